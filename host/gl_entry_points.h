@@ -1,0 +1,67 @@
+// Entry points that the system's GL library does not export: fetched by name, in table order,
+// once the context is current (loadGlEntryPoints). The first 30 rows are the show's own table;
+// the rows after them serve diagnostics, uniform introspection, tests and core-profile contexts.
+#pragma once
+
+#include <string>
+
+//       function-pointer type                      name
+#define DEMO_GL_ENTRY_POINTS(X)                                                  \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                 /*  1 */          \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)             /*  2 */          \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)             /*  3 */          \
+    X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)               /*  4 */          \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)   /*  5 */          \
+    X(PFNGLDRAWBUFFERSPROC, glDrawBuffers)                     /*  6 */          \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)       /*  7 */          \
+    X(PFNGLCREATESHADERPROC, glCreateShader)                   /*  8 */          \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource)                   /*  9 */          \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader)                 /* 10 */          \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                 /* 11 */          \
+    X(PFNGLATTACHSHADERPROC, glAttachShader)                   /* 12 */          \
+    X(PFNGLDELETESHADERPROC, glDeleteShader)                   /* 13 */          \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                     /* 14 */          \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)                       /* 15 */          \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)   /* 16 */    \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)     /* 17 */          \
+    X(PFNGLUNIFORM1FPROC, glUniform1f)                         /* 18 */          \
+    X(PFNGLUNIFORM2FPROC, glUniform2f)                         /* 19 */          \
+    X(PFNGLUNIFORM3FPROC, glUniform3f)                         /* 20 */          \
+    X(PFNGLUNIFORM4FPROC, glUniform4f)                         /* 21 */          \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                         /* 22 */          \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray) /* 23 */    \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                 /* 24 */          \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                   /* 25 */          \
+    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)         /* 26 */          \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                     /* 27 */          \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)           /* 28 */          \
+    X(PFNGLDEBUGMESSAGECONTROLPROC, glDebugMessageControl)     /* 29 */          \
+    X(PFNGLDEBUGMESSAGECALLBACKPROC, glDebugMessageCallback)   /* 30 */          \
+    X(PFNGLGETACTIVEUNIFORMPROC, glGetActiveUniform)                             \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                         \
+    X(PFNGLGETUNIFORMFVPROC, glGetUniformfv)                                     \
+    X(PFNGLGETUNIFORMIVPROC, glGetUniformiv)                                     \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                 \
+    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                               \
+    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                               \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)
+
+#define DEMO_GL_DECLARE_ENTRY_POINT(type, name) extern type name;
+DEMO_GL_ENTRY_POINTS(DEMO_GL_DECLARE_ENTRY_POINT)
+#undef DEMO_GL_DECLARE_ENTRY_POINT
+
+namespace gl {
+
+constexpr int ShowEntryPointCount = 30;  // rows of the show's own table; the rest are ours
+
+// Names of all entry points in fetch order.
+extern const char* const EntryPointNames[];
+extern const int EntryPointCount;
+
+using GetProcAddress = void* (*)(const char* name);
+
+// Fetches every entry point in table order through `getProc`. Answers false and names the
+// missing functions in `missing` when any of them is absent.
+bool loadEntryPoints(GetProcAddress getProc, std::string& missing);
+
+}  // namespace gl

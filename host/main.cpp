@@ -1,0 +1,3 @@
+#include "host/driver.h"
+
+int main() { return runDemo(); }

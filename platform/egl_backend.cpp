@@ -1,0 +1,186 @@
+// Headless backend: a GL context on EGL's surfaceless platform (Mesa), no window at all.
+//
+// A surfaceless context has no usable default framebuffer, and a pbuffer's would not be
+// sRGB-capable, so "the screen" is an sRGB8 render target of our own. The backend hands out a
+// glBindFramebuffer that maps framebuffer 0 to it: code written for a window binds 0 as usual
+// and draws into the screen target, sRGB encoding included.
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/glcorearb.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace platform {
+namespace {
+
+struct HeadlessHost {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    GLuint screenFramebuffer = 0;
+    GLuint screenTexture = 0;
+    bool escapeDown = false;
+    bool escapePressed = false;
+    headless::Frame frame;
+
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+    PFNGLGETINTEGERVPROC getIntegerv = nullptr;
+    PFNGLREADPIXELSPROC readPixels = nullptr;
+    PFNGLPIXELSTOREIPROC pixelStorei = nullptr;
+};
+
+HeadlessHost host;
+
+// Stands in for glBindFramebuffer: 0 means the screen target.
+void APIENTRY bindFramebufferMappingScreen(GLenum target, GLuint framebuffer) {
+    host.bindFramebuffer(target, framebuffer == 0 ? host.screenFramebuffer : framebuffer);
+}
+
+template <typename F>
+F fetch(const char* name) {
+    return reinterpret_cast<F>(eglGetProcAddress(name));
+}
+
+std::string eglFailure(const char* step) {
+    char code[32];
+    std::snprintf(code, sizeof code, "0x%04X", eglGetError());
+    return std::string("headless GL: ") + step + " failed (EGL error " + code +
+           "); the headless backend needs Mesa's EGL with the surfaceless platform (Debian: libegl1, libgl1-mesa-dri)";
+}
+
+bool createScreen(int32_t width, int32_t height, std::string& error) {
+    auto genTextures = fetch<PFNGLGENTEXTURESPROC>("glGenTextures");
+    auto bindTexture = fetch<PFNGLBINDTEXTUREPROC>("glBindTexture");
+    auto texImage2D = fetch<PFNGLTEXIMAGE2DPROC>("glTexImage2D");
+    auto texParameteri = fetch<PFNGLTEXPARAMETERIPROC>("glTexParameteri");
+    auto genFramebuffers = fetch<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+    auto framebufferTexture2D = fetch<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
+    auto checkFramebufferStatus = fetch<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus");
+    auto viewport = fetch<PFNGLVIEWPORTPROC>("glViewport");
+    host.bindFramebuffer = fetch<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+    host.getIntegerv = fetch<PFNGLGETINTEGERVPROC>("glGetIntegerv");
+    host.readPixels = fetch<PFNGLREADPIXELSPROC>("glReadPixels");
+    host.pixelStorei = fetch<PFNGLPIXELSTOREIPROC>("glPixelStorei");
+
+    GLint previousTexture = 0;
+    host.getIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    genTextures(1, &host.screenTexture);
+    bindTexture(GL_TEXTURE_2D, host.screenTexture);
+    texImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+
+    genFramebuffers(1, &host.screenFramebuffer);
+    host.bindFramebuffer(GL_FRAMEBUFFER, host.screenFramebuffer);
+    framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, host.screenTexture, 0);
+    if (checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "headless GL: the sRGB screen target is incomplete; the GL driver cannot render to GL_SRGB8_ALPHA8";
+        return false;
+    }
+    viewport(0, 0, width, height);
+    host.frame = headless::Frame{width, height, -1, {}};
+    return true;
+}
+
+}  // namespace
+
+bool open(int32_t width, int32_t height, bool /*changeDisplayMode: there is no display*/, std::string& error) {
+    auto getPlatformDisplay = fetch<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
+    if (!getPlatformDisplay) {
+        error = eglFailure("looking up eglGetPlatformDisplayEXT");
+        return false;
+    }
+    host.display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (host.display == EGL_NO_DISPLAY || !eglInitialize(host.display, &major, &minor)) {
+        error = eglFailure("opening the surfaceless EGL display");
+        return false;
+    }
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        error = eglFailure("selecting desktop OpenGL");
+        return false;
+    }
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configCount = 0;
+    if (!eglChooseConfig(host.display, configAttribs, &config, 1, &configCount) || configCount < 1) {
+        error = eglFailure("choosing an OpenGL configuration");
+        return false;
+    }
+    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    host.context = eglCreateContext(host.display, config, EGL_NO_CONTEXT, contextAttribs);
+    if (host.context == EGL_NO_CONTEXT) {
+        error = eglFailure("creating an OpenGL 4.3 compatibility context");
+        return false;
+    }
+    if (!eglMakeCurrent(host.display, EGL_NO_SURFACE, EGL_NO_SURFACE, host.context)) {
+        error = eglFailure("making the context current without a surface");
+        return false;
+    }
+    host.escapeDown = host.escapePressed = false;
+    return createScreen(width, height, error);
+}
+
+bool pumpMessages() {
+    bool escape = host.escapeDown || host.escapePressed;
+    host.escapePressed = false;
+    return !escape;
+}
+
+void present() {
+    headless::Frame& f = host.frame;
+    f.rgba.resize(static_cast<size_t>(f.width) * static_cast<size_t>(f.height) * 4);
+    GLint previousRead = 0, previousPack = 0;
+    host.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    host.getIntegerv(GL_PACK_ALIGNMENT, &previousPack);
+    host.bindFramebuffer(GL_READ_FRAMEBUFFER, host.screenFramebuffer);
+    host.pixelStorei(GL_PACK_ALIGNMENT, 1);
+    host.readPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
+    host.pixelStorei(GL_PACK_ALIGNMENT, previousPack);
+    host.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    ++f.index;
+}
+
+void sleep(int32_t milliseconds) {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+int64_t nowMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void* getProcAddress(const char* name) {
+    if (std::strcmp(name, "glBindFramebuffer") == 0) return reinterpret_cast<void*>(&bindFramebufferMappingScreen);
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+const char* backendName() { return "headless (EGL)"; }
+
+void close() {
+    if (host.display == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(host.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (host.context != EGL_NO_CONTEXT) eglDestroyContext(host.display, host.context);
+    eglTerminate(host.display);
+    host = HeadlessHost{};
+}
+
+namespace headless {
+
+const Frame& lastFrame() { return host.frame; }
+void pressEscape() { host.escapePressed = true; }
+void setEscapeDown(bool down) {
+    host.escapeDown = down;
+    if (down) host.escapePressed = true;
+}
+uint32_t screenFramebuffer() { return host.screenFramebuffer; }
+
+}  // namespace headless
+}  // namespace platform

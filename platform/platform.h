@@ -1,0 +1,39 @@
+// The platform layer: the few services the demo needs from the window system, chosen at build
+// time (one backend per file: sdl_backend.cpp, egl_backend.cpp, win32_backend.cpp). There is one
+// window and one GL context per process, current on the calling thread for the whole run; the
+// backend keeps them as the process's single host object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Opens the full-screen window (or, headless, the off-screen screen) and makes a GL context
+// current on this thread. `changeDisplayMode` asks the display to switch to width × height.
+// Answers false with one sentence in `error` saying what failed and what to try.
+bool open(int32_t width, int32_t height, bool changeDisplayMode, std::string& error);
+
+// Handles pending window messages. Answers false when Escape is down now, was pressed since the
+// previous pump, or the window was asked to close; true to go on.
+bool pumpMessages();
+
+// Shows the finished frame.
+void present();
+
+void sleep(int32_t milliseconds);
+
+// Monotonic milliseconds since an arbitrary origin.
+int64_t nowMilliseconds();
+
+// Address of a GL function by name, or null; valid only after open.
+void* getProcAddress(const char* name);
+
+// Name of the backend, for messages ("desktop (SDL2)", "headless (EGL)", "Windows").
+const char* backendName();
+
+// Ends the context and the window. The demo leaves this to the end of the process; tests and
+// tools that open more than once call it.
+void close();
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#include "render/shader_pass.h"
+
+#include "host/gl.h"
+#include "embedded/demo_shaders.h"
+#include "timeline/apply.h"
+
+#include <cctype>
+#include <vector>
+
+namespace {
+
+std::string shaderLog(GLuint shader) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
+    return text.data();
+}
+
+std::string programLog(GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetProgramInfoLog(program, static_cast<GLsizei>(text.size()), nullptr, text.data());
+    return text.data();
+}
+
+GLuint compileStage(GLenum type, const char* source) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+bool compiled(GLuint shader) {
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    return ok == GL_TRUE;
+}
+
+}  // namespace
+
+std::string nameShaderLog(const std::string& log, const char* sourceName) {
+    // Drivers prefix messages with "<string>:<line>(<column>)" (Mesa) or "ERROR: <string>:<line>:".
+    std::string out;
+    size_t lineStart = 0;
+    while (lineStart < log.size()) {
+        size_t lineEnd = log.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = log.size();
+        std::string line = log.substr(lineStart, lineEnd - lineStart);
+        size_t digits = line.rfind("ERROR: ", 0) == 0 ? 7 : 0;
+        size_t p = digits;
+        while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]))) ++p;
+        if (p > digits && p < line.size() && line[p] == ':' && line.substr(digits, p - digits) == "0") {
+            line = line.substr(0, digits) + sourceName + line.substr(p);
+        }
+        out += line;
+        out += '\n';
+        lineStart = lineEnd + 1;
+    }
+    return out;
+}
+
+bool ShaderPass::compile(std::string& diagnostic) {
+    GLuint vertex = compileStage(GL_VERTEX_SHADER, shaders::fullscreen_triangle_vert.text());
+    GLuint fragment = compileStage(GL_FRAGMENT_SHADER, source);
+    program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+
+    diagnostic.clear();
+    if (!compiled(vertex)) {
+        diagnostic = std::string("the vertex stage of '") + name + "' did not compile:\n" +
+                     nameShaderLog(shaderLog(vertex), shaders::fullscreen_triangle_vert.name);
+    } else if (!compiled(fragment)) {
+        diagnostic = std::string("shader '") + name + "' did not compile:\n" + nameShaderLog(shaderLog(fragment), name);
+    }
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    if (!diagnostic.empty()) return false;
+
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        diagnostic = std::string("shader '") + name + "' did not link:\n" + nameShaderLog(programLog(program), name);
+        return false;
+    }
+    return true;
+}
+
+void ShaderPass::use() const { glUseProgram(program); }
+
+void ShaderPass::draw(int32_t width, int32_t height, int32_t t) const {
+    use();
+    for (int32_t i = 0; i < inputCount; ++i) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + FirstTargetUnit + inputs[i].unitIndex));
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, static_cast<float>(inputs[i].lodBias));
+    }
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUniform2f(UniformLocation::Res, static_cast<float>(width), static_cast<float>(height));
+    if (t >= 0) {
+        glUniform1f(UniformLocation::Time, static_cast<float>(t) / 1000.0f);
+        timeline::applyToCurrentProgram(program, t);
+    }
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void ShaderPass::release() {
+    glDeleteProgram(program);
+    program = 0;
+}

@@ -1,0 +1,50 @@
+// ShaderPass: one fragment program drawn as a single triangle that covers the viewport.
+//
+// The pass owns its program and nothing else: the caller binds the target and sets the viewport,
+// and every texture it samples already sits on a fixed unit for the whole run. Construction only
+// stores, so passes can live in static tables built before any GL context exists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int32_t FirstTargetUnit = 25;  // first texture unit that holds render-target textures
+
+struct PassInput {
+    int32_t unitIndex;  // texture unit FirstTargetUnit + unitIndex
+    int32_t lodBias;    // whole levels, added to explicit-LOD lookups on that unit
+};
+
+struct ShaderPass {
+    const char* source;       // fragment source, NUL-terminated static text
+    uint32_t program = 0;     // GL program name, valid after compile
+    int32_t inputCount;       // entries in inputs
+    const PassInput* inputs;  // static list, null when inputCount is 0
+    const char* name;         // source name for diagnostics
+
+    constexpr ShaderPass(const char* source_, int32_t inputCount_, const PassInput* inputs_, const char* name_)
+        : source(source_), inputCount(inputCount_), inputs(inputs_), name(name_) {}
+
+    // Builds and links the program. On failure answers false and describes it in `diagnostic`:
+    // which stage of which source failed, with the driver's log.
+    bool compile(std::string& diagnostic);
+    void use() const;
+    // Draws into the bound target of width × height pixels at demo time t (MilliBeats); t < 0
+    // sets neither `time` nor the animated parameters.
+    void draw(int32_t width, int32_t height, int32_t t) const;
+    void release();
+};
+
+// Uniform locations shared by every program.
+namespace UniformLocation {
+constexpr int32_t Res = 0;               // vec2, pixel size of the target
+constexpr int32_t CameraDirection = 35;  // vec3, cube-face rendering
+constexpr int32_t CameraUp = 36;         // vec3, cube-face rendering
+constexpr int32_t Level = 37;            // int, cube-face rendering
+constexpr int32_t Time = 67;             // float, demo time in beats
+constexpr int32_t Progress = 74;         // float, the loading bar's fill
+}  // namespace UniformLocation
+
+// Rewrites a driver's info log so that each "<string>:<line>(<column>)" reference names the
+// source instead of the string number.
+std::string nameShaderLog(const std::string& log, const char* sourceName);

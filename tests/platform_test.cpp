@@ -1,0 +1,99 @@
+#include "host/gl.h"
+#include "host/graphics.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "render/shader_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(EntryPoints, TheShowsThirtyAreFetchedFirstInTableOrder) {
+    static std::vector<std::string> asked;
+    asked.clear();
+    std::string missing;
+    bool ok = gl::loadEntryPoints(
+        [](const char* name) -> void* {
+            asked.emplace_back(name);
+            return std::string(name) == "glDebugMessageCallback" ? nullptr : platform::getProcAddress(name);
+        },
+        missing);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(missing, "glDebugMessageCallback");
+
+    const std::vector<std::string> show = {
+        "glActiveTexture", "glGenFramebuffers", "glBindFramebuffer", "glGenerateMipmap", "glFramebufferTexture2D",
+        "glDrawBuffers", "glDeleteFramebuffers", "glCreateShader", "glShaderSource", "glCompileShader",
+        "glCreateProgram", "glAttachShader", "glDeleteShader", "glLinkProgram", "glUseProgram",
+        "glEnableVertexAttribArray", "glVertexAttribPointer", "glUniform1f", "glUniform2f", "glUniform3f",
+        "glUniform4f", "glUniform1i", "glDisableVertexAttribArray", "glDeleteProgram", "glGetProgramiv",
+        "glGetProgramInfoLog", "glGetShaderiv", "glGetShaderInfoLog", "glDebugMessageControl",
+        "glDebugMessageCallback"};
+    ASSERT_EQ(asked.size(), static_cast<size_t>(gl::EntryPointCount));
+    EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + gl::ShowEntryPointCount), show);
+
+    ASSERT_TRUE(gl::loadEntryPoints(&platform::getProcAddress, missing)) << missing;
+}
+
+TEST(GlVersion, LeadingMajorAndMinorAreRead) {
+    struct Case {
+        const char* text;
+        int major, minor;
+    } cases[] = {{"4.5 (Compatibility Profile) Mesa 22.3.6", 4, 5},
+                 {"4.3.0 NVIDIA 390.1", 4, 3},
+                 {"3.1 Mesa", 3, 1},
+                 {"OpenGL ES 3.2", 0, 0},
+                 {"", 0, 0},
+                 {nullptr, 0, 0}};
+    for (const Case& c : cases) {
+        GlVersion v = parseGlVersion(c.text);
+        EXPECT_EQ(v.major, c.major) << (c.text ? c.text : "null");
+        EXPECT_EQ(v.minor, c.minor) << (c.text ? c.text : "null");
+    }
+}
+
+TEST(HeadlessScreen, FramebufferZeroIsAnSrgbScreenThatPresentHandsOver) {
+    const char* half = R"(#version 430
+out vec4 out_color;
+void main() { out_color = vec4(0.5, 0.0, 1.0, 1.0); }
+)";
+    ShaderPass pass(half, 0, nullptr, "half.frag");
+    std::string diagnostic;
+    ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<uint32_t>(bound), platform::headless::screenFramebuffer());
+
+    glViewport(0, 0, 64, 64);
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    pass.draw(64, 64, -1);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    int64_t before = platform::headless::lastFrame().index;
+    platform::present();
+    const auto& frame = platform::headless::lastFrame();
+    EXPECT_EQ(frame.index, before + 1);
+    ASSERT_EQ(frame.rgba.size(), 64u * 64u * 4u);
+    EXPECT_NEAR(frame.rgba[0], 187.5, 0.5) << "linear 0.5 is encoded to sRGB (unencoded it would read 128)";
+    EXPECT_EQ(frame.rgba[1], 0);
+    EXPECT_EQ(frame.rgba[2], 255);
+    pass.release();
+}
+
+TEST(HeadlessEscape, PressIsReportedOnceAndAHeldKeyEveryTime) {
+    EXPECT_TRUE(platform::pumpMessages());
+    platform::headless::pressEscape();
+    EXPECT_FALSE(platform::pumpMessages());
+    EXPECT_TRUE(platform::pumpMessages());
+    platform::headless::setEscapeDown(true);
+    EXPECT_FALSE(platform::pumpMessages());
+    EXPECT_FALSE(platform::pumpMessages());
+    platform::headless::setEscapeDown(false);
+    EXPECT_TRUE(platform::pumpMessages());
+}
+
+}  // namespace
