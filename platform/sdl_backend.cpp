@@ -40,6 +40,16 @@ bool open(int32_t width, int32_t height, bool changeDisplayMode, std::string& er
                            "run the demo on a desktop session (is DISPLAY or WAYLAND_DISPLAY set?) or under xvfb-run");
         return false;
     }
+    // Without a display SDL falls back to drivers that show nothing; the show would then play
+    // unseen and never be ended by a key. Only take them when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+        error = std::string("desktop window: no display found (SDL could only offer its '") + driver +
+                "' driver); run the demo on a desktop session (is DISPLAY or WAYLAND_DISPLAY set?) or under xvfb-run";
+        SDL_Quit();
+        return false;
+    }
     requestContextAttributes();
 
     // A true mode change where the display offers it, otherwise a window that covers the desktop;

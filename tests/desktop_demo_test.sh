@@ -1,8 +1,31 @@
 #!/usr/bin/env bash
-# Starts the demo on a private virtual X display, waits for its window, presses Escape and
-# expects the process to end with exit code 0 within a few seconds.
+# Runs the real demo on the desktop backend.
+#   desktop_demo_test.sh <demo> escape      on a private virtual X display: wait for the window,
+#                                           press Escape, expect exit code 0 within a few seconds
+#   desktop_demo_test.sh <demo> no-display  without any display: expect a clear message and a
+#                                           non-zero exit, not an invisible endless run
+#   desktop_demo_test.sh <demo> old-gl      on a virtual display whose GL is capped below 4.3:
+#                                           expect a clear message and a non-zero exit
 set -u
 demo=$1
+case_name=${2:-escape}
+
+# Runs the demo with a time limit; passes when it fails with a message containing $1.
+expect_failure() {
+  local expected=$1; shift
+  local out status
+  out=$(timeout 20 "$@" 2>&1); status=$?
+  echo "$out"
+  if [ "$status" -eq 124 ]; then echo "the demo was still running after 20 s"; exit 1; fi
+  if [ "$status" -eq 0 ]; then echo "the demo exited with 0 although it could not run"; exit 1; fi
+  if ! grep -q -- "$expected" <<<"$out"; then echo "the message does not mention '$expected'"; exit 1; fi
+  echo "the demo failed as it should, with exit code $status"
+  exit 0
+}
+
+if [ "$case_name" = no-display ]; then
+  expect_failure "no display found" env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$demo"
+fi
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb, xdotool)"; exit 1; }
 done
@@ -21,6 +44,9 @@ trap cleanup EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 
 export DISPLAY=$display
+if [ "$case_name" = old-gl ]; then
+  expect_failure "OpenGL 4.3" env MESA_GL_VERSION_OVERRIDE=4.2COMPAT SDL_AUDIODRIVER=dummy "$demo"
+fi
 SDL_AUDIODRIVER=dummy "$demo" >"$log" 2>&1 &
 demo_pid=$!
 
