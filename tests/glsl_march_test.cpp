@@ -276,3 +276,31 @@ TEST(GlslDriver, TheSideBarsOf2DModeStayBlackWhateverTheExposure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GlslLighting, TheBackgroundSkyIsFiniteInEveryDirection) {
+    // Straight up and down included: a normalised vertical vector may have |y| just above 1.
+    Camera camera;
+    GlslProgram program{SceneUnits, Parameters, std::string(SphereScene) + R"(
+void main() {
+    int i = int(gl_FragCoord.x);
+    vec3 d = i == 0 ? vec3(0, 1, 0) : i == 1 ? vec3(0, -1, 0)
+           : normalize(vec3(sin(float(i) * 2.4) * 1e-3 * float(i % 3), i % 2 == 0 ? 1 : -1, cos(float(i) * 1.7) * 1e-3));
+    if (i >= 40) d = normalize(vec3(sin(float(i) * .7), float(i - 80) / 40., cos(float(i) * .7)));
+    out_color = environmentColor(vec3(0, 1, 0), d, 100.);
+}
+)"};
+    for (bool sun : {false, true}) {
+        std::vector<Vec4> got = evaluate(program, 120, [&] {
+            camera.set();
+            glUniform1i(130, sun);
+        });
+        for (size_t i = 0; i < got.size(); ++i)
+            for (size_t c = 0; c < 3; ++c) {
+                EXPECT_TRUE(std::isfinite(got[i][c]) && got[i][c] >= 0) << "direction " << i << ", sun " << sun << ": " << got[i][c];
+            }
+    }
+}
+
+}  // namespace

@@ -127,3 +127,42 @@ TEST(GlslSdfPrimitives, HexprismAndBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GlslSdfMaterial, TaggedUnionsKeepTheRightMaterial) {
+    const float s = std::sqrt(.5f);
+    expectCases(Sdf, "",
+                {
+                    {"global mUnion: the first of two equal distances keeps its material",
+                     "calculate_material = true; current_dist = Inf; mUnion(2, newMaterialId(1, vec3(0))); mUnion(2, newMaterialId(2, vec3(0)));"
+                     "mUnion(3, newMaterialId(3, vec3(0))); r.xy = vec2(current_dist, current_material.id);",
+                     {2, 1, 0, 0}},
+                    {"global mUnion without material bookkeeping tracks the distance only",
+                     "calculate_material = false; current_dist = Inf; mUnion(2, newMaterialId(1, vec3(0))); mUnion(-1, newMaterialId(2, vec3(0)));"
+                     "r.xy = vec2(current_dist, current_material.id);",
+                     {-1, 0, 0, 0}},
+                    {"global mIntersect takes the larger",
+                     "calculate_material = true; current_dist = -5.; mIntersect(1, newMaterialId(4, vec3(0))); mIntersect(-2, newMaterialId(5, vec3(0)));"
+                     "r.xy = vec2(current_dist, current_material.id);",
+                     {1, 4, 0, 0}},
+                    {"pair mUnion: ties give the second",
+                     "MatWrap w = mUnion(MatWrap(1, newMaterialId(1, vec3(0))), MatWrap(1, newMaterialId(2, vec3(0)))); r.xy = vec2(w.f, w.m.id);",
+                     {1, 2, 0, 0}},
+                    {"mSubtract negates the second distance",
+                     "MatWrap w = mSubtract(MatWrap(-1, newMaterialId(1, vec3(0))), MatWrap(-.5, newMaterialId(2, vec3(0)))); r.xy = vec2(w.f, w.m.id);",
+                     {.5f, 2, 0, 0}},
+                    {"mUnionChamfer: the chamfer face has its own material and coord (f1, f2, 0)",
+                     "MatWrap w = mUnionChamfer(MatWrap(.1, newMaterialId(1, vec3(0))), MatWrap(.1, newMaterialId(2, vec3(0))), .5, 9);"
+                     "r = vec4(w.f, w.m.id, w.m.coord.xy);",
+                     {s * (.2f - .5f), 9, .1f, .1f}},
+                    {"global mUnionChamfer far from the seam keeps the shape's material",
+                     "calculate_material = true; current_dist = Inf; mUnion(3, newMaterialId(1, vec3(0)));"
+                     "mUnionChamfer(-1, newMaterialId(2, vec3(0)), .1, 9); r.xy = vec2(current_dist, current_material.id);",
+                     {-1, 2, 0, 0}},
+                    {"defaultMaterial", "Material m = defaultMaterial(vec3(.3)); r = vec4(m.color.x, m.roughness, m.metallic, m.emission.y);",
+                     {.3f, .5f, 0, 0}},
+                });
+}
+
+}  // namespace

@@ -65,7 +65,7 @@ vec3 applyNormalLights(vec3 origin, float marched, vec3 direction, vec3 hit, vec
 // ---- background
 
 vec3 sky(vec3 d) {
-    float theta = abs(acos(d.y) / Pi * 2 - 1);  // 0 at the horizon, 1 straight up or down
+    float theta = abs(acos(clamp(d.y, -1, 1)) / Pi * 2 - 1);  // 0 at the horizon, 1 straight up or down
     float phi = abs(atan(d.z, d.x) / Pi);
 
     vec3 blue = mix(sky_dark_purple_qx_color, sky_dark_blue_qx_color, smoothNoise(d * 2) * .5 + .5);
