@@ -100,11 +100,16 @@ TEST(ComposedProgram, CarriesVersionParametersUnitsAndTextInOrderWithNumberedSea
     EXPECT_NE(source.find(glsl_test_texts::minimal_scene.text()), std::string::npos);
 }
 
-TEST(ComposedProgram, WithoutATimelineCompilerTheParameterBlockIsEmpty) {
-    // Units that name no parameter build alone; the block arrives when the timeline is built.
+TEST(ComposedProgram, TheGeneratedParameterBlockComesFromTheTimelineCompilerWhenThereIsOne) {
+    // Without the timeline compiler the block is empty, so units that name no parameter build alone.
     const std::string source = glsl_test_generated::title_card.text();
-    EXPECT_EQ(source.rfind("#version 430\n" + seam(shader_units::find("scene_outputs")->sourceString), 0), 0u)
-        << source.substr(0, 80);
+    const std::string units = seam(shader_units::find("scene_outputs")->sourceString) + "\n";
+#if DEMO_TIMELINE_BLOCKS
+    EXPECT_EQ(source.rfind("#version 430\n" + seam(shader_units::ParameterBlockString) + "\n", 0), 0u) << source.substr(0, 80);
+    EXPECT_NE(source.find(units), std::string::npos);
+#else
+    EXPECT_EQ(source.rfind("#version 430\n" + units, 0), 0u) << source.substr(0, 80);
+#endif
     std::string log;
     EXPECT_TRUE(compileFragment(source, log)) << log;
 }
