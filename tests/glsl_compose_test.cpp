@@ -34,10 +34,10 @@ void PrintTo(const UnitSet& s, std::ostream* out) { *out << s.label; }
 
 class UnitSets : public testing::TestWithParam<UnitSet> {};
 
-TEST_P(UnitSets, CompileWithoutAWordFromTheCompiler) {
+TEST_P(UnitSets, CompileAndLinkWithoutAWordFromTheDriver) {
     const UnitSet& set = GetParam();
     std::string log;
-    EXPECT_TRUE(compileFragment(composeTestSource({set.units, SceneParameters, set.text, false}), log)) << log;
+    EXPECT_TRUE(buildFragmentProgram(composeTestSource({set.units, SceneParameters, set.text, false}), log)) << log;
     EXPECT_EQ(log, "");
 }
 
@@ -111,7 +111,7 @@ TEST(ComposedProgram, TheGeneratedParameterBlockComesFromTheTimelineCompilerWhen
     EXPECT_EQ(source.rfind("#version 430\n" + units, 0), 0u) << source.substr(0, 80);
 #endif
     std::string log;
-    EXPECT_TRUE(compileFragment(source, log)) << log;
+    EXPECT_TRUE(buildFragmentProgram(source, log)) << log;
 }
 
 TEST(ComposedProgram, TheMinimalSceneDrawsItsSphereAndTheGroundPlane) {

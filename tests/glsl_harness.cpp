@@ -1,6 +1,7 @@
 #include "tests/glsl_harness.h"
 
 #include "embedded/demo_shader_units.h"
+#include "embedded/demo_shaders.h"
 #include "host/gl.h"
 #include "render/shader_pass.h"
 #include "render/shader_units.h"
@@ -76,20 +77,52 @@ std::string composeTestSource(const GlslProgram& program) {
     return composeShaderSource(pieces);
 }
 
-bool compileFragment(const std::string& source, std::string& log) {
-    GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+namespace {
+
+std::string shaderLog(GLuint shader) {
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> buffer(static_cast<size_t>(std::max(length, 1)), '\0');
     glGetShaderInfoLog(shader, static_cast<GLsizei>(buffer.size()), nullptr, buffer.data());
-    log = buffer.data();
-    glDeleteShader(shader);
-    return ok == GL_TRUE;
+    return buffer.data();
+}
+
+std::string programLog(GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> buffer(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(program, static_cast<GLsizei>(buffer.size()), nullptr, buffer.data());
+    return buffer.data();
+}
+
+GLuint compileStage(GLenum type, const char* text) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+}  // namespace
+
+bool buildFragmentProgram(const std::string& source, std::string& log) {
+    GLuint vertex = compileStage(GL_VERTEX_SHADER, shaders::fullscreen_triangle_vert.text());
+    GLuint fragment = compileStage(GL_FRAGMENT_SHADER, source.c_str());
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(fragment, GL_COMPILE_STATUS, &compiled);
+    log = shaderLog(fragment);
+    GLint linked = GL_FALSE;
+    if (compiled == GL_TRUE) {
+        GLuint program = glCreateProgram();
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
+        glLinkProgram(program);
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        log += programLog(program);
+        glDeleteProgram(program);
+    }
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    return linked == GL_TRUE;
 }
 
 std::vector<Vec4> evaluate(const GlslProgram& program, int32_t count, const std::function<void()>& setUniforms) {

@@ -22,8 +22,9 @@ struct GlslProgram {
 // The composed source, with #line seams as at build time.
 std::string composeTestSource(const GlslProgram& program);
 
-// Compiles only the fragment stage; answers whether it compiled and hands back the driver's log.
-bool compileFragment(const std::string& source, std::string& log);
+// Compiles the source and links it with the full-screen vertex stage; answers whether that worked
+// and hands back the driver's compile and link logs (empty when the driver had nothing to say).
+bool buildFragmentProgram(const std::string& source, std::string& log);
 
 // Draws the program into a count × 1 RGBA32F target and returns pixel i at index i. setUniforms
 // runs with the program current, before the draw. A failed build is reported as a test failure
