@@ -46,5 +46,6 @@ constexpr int32_t Progress = 74;         // float, the loading bar's fill
 }  // namespace UniformLocation
 
 // Rewrites a driver's info log so that each "<string>:<line>(<column>)" reference names the
-// source instead of the string number.
+// source instead of the string number: 0 is the program (sourceName), the numbers of a composed
+// program's parameter block and shared units name those (render/shader_units.h).
 std::string nameShaderLog(const std::string& log, const char* sourceName);

@@ -1,0 +1,87 @@
+# Composed GLSL programs. A program's source is "#version 430", its parameter block, the shared
+# units of its unit set (shaders/units/, in the order below) and its own text, joined at build
+# time by tools/shader_compose and compiled into the program with demo_embed.
+
+# Unit sets: which shared units a program carries, in this order, after its parameter block.
+set(DEMO_SHADER_UNITS_scene
+    scene_outputs quat_rotate noise camera common sdf_domain sdf_combine sdf_material sdf_primitives
+    beleuchtungskram marchingloopkram)
+set(DEMO_SHADER_UNITS_title scene_outputs)
+set(DEMO_SHADER_UNITS_sky noise)
+set(DEMO_SHADER_UNITS_ao post_head noise quat_rotate camera common)
+set(DEMO_SHADER_UNITS_lens_grade post_head common noise quat_rotate sdf_domain)
+set(DEMO_SHADER_UNITS_post post_head common)
+set(DEMO_SHADER_UNITS_none "")
+
+set(DEMO_TIMELINE_SOURCE "${PROJECT_SOURCE_DIR}/content/timeline/show.timeline"
+    CACHE FILEPATH "Timeline source from which the shader parameter blocks are generated")
+
+# demo_compose_shaders(<target> NAMESPACE <ns> [PARAMETERS <file>]
+#                      PROGRAMS <symbol> <unit set> <program text> ...)
+# Composes each program and embeds the results as <ns>::<symbol> in "embedded/<target>.h".
+# The parameter block is written by the timeline compiler from DEMO_TIMELINE_SOURCE, holding the
+# parameters that the program's units and text name; without that tool it is empty. PARAMETERS
+# gives one fixed block to every program of the call instead (tests).
+function(demo_compose_shaders target)
+  cmake_parse_arguments(C "" "NAMESPACE;PARAMETERS" "PROGRAMS" ${ARGN})
+  list(LENGTH C_PROGRAMS count)
+  math(EXPR rest "${count} % 3")
+  if(count EQUAL 0 OR NOT rest EQUAL 0)
+    message(FATAL_ERROR "demo_compose_shaders(${target}): PROGRAMS takes triples <symbol> <unit set> <program text>.")
+  endif()
+  if(C_PARAMETERS AND NOT IS_ABSOLUTE "${C_PARAMETERS}")
+    set(C_PARAMETERS "${CMAKE_CURRENT_SOURCE_DIR}/${C_PARAMETERS}")
+  endif()
+
+  set(files "")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 3)
+    math(EXPR j "${i} + 1")
+    math(EXPR k "${i} + 2")
+    list(GET C_PROGRAMS ${i} symbol)
+    list(GET C_PROGRAMS ${j} set)
+    list(GET C_PROGRAMS ${k} text)
+    if(NOT DEFINED DEMO_SHADER_UNITS_${set})
+      message(FATAL_ERROR "demo_compose_shaders(${target}): '${set}' is no unit set; see cmake/Shaders.cmake.")
+    endif()
+    if(NOT IS_ABSOLUTE "${text}")
+      set(text "${CMAKE_CURRENT_SOURCE_DIR}/${text}")
+    endif()
+    set(units "")
+    foreach(u IN LISTS DEMO_SHADER_UNITS_${set})
+      list(APPEND units "${PROJECT_SOURCE_DIR}/shaders/units/${u}.glsl")
+    endforeach()
+
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${text}")
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/composed/${rel}")
+    get_filename_component(out_dir "${out}" DIRECTORY)
+
+    if(C_PARAMETERS)
+      set(block "${C_PARAMETERS}")
+      set(block_deps "${C_PARAMETERS}")
+    elseif(TARGET timeline-compiler)
+      set(block "${out}.parameters.glsl")
+      set(block_deps "${block}")
+      add_custom_command(
+        OUTPUT "${block}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
+        COMMAND timeline-compiler block "${DEMO_TIMELINE_SOURCE}" "${block}" ${units} "${text}"
+        DEPENDS timeline-compiler "${DEMO_TIMELINE_SOURCE}" ${units} "${text}"
+        COMMENT "Parameter block of ${rel}"
+        VERBATIM)
+    else()
+      set(block "-")
+      set(block_deps "")
+    endif()
+
+    add_custom_command(
+      OUTPUT "${out}"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
+      COMMAND shader_compose "${out}" "${block}" ${units} "${text}"
+      DEPENDS shader_compose ${block_deps} ${units} "${text}"
+      COMMENT "Composing ${rel}"
+      VERBATIM)
+    list(APPEND files "${symbol}=${out}")
+  endforeach()
+  demo_embed(${target} NAMESPACE ${C_NAMESPACE} FILES ${files})
+endfunction()

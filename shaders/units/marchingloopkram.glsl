@@ -1,0 +1,162 @@
+// marchingloopkram: the per-pixel driver of the 3-D scenes. Provides the ground-plane globals
+// (id_ground_plane, m_ground_plane, hit_ground_plane), main_normal_epsilon_bias, the uniform
+// main_marching_distance (far limit of the march, world units), fMain, the normals (sdfNormalRaw,
+// sdfNormal, sdfNormalForeward, sdfGradient), the sphere tracer sdfMarchAdvanced, the scene
+// march with the ground plane sdfMarch, and main. The scene text after this unit must define
+// fScene, getMaterial, applyLights and applyAfterEffects (declared below). Needs every unit
+// before it in the scene programs and, from the parameter block, aman_2D_mode_qx_bool,
+// aman_2D_camera_width_qx_float, main_ground_plane_enabled_qx_bool and camera_exposure_qx_float.
+
+float fScene(vec3 p);
+Material getMaterial(MaterialId m);
+vec3 applyLights(vec3 origin, float marched, vec3 direction, vec3 hit, vec3 normal, MaterialId materialId,
+                 Material material);
+vec3 applyAfterEffects(vec3 origin, float marched, vec3 direction, vec3 color);
+
+const float id_ground_plane = 4235;
+MaterialId m_ground_plane = MaterialId(id_ground_plane, vec3(0), vec4(0));
+bool hit_ground_plane = false;  // set by sdfMarch when the ray ends on the plane y = 0
+
+const float main_normal_epsilon_bias = 1;
+layout(location = 137) uniform float main_marching_distance;  // world units
+
+float fMain(vec3 p, bool calc_m) {
+    current_dist = Inf;
+    calculate_material = calc_m;
+    fScene(p);
+    return current_dist;
+}
+
+// ---- normals
+
+// Central differences, unnormalised. A loop over the offsets keeps one copy of the scene function
+// in the compiled program instead of six.
+vec3 sdfNormalRaw(vec3 p, float e) {
+    const vec3 offsets[6] = vec3[](vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(-1, 0, 0), vec3(0, -1, 0), vec3(0, 0, -1));
+    float d[6];
+    for (int i = 0; i < 6; ++i) d[i] = fMain(p + offsets[i] * e, false);
+    return vec3(d[0] - d[3], d[1] - d[4], d[2] - d[5]);
+}
+
+float sdfNormalEpsilon(vec3 p) {
+    return max(.00005, camGetPixelSize(distance(p, camera_position))) * main_normal_epsilon_bias;
+}
+
+vec3 sdfNormal(vec3 p, float epsilon) { return normalize(sdfNormalRaw(p, epsilon)); }
+vec3 sdfNormal(vec3 p) { return sdfNormal(p, sdfNormalEpsilon(p)); }
+
+vec3 sdfGradient(vec3 p, float epsilon) { return sdfNormalRaw(p, epsilon) / (2 * epsilon); }
+vec3 sdfGradient(vec3 p) { return sdfGradient(p, sdfNormalEpsilon(p)); }
+
+// A normal facing away from the eye (thin parts, grazing rays) borrows the neighbouring pixels'.
+vec3 sdfNormalForeward(vec3 p, vec3 direction) {
+    vec3 n = sdfNormal(p);
+    if (dot(direction, n) > 0) {
+        n = normalize(dFdx(n) + n);
+        if (dot(direction, n) > 0) n = normalize(dFdy(n) + n);
+    }
+    return n;
+}
+
+// ---- marching
+
+// Sphere tracing with over-relaxation omega. The field's sign at the origin is taken along, so a
+// ray that starts inside a shape finds the inner surface. Answers the best t whose error is
+// within pixelRadius (the footprint at distance 1; in 2-D mode, absolute), or Real_Inf.
+float sdfMarchAdvanced(vec3 o, vec3 d, float t_min, float t_max, float pixelRadius, int max_iterations, float omega,
+                       bool forceHit) {
+    float t = t_min;
+    float candidate_t = t_min;
+    float candidate_error = Real_Inf;
+    float previousRadius = 0;
+    float stepLength = 0;
+    float functionSign = sgn(fMain(o, false));
+
+    for (int i = 0; i < max_iterations; ++i) {
+        float signedRadius = functionSign * fMain(o + d * t, false);
+        float radius = abs(signedRadius);
+        bool sorFail = omega > 1 && radius + previousRadius < stepLength;
+        if (sorFail) {
+            stepLength -= omega * stepLength;
+            omega = 1;
+        } else {
+            stepLength = signedRadius * omega;
+        }
+        previousRadius = radius;
+        float error = aman_2D_mode_qx_bool ? radius : radius / t;
+        if (!sorFail && error < candidate_error) {
+            candidate_t = t;
+            candidate_error = error;
+        }
+        if ((!sorFail && error < pixelRadius) || t > t_max) break;
+        t += stepLength;
+    }
+    if ((t > t_max || candidate_error > pixelRadius) && !forceHit) return Real_Inf;
+    return candidate_t;
+}
+
+// The march with the ground plane y = 0 (when main_ground_plane_enabled_qx_bool is set): a hit
+// moves to about one pixel footprint in front of the surface; the plane wins where it is nearer.
+float sdfMarch(vec3 o, vec3 d, float t_max) {
+    float marched = sdfMarchAdvanced(o, d, .001, t_max, camGetPixelSize(1), 256, 1.2, false);
+    float lambda = -o.y / d.y;
+    // A ray in the plane itself gives 0/0: no plane hit either.
+    bool planeAhead = main_ground_plane_enabled_qx_bool && lambda >= 0 && !isinf(lambda);
+    if (isinf(marched) && !planeAhead) return marched;
+    if (!isinf(marched)) {
+        for (int i = 0; i < 3; ++i) marched += fMain(o + marched * d, false) - camGetPixelSize(marched);
+    }
+    if (!planeAhead || lambda > marched) return marched;
+    hit_ground_plane = true;
+    return lambda;
+}
+
+void main() {
+    screen_distance = camera_focal_length / camera_sensor_width;
+
+    // Both components divided by the width: x runs over [-1, 1], y over a smaller range.
+    vec2 screen_coord = gl_FragCoord.xy / res.x * 2 - 1;
+    // The 2-D picture is a centred 4:3 area between black side bars.
+    if (aman_2D_mode_qx_bool && abs(screen_coord.x) > .75) {
+        out_color = vec3(0);
+        out_depth = main_marching_distance;
+        return;
+    }
+
+    vec3 origin = camera_position;
+    vec3 direction = camGetDirection();
+    if (aman_2D_mode_qx_bool) {
+        // orthographic
+        vec3 offset = vec3(aman_2D_camera_width_qx_float * screen_coord, 0);
+        pQuatRotate(offset, camera_rotation);
+        origin += offset;
+        direction = vec3(0, 0, -1);
+        pQuatRotate(direction, camera_rotation);
+    }
+
+    float marched = sdfMarch(origin, direction, main_marching_distance);
+    if (isinf(marched)) {
+        if (aman_2D_mode_qx_bool) {
+            out_color = origin.y > 0 ? vec3(138, 133, 95) / 255 : vec3(96, 110, 113) / 255;
+        } else {
+            out_color = environmentColor(origin, direction, main_marching_distance);
+        }
+        out_depth = main_marching_distance;
+    } else {
+        vec3 hit = origin + marched * direction;
+        MaterialId materialId = m_ground_plane;
+        materialId.coord = hit;
+        vec3 normal = vec3(0, 1, 0);
+        if (!hit_ground_plane) {
+            fMain(hit, true);
+            materialId = current_material;
+            normal = sdfNormalForeward(hit, direction);
+        }
+        Material material = getMaterial(materialId);
+        material.roughness = square(material.roughness);
+        out_color = applyLights(origin, marched, direction, hit, normal, materialId, material);
+        out_depth = marched;
+    }
+    out_color = applyAfterEffects(origin, marched, direction, out_color);
+    out_color *= exp2(camera_exposure_qx_float);
+}
