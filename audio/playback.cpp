@@ -18,7 +18,7 @@ bool openPlayback(Playback& playback, const Music& music, std::string& warning) 
     std::string error;
     if (!platform::audio::open({music.sampleRate, music.channelCount}, error)) {
         playback.silent = true;
-        warning = "no sound: " + error + "; the show plays on in silence, timed by the system clock";
+        warning = "no sound: " + error + "; the show plays on in silence, timed by the system clock (enable an audio output to hear it)";
         return false;
     }
     platform::audio::prepare(music.pcm, static_cast<uint32_t>(music.frameCount));

@@ -18,7 +18,7 @@ namespace platform::audio {
 
 struct HeardPosition {
     static constexpr double MaxSlew = 0.05;                // largest correction, fraction of a read's step
-    static constexpr double MaxCorrectionSeconds = 0.0015; // largest correction in one read
+    static constexpr double MaxCorrectionSeconds = 0.001;  // largest correction in one read
 
     double sampleRate = 44100;       // frames per second
     uint32_t frameCount = 0;         // length of the buffer: the position stops there

@@ -7,7 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace platform::audio {
 namespace {
@@ -51,9 +57,40 @@ void SDLCALL fillDeviceBuffer(void*, Uint8* stream, int length) {
     desktop.framesHanded += frames;
 }
 
-}  // namespace
+// Some drivers' libraries (alsa-lib on a machine without a sound card) print pages of their own
+// diagnostics on stderr while SDL probes them; the caller reports a failure in one sentence, so
+// their output is held back while the device opens. Answers what restoreStderr needs.
+int holdBackStderr() {
+#if defined(__unix__)
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    return saved;
+#else
+    return -1;
+#endif
+}
 
-bool open(const PcmFormat& format, std::string& error) {
+void restoreStderr(int saved) {
+#if defined(__unix__)
+    if (saved < 0) return;
+    dup2(saved, STDERR_FILENO);
+    ::close(saved);
+#else
+    (void)saved;
+#endif
+}
+
+const char* driverName() {
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name ? name : "no";
+}
+
+bool openDevice(const PcmFormat& format, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("no audio driver could start (SDL: ") + SDL_GetError() + ")";
         return false;
@@ -68,8 +105,7 @@ bool open(const PcmFormat& format, std::string& error) {
     // No allowed changes: SDL converts, so the callback always sees the stream's own format.
     desktop.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (desktop.device == 0) {
-        error = std::string("the default audio device did not open (SDL ") + SDL_GetCurrentAudioDriver() +
-                " driver: " + SDL_GetError() + ")";
+        error = std::string("the default audio device did not open (SDL ") + driverName() + " driver: " + SDL_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -79,6 +115,15 @@ bool open(const PcmFormat& format, std::string& error) {
     desktop.heard.sampleRate = format.sampleRate;
     desktop.heard.startLatencyFrames = have.samples;
     return true;
+}
+
+}  // namespace
+
+bool open(const PcmFormat& format, std::string& error) {
+    const int heldStderr = holdBackStderr();
+    const bool ready = openDevice(format, error);
+    restoreStderr(heldStderr);
+    return ready;
 }
 
 void prepare(const int16_t* samples, uint32_t frameCount) {

@@ -21,7 +21,7 @@ trap cleanup EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 
 export DISPLAY=$display
-SDL_AUDIODRIVER=dummy "$demo" >"$log" 2>&1 &
+SDL_AUDIODRIVER=${DEMO_TEST_AUDIODRIVER:-dummy} "$demo" >"$log" 2>&1 &
 demo_pid=$!
 
 # Wait until the demo has a window and has presented a few frames.
