@@ -109,11 +109,12 @@ std::vector<float> renderScore(const Score& score) {
         }
     }
 
-    // A gentle limiter keeps the sum inside [-1, 1] without hard clipping.
+    // A gentle limiter keeps the sum well inside [-1, 1], with room for the encoder's overshoot.
+    constexpr double Ceiling = 0.8;
     std::vector<float> interleaved(frames * 2);
     for (size_t i = 0; i < frames; ++i) {
-        interleaved[2 * i] = static_cast<float>(std::tanh(left[i]));
-        interleaved[2 * i + 1] = static_cast<float>(std::tanh(right[i]));
+        interleaved[2 * i] = static_cast<float>(Ceiling * std::tanh(left[i] * 0.8));
+        interleaved[2 * i + 1] = static_cast<float>(Ceiling * std::tanh(right[i] * 0.8));
     }
     return interleaved;
 }
