@@ -1,5 +1,6 @@
 #include "host/driver.h"
 
+#include "audio/clock.h"
 #include "audio/music.h"
 #include "audio/playback.h"
 #include "host/gl.h"
@@ -48,6 +49,17 @@ int runDemo() {
     audio::Music music;
     if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {
         return reportFailure("decoding the music", error);
+    }
+    // The clock stops where the music ends; a shorter piece would leave the show hanging on its
+    // last frame.
+    const int32_t musicEnd = audio::milliBeatsFromFrames(static_cast<uint32_t>(music.frameCount), music.sampleRate);
+    if (!clockReachesTheEnd(musicEnd)) {
+        char detail[160];
+        std::snprintf(detail, sizeof detail,
+                      "it lasts %.3f beats, but the show runs until the music passes beat 219.5; build the demo "
+                      "with a piece of 220 beats",
+                      musicEnd / 1000.0);
+        return reportFailure("checking the music", detail);
     }
     audio::Playback playback;
     std::string warning;

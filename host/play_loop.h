@@ -13,6 +13,10 @@ enum class ShowEnd {
     ScheduleDone,   // the frame time passed the last schedule row's end
 };
 
+// Whether a clock that stops at `finalClock` (MilliBeats, the music's end) ever takes the frame
+// time past the last schedule row; with a shorter music the show would never end.
+bool clockReachesTheEnd(int32_t finalClock);
+
 // Each iteration pumps messages, takes the frame time t = readClock() + ClockLead, moves the
 // schedule on, calls drawFrame(scene, t) and presents. No frame limiter: it runs as fast as
 // presenting allows.

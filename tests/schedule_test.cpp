@@ -54,6 +54,14 @@ TEST(SceneSchedule, RowsAdvanceOnceAFramePastTheirEndAndTheShowEndsAfterTheLast)
     }
 }
 
+TEST(SceneSchedule, OnlyAMusicLongerThan219AndAHalfBeatsLetsTheShowEnd) {
+    struct Case {
+        int32_t finalClock;
+        bool ends;
+    } cases[] = {{0, false}, {219500, false}, {219501, true}, {220000, true}};
+    for (const Case& c : cases) EXPECT_EQ(clockReachesTheEnd(c.finalClock), c.ends) << c.finalClock;
+}
+
 TEST(PlayLoop, EscapePressedBeforeTheLoopEndsItBeforeTheFirstFrame) {
     platform::headless::pressEscape();
     std::vector<Drawn> drawn;
