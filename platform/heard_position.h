@@ -6,7 +6,9 @@
 // target runs on at the sample rate. Each read advances the handed-out position by the wall-clock
 // time since the previous read and leans towards the target by at most MaxSlew of that step and
 // never by more than MaxCorrectionSeconds, so report jitter and slow drift between the device's
-// crystal and the monotonic clock are absorbed without a visible jump, and nothing runs back.
+// crystal and the monotonic clock are absorbed without a visible jump, and nothing runs back:
+// while playing, a read's step differs from the wall-clock step by at most 1 ms (plus the rounding
+// to whole frames). A stall is caught up at 5 % above real time.
 //
 // Not thread-safe: the backend serialises report() (audio thread) and read() (demo thread).
 #pragma once
