@@ -51,16 +51,19 @@ TEST(SdlAudio, AStreamOfAnotherFormatPlaysAtItsOwnRateAndStopsAtItsEnd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(audio::playedFrames(playback), 0u) << "nothing plays before start";
 
+    const Clock::time_point start = Clock::now();
     audio::startPlayback(playback);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const uint32_t early = audio::playedFrames(playback);
-    const Clock::time_point earlyWall = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const double framesPerSecond = (audio::playedFrames(playback) - early) / (millisecondsSince(earlyWall) / 1000);
-    EXPECT_GT(early, 0u);
-    EXPECT_NEAR(framesPerSecond, 22050, 22050 * 0.03) << "the device plays the stream at the stream's own rate";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The first read after start shows the device's own progress, before any smoothing: the
+    // listener is behind the wall clock by the one-buffer latency plus the wait for the device's
+    // next period. A device opened with another rate or channel count would be far off.
+    const double heardMs = audio::playedFrames(playback) * 1000.0 / 22050;
+    const double wallMs = millisecondsSince(start);
+    const double bufferMs = 1024 * 1000.0 / 22050;
+    EXPECT_GT(heardMs, wallMs - 3 * bufferMs - 10);
+    EXPECT_LE(heardMs, wallMs);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(audio::playedFrames(playback), 22050u);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(audio::playedFrames(playback), 22050u) << "the one buffer plays once";

@@ -99,9 +99,11 @@ TEST(VirtualDevice, PlaysWithTheDecodedFormatAndReportsAsTheCallerSays) {
     EXPECT_EQ(audio::readClock(playback), audio::milliBeatsFromFrames(22050, 22050));
 
     virtualDevice::setPosition(11025);
+    const auto resumed = std::chrono::steady_clock::now();
     virtualDevice::followClock();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_NEAR(audio::playedFrames(playback), 11025 + 2205, 22050 * 0.04) << "runs on from where it was set";
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+    EXPECT_NEAR(audio::playedFrames(playback), 11025 + elapsed * 22050, 22050 * 0.002) << "runs on from where it was set";
     audio::closePlayback(playback);
     audio::releaseMusic(music);
 }
@@ -151,9 +153,11 @@ TEST(VirtualDevice, RefusingToOpenLeavesASilentClockAndSaysWhy) {
     EXPECT_NE(warning.find("in silence"), std::string::npos) << warning;
     EXPECT_EQ(warning.find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(audio::readClock(playback), 0);
+    const auto started = std::chrono::steady_clock::now();
     audio::startPlayback(playback);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_NEAR(audio::readClock(playback), 208, 40) << "100 ms is 208 MilliBeats";
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_NEAR(audio::readClock(playback), elapsed / 0.48 * 1000, 3) << "a beat lasts 480 ms";
 }
 
 }  // namespace
