@@ -10,10 +10,10 @@ namespace platform::audio {
 namespace {
 
 struct VirtualDevice {
-    PcmFormat format{0, 0};
-    uint32_t frameCount = 0;
-    bool playing = false;
-    bool pinned = false;
+    PcmFormat format{0, 0};        // as opened; {0, 0} while not open
+    uint32_t frameCount = 0;       // frames in the prepared buffer
+    bool playing = false;          // write() was called
+    bool pinned = false;           // the caller set the position
     uint32_t pinnedFrames = 0;     // position while pinned
     int64_t originNanoseconds = 0; // monotonic time at which frame 0 was heard, while following the clock
     const char* refusal = nullptr; // open() fails with this, when set

@@ -21,13 +21,13 @@ namespace {
 constexpr Uint16 DeviceBufferFrames = 1024;  // about 23 ms at 44100 Hz
 
 struct DesktopAudio {
-    SDL_AudioDeviceID device = 0;
-    uint32_t bytesPerFrame = 0;
-    double bufferFrames = 0;          // frames per device buffer, as obtained
-    const int16_t* samples = nullptr;
-    uint32_t frameCount = 0;
-    uint64_t framesHanded = 0;        // frames given to SDL so far, the silence after the end included
-    HeardPosition heard;
+    SDL_AudioDeviceID device = 0;      // 0 while not open
+    uint32_t bytesPerFrame = 0;        // 2 × channel count
+    double bufferFrames = 0;           // frames per device buffer, as obtained
+    const int16_t* samples = nullptr;  // the prepared buffer, owned by the caller
+    uint32_t frameCount = 0;           // frames in the prepared buffer
+    uint64_t framesHanded = 0;         // frames given to SDL so far, the silence after the end included
+    HeardPosition heard;               // what the listener hears, from the callbacks' reports
 };
 
 DesktopAudio desktop;
