@@ -47,7 +47,7 @@ export DISPLAY=$display
 if [ "$case_name" = old-gl ]; then
   expect_failure "OpenGL 4.3" env MESA_GL_VERSION_OVERRIDE=4.2COMPAT SDL_AUDIODRIVER=dummy "$demo"
 fi
-SDL_AUDIODRIVER=dummy "$demo" >"$log" 2>&1 &
+SDL_AUDIODRIVER=${DEMO_TEST_AUDIODRIVER:-dummy} "$demo" >"$log" 2>&1 &
 demo_pid=$!
 
 # Wait until the demo has a window and has presented a few frames.

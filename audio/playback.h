@@ -1,0 +1,40 @@
+// Playback of the decoded music as one buffer that plays once, and the demo clock read from it.
+// The clock is what the listener hears: the output device's position in sample frames, in
+// MilliBeats. Without a device the show still has to run and end on time, so the clock then
+// follows the monotonic clock from the start of playback, in silence.
+#pragma once
+
+#include "audio/music.h"
+
+#include <cstdint>
+#include <string>
+
+namespace audio {
+
+struct Playback {
+    const Music* music = nullptr;         // what plays; set by openPlayback
+    bool silent = false;                  // no device: the clock follows the monotonic clock
+    int64_t silentStartNanoseconds = -1;  // monotonic time of startPlayback when silent; -1 before
+};
+
+// Opens the default output device with the music's format and prepares its one buffer; nothing
+// is heard yet. When no device opens, answers false with one sentence in `warning` and the
+// playback goes silent: everything else works the same.
+bool openPlayback(Playback& playback, const Music& music, std::string& warning);
+
+// Starts the music, once.
+void startPlayback(Playback& playback);
+
+// Sample frames heard so far: 0 before startPlayback, the music's frame count once it is over.
+uint32_t playedFrames(const Playback& playback);
+
+// The demo clock in MilliBeats.
+int32_t readClock(const Playback& playback);
+
+// Stops the device. The demo leaves this to the end of the process; tests call it.
+void closePlayback(Playback& playback);
+
+// Monotonic nanoseconds, the clock that a silent playback follows.
+int64_t monotonicNanoseconds();
+
+}  // namespace audio

@@ -1,0 +1,20 @@
+#include "host/play_loop.h"
+
+#include "host/scene_schedule.h"
+#include "platform/platform.h"
+
+bool clockReachesTheEnd(int32_t finalClock) {
+    return SceneSchedule[SceneCueCount - 1].end < finalClock + ClockLead;
+}
+
+ShowEnd runPlayLoop(const std::function<int32_t()>& readClock,
+                    const std::function<void(int32_t scene, int32_t t)>& drawFrame) {
+    SchedulePosition schedule;
+    for (;;) {
+        if (!platform::pumpMessages()) return ShowEnd::Escape;
+        const int32_t t = readClock() + ClockLead;
+        if (!advanceSchedule(schedule, t)) return ShowEnd::ScheduleDone;
+        drawFrame(schedule.scene, t);
+        platform::present();
+    }
+}

@@ -1,0 +1,24 @@
+// The play loop: frame after frame at the time the music clock gives, until the scene schedule
+// runs out or Escape is pressed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// MilliBeats the pictures run ahead of the heard music: a quarter beat.
+constexpr int32_t ClockLead = 250;
+
+enum class ShowEnd {
+    Escape,         // Escape or a close request
+    ScheduleDone,   // the frame time passed the last schedule row's end
+};
+
+// Whether a clock that stops at `finalClock` (MilliBeats, the music's end) ever takes the frame
+// time past the last schedule row; with a shorter music the show would never end.
+bool clockReachesTheEnd(int32_t finalClock);
+
+// Each iteration pumps messages, takes the frame time t = readClock() + ClockLead, moves the
+// schedule on, calls drawFrame(scene, t) and presents. No frame limiter: it runs as fast as
+// presenting allows.
+ShowEnd runPlayLoop(const std::function<int32_t()>& readClock,
+                    const std::function<void(int32_t scene, int32_t t)>& drawFrame);

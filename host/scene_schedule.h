@@ -1,0 +1,33 @@
+// The scene schedule: which scene the show draws until which frame time, and when it ends.
+#pragma once
+
+#include <cstdint>
+
+struct SceneCue {
+    int32_t start;  // MilliBeats; equals the end of the row before, kept for reading only
+    int32_t end;    // MilliBeats; the row is left on the first frame whose time is past it
+    int32_t scene;  // scene index: 0 Figure, 1 Title card, 2 Lattice
+};
+
+inline constexpr SceneCue SceneSchedule[] = {
+    {0, 4000, 0},
+    {4000, 176000, 0},
+    {176000, 209500, 2},
+    {209500, 219750, 1},
+};
+inline constexpr int32_t SceneCueCount = sizeof SceneSchedule / sizeof SceneSchedule[0];
+
+struct SchedulePosition {
+    int32_t row = 0;                         // index into SceneSchedule
+    int32_t scene = SceneSchedule[0].scene;  // scene index drawn now
+};
+
+// Moves on by at most one row a frame once frame time t (MilliBeats) is past the current row's
+// end; answers false when t is past the last row's end, which ends the show.
+constexpr bool advanceSchedule(SchedulePosition& position, int32_t t) {
+    if (!(SceneSchedule[position.row].end < t)) return true;
+    if (position.row == SceneCueCount - 1) return false;
+    ++position.row;
+    position.scene = SceneSchedule[position.row].scene;
+    return true;
+}

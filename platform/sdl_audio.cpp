@@ -1,0 +1,162 @@
+// Desktop audio on SDL2: the default output device pulls the one buffer through a callback on
+// SDL's audio thread; SDL converts to whatever format the device really runs at.
+#include "platform/audio.h"
+#include "platform/heard_position.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace platform::audio {
+namespace {
+
+constexpr Uint16 DeviceBufferFrames = 1024;  // about 23 ms at 44100 Hz
+
+struct DesktopAudio {
+    SDL_AudioDeviceID device = 0;      // 0 while not open
+    uint32_t bytesPerFrame = 0;        // 2 × channel count
+    double bufferFrames = 0;           // frames per device buffer, as obtained
+    const int16_t* samples = nullptr;  // the prepared buffer, owned by the caller
+    uint32_t frameCount = 0;           // frames in the prepared buffer
+    uint64_t framesHanded = 0;         // frames given to SDL so far, the silence after the end included
+    HeardPosition heard;               // what the listener hears, from the callbacks' reports
+};
+
+DesktopAudio desktop;
+
+int64_t nowNanoseconds() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs on SDL's audio thread with the device lock held.
+void SDLCALL fillDeviceBuffer(void*, Uint8* stream, int length) {
+    // Output latency: SDL asks for the next buffer while the one it took last time is still
+    // playing, so at this moment the listener hears the first frame of that previous buffer,
+    // one device buffer behind everything handed over so far. Until the first report the
+    // position assumes the same one-buffer delay from write() on (see open()).
+    desktop.heard.report(nowNanoseconds(), static_cast<double>(desktop.framesHanded) - desktop.bufferFrames);
+
+    const uint32_t frames = static_cast<uint32_t>(length) / desktop.bytesPerFrame;
+    const uint64_t left = desktop.framesHanded < desktop.frameCount ? desktop.frameCount - desktop.framesHanded : 0;
+    const uint32_t copied = static_cast<uint32_t>(std::min<uint64_t>(frames, left));
+    const size_t copiedBytes = static_cast<size_t>(copied) * desktop.bytesPerFrame;
+    if (copied > 0) {
+        std::memcpy(stream, reinterpret_cast<const Uint8*>(desktop.samples) + desktop.framesHanded * desktop.bytesPerFrame,
+                    copiedBytes);
+    }
+    std::memset(stream + copiedBytes, 0, static_cast<size_t>(length) - copiedBytes);
+    desktop.framesHanded += frames;
+}
+
+// Some drivers' libraries (alsa-lib on a machine without a sound card) print pages of their own
+// diagnostics on stderr while SDL probes them; the caller reports a failure in one sentence, so
+// their output is held back while the device opens. Answers what restoreStderr needs.
+int holdBackStderr() {
+#if defined(__unix__)
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    return saved;
+#else
+    return -1;
+#endif
+}
+
+void restoreStderr(int saved) {
+#if defined(__unix__)
+    if (saved < 0) return;
+    dup2(saved, STDERR_FILENO);
+    ::close(saved);
+#else
+    (void)saved;
+#endif
+}
+
+const char* driverName() {
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name ? name : "no";
+}
+
+bool openDevice(const PcmFormat& format, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = std::string("no audio driver could start (SDL: ") + SDL_GetError() + ")";
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = format.sampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = static_cast<Uint8>(format.channelCount);
+    want.samples = DeviceBufferFrames;
+    want.callback = &fillDeviceBuffer;
+    SDL_AudioSpec have{};
+    // No allowed changes: SDL converts, so the callback always sees the stream's own format.
+    desktop.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (desktop.device == 0) {
+        error = std::string("the default audio device did not open (SDL ") + driverName() + " driver: " + SDL_GetError() + ")";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    desktop.bytesPerFrame = 2 * static_cast<uint32_t>(format.channelCount);
+    desktop.bufferFrames = have.samples;
+    desktop.heard = HeardPosition{};
+    desktop.heard.sampleRate = format.sampleRate;
+    desktop.heard.startLatencyFrames = have.samples;
+    return true;
+}
+
+}  // namespace
+
+bool open(const PcmFormat& format, std::string& error) {
+    const int heldStderr = holdBackStderr();
+    const bool ready = openDevice(format, error);
+    restoreStderr(heldStderr);
+    return ready;
+}
+
+void prepare(const int16_t* samples, uint32_t frameCount) {
+    SDL_LockAudioDevice(desktop.device);
+    desktop.samples = samples;
+    desktop.frameCount = frameCount;
+    desktop.framesHanded = 0;
+    desktop.heard.frameCount = frameCount;
+    SDL_UnlockAudioDevice(desktop.device);
+}
+
+void write() {
+    SDL_LockAudioDevice(desktop.device);
+    desktop.heard.start(nowNanoseconds());
+    SDL_UnlockAudioDevice(desktop.device);
+    SDL_PauseAudioDevice(desktop.device, 0);
+}
+
+uint32_t position() {
+    SDL_LockAudioDevice(desktop.device);
+    uint32_t frames = desktop.heard.read(nowNanoseconds());
+    SDL_UnlockAudioDevice(desktop.device);
+    return frames;
+}
+
+void close() {
+    if (desktop.device != 0) {
+        SDL_CloseAudioDevice(desktop.device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    desktop = DesktopAudio{};
+}
+
+const char* backendName() { return "desktop (SDL2)"; }
+
+}  // namespace platform::audio

@@ -1,0 +1,93 @@
+// The scene schedule and the play loop, driven by a scripted clock instead of 105 s of music.
+#include "audio/playback.h"
+#include "host/play_loop.h"
+#include "host/scene_schedule.h"
+#include "platform/headless.h"
+#include "platform/headless_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Drawn {
+    int32_t scene;
+    int32_t t;
+    bool operator==(const Drawn&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Drawn& d) { return out << "{scene " << d.scene << ", t " << d.t << "}"; }
+
+// Runs the loop on clock readings (MilliBeats) in turn, then on a clock far past the end;
+// answers how it ended and what it drew.
+ShowEnd playOn(const std::vector<int32_t>& clockReadings, std::vector<Drawn>& drawn) {
+    size_t next = 0;
+    drawn.clear();
+    return runPlayLoop([&] { return next < clockReadings.size() ? clockReadings[next++] : 1'000'000; },
+                       [&](int32_t scene, int32_t t) { drawn.push_back({scene, t}); });
+}
+
+TEST(SceneSchedule, RowsAdvanceOnceAFramePastTheirEndAndTheShowEndsAfterTheLast) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> clock;
+        std::vector<Drawn> drawn;  // every frame drawn, in order
+    } cases[] = {
+        {"t equal to a row's end stays in it, the next t moves on; t > 219750 ends the show",
+         {0, 3750, 3751, 175750, 175751, 209250, 209251, 219500, 219501},
+         {{0, 250}, {0, 4000}, {0, 4001}, {0, 176000}, {2, 176001}, {2, 209500}, {1, 209501}, {1, 219750}}},
+        {"several ends between two frames: one row a frame",
+         {100, 219000, 219000, 219000, 219000},
+         {{0, 350}, {0, 219250}, {2, 219250}, {1, 219250}, {1, 219250}}},
+        {"a clock that jumps past the end still passes one row a frame before the show ends",
+         {0},
+         {{0, 250}, {0, 1'000'250}, {2, 1'000'250}, {1, 1'000'250}}},
+    };
+    for (const Case& c : cases) {
+        const int64_t presentsBefore = platform::headless::lastFrame().index;
+        std::vector<Drawn> drawn;
+        EXPECT_EQ(playOn(c.clock, drawn), ShowEnd::ScheduleDone) << c.what;
+        EXPECT_EQ(drawn, c.drawn) << c.what;
+        EXPECT_EQ(platform::headless::lastFrame().index - presentsBefore, static_cast<int64_t>(drawn.size()))
+            << c.what << ": every frame drawn is presented";
+    }
+}
+
+TEST(SceneSchedule, OnlyAMusicLongerThan219AndAHalfBeatsLetsTheShowEnd) {
+    struct Case {
+        int32_t finalClock;
+        bool ends;
+    } cases[] = {{0, false}, {219500, false}, {219501, true}, {220000, true}};
+    for (const Case& c : cases) EXPECT_EQ(clockReachesTheEnd(c.finalClock), c.ends) << c.finalClock;
+}
+
+TEST(PlayLoop, EscapePressedBeforeTheLoopEndsItBeforeTheFirstFrame) {
+    platform::headless::pressEscape();
+    std::vector<Drawn> drawn;
+    EXPECT_EQ(playOn({0}, drawn), ShowEnd::Escape);
+    EXPECT_TRUE(drawn.empty());
+}
+
+TEST(PlayLoop, WithoutAnAudioDeviceTheSilentClockStillEndsTheShow) {
+    audio::Music music;  // nothing to hear: the silent clock only needs the rate and length
+    music.frameCount = 4656960;
+    platform::headless::audio::refuseOpen("no sound card");
+    audio::Playback playback;
+    std::string warning;
+    EXPECT_FALSE(audio::openPlayback(playback, music, warning));
+    platform::headless::audio::refuseOpen(nullptr);
+
+    audio::startPlayback(playback);
+    playback.silentStartNanoseconds -= 105'300'000'000;  // 219.375 beats ago: the last row is being drawn
+    std::vector<Drawn> drawn;
+    const ShowEnd end = runPlayLoop([&] { return audio::readClock(playback); },
+                                    [&](int32_t scene, int32_t t) { drawn.push_back({scene, t}); });
+    EXPECT_EQ(end, ShowEnd::ScheduleDone);
+    ASSERT_GE(drawn.size(), 3u) << "one frame for each row passed on the way";
+    EXPECT_EQ(drawn[2].scene, 1);
+    EXPECT_LE(drawn.back().t, 219750);
+    EXPECT_GT(audio::readClock(playback), 219500);
+}
+
+}  // namespace
