@@ -120,9 +120,14 @@ void ShaderPass::draw(int32_t width, int32_t height, int32_t t) const {
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, static_cast<float>(inputs[i].lodBias));
     }
     glClear(GL_COLOR_BUFFER_BIT);
-    glUniform2f(UniformLocation::Res, static_cast<float>(width), static_cast<float>(height));
+    // Only locations the program uses: a call into any other raises a GL error.
+    if (activeLocations.contains(UniformLocation::Res)) {
+        glUniform2f(UniformLocation::Res, static_cast<float>(width), static_cast<float>(height));
+    }
     if (t >= 0) {
-        glUniform1f(UniformLocation::Time, static_cast<float>(t) / 1000.0f);
+        if (activeLocations.contains(UniformLocation::Time)) {
+            glUniform1f(UniformLocation::Time, static_cast<float>(t) / 1000.0f);
+        }
         timeline::applyToCurrentProgram(activeLocations, t);
     }
     glDrawArrays(GL_TRIANGLES, 0, 3);
