@@ -40,6 +40,8 @@ TEST(TimelineSource, RejectsFaultsWithTheLineAndWhatIsWrong) {
         {"param post_strobo Float 82 = inf\n", 1, "'inf' is not a finite number"},
         {"param post_strobo Float 82 = 1e999\n", 1, "'1e999' is not a finite number"},
         {"param post_strobo Float 82 = 0 0\n", 1, "unexpected '0' after the default value"},
+        {"param post_strobo Float 82 = 0\n  clip 0 1000 Spline\n    key 0 0\n    key 1000 3e38\n", 4,
+         "the key value has a component beyond ±1e9"},
         {"param aman_hand_up_left Bool 138 = 2\n", 1, "the default value of a Bool must be 0 or 1"},
         {"param aman_hand_up_left Bool 138 = 0\n  clip 0 10 Linear\n", 2, "a Bool parameter can only have Step clips"},
         {"param camera_rotation Quat 69 = 0 0 0 2\n", 1, "quaternion of length 2; a rotation must have length 1"},

@@ -16,6 +16,9 @@ using timeline::ValueType;
 namespace {
 
 constexpr float UnitQuatTolerance = 1e-4f;  // |length − 1| allowed for a stored rotation
+// Largest magnitude of a component: keeps every blend, reflection and knot interval of the
+// evaluator finite (a spline reflects a key to twice its value).
+constexpr float MaxMagnitude = 1e9f;
 
 struct NamedCode {
     const char* name;
@@ -166,6 +169,11 @@ private:
     }
 
     bool checkValue(const std::vector<float>& v, ValueType type, const char* what) {
+        for (float component : v) {
+            if (!(std::fabs(component) <= MaxMagnitude)) {
+                return fail(std::string(what) + " has a component beyond ±1e9; values must stay within it");
+            }
+        }
         if (type == timeline::Bool && v[0] != 0.0f && v[0] != 1.0f) {
             return fail(std::string(what) + " of a Bool must be 0 or 1");
         }
