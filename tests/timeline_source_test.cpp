@@ -130,8 +130,12 @@ TEST(ParameterBlock, DeclaresTheParametersAShaderNamesAsWholeIdentifiers) {
         "vec4 r = camera_rotation; float e = camera_exposure_qx_float + post_film_grain_intensity;\n"
         "bool b = aman_hand_up_left || post_disable_ao; vec3 c = sky_pink_qx_color + sky_sun_dir_qx_vec3;\n"
         "vec2 o = aman_plate_offset_qx_vec2; vec3 g = post_colorgrading_gamma;\n"
-        "float camera_focal_length_x = xcamera_position + 1camera_shake_intensity_qx_float;\n";
-    std::string block = timeline_source::parameterBlock(source, {glsl, "// post_strobo\n"});
+        "float camera_focal_length_x = xcamera_position + 1camera_shake_intensity_qx_float;\n"
+        "// post_strobo in a comment /* and overlay_scale in another */\n";
+    std::string block, message;
+    ASSERT_TRUE(timeline_source::parameterBlock(source, {{"a.glsl", glsl}, {"b.glsl", "float s = post_strobo;"}}, block,
+                                                message))
+        << message;
     std::string expected[] = {
         "layout(location = 138) uniform bool aman_hand_up_left;\n",
         "layout(location = 125) uniform float camera_exposure_qx_float;\n",
@@ -150,7 +154,37 @@ TEST(ParameterBlock, DeclaresTheParametersAShaderNamesAsWholeIdentifiers) {
         lines += 1;
     }
     EXPECT_EQ(static_cast<size_t>(std::count(block.begin(), block.end(), '\n')), lines)
-        << "nothing but whole identifiers:\n" << block;
+        << "nothing but whole identifiers outside comments:\n" << block;
+}
+
+// A unit that declares a parameter itself keeps its declaration, which must agree with the
+// timeline; the block then leaves the parameter out.
+TEST(ParameterBlock, LeavesOwnDeclarationsAloneAndRefusesDisagreeingOnes) {
+    TimelineSource source;
+    SourceError error;
+    ASSERT_TRUE(timeline_source::loadTimeline(ShowPath, source, error)) << error.text();
+    const std::string camera =
+        "layout(location = 68) uniform vec3 camera_position;\nconst float camera_sensor_width = 0.024;\n"
+        "vec3 eye() { return camera_position * camera_sensor_width * camera_focal_length; }\n";
+    std::string block, message;
+    ASSERT_TRUE(timeline_source::parameterBlock(source, {{"camera.glsl", camera}}, block, message)) << message;
+    EXPECT_EQ(block, "layout(location = 70) uniform float camera_focal_length;\n");
+
+    struct Case {
+        std::string glsl;
+        const char* message;
+    } cases[] = {
+        {"\n\nlayout(location = 67) uniform vec3 camera_position;\n",
+         "unit.glsl:3: 'camera_position' is animated by the timeline at location 68"},
+        {"uniform vec3 camera_position;\n", "unit.glsl:1: 'camera_position' is animated by the timeline at location 68"},
+        {"const vec3 camera_position = vec3(0);\n", "'camera_position' is animated by the timeline at location 68"},
+        {"layout(location = 150) uniform float camera_sensor_width;\n",
+         "unit.glsl:1: 'camera_sensor_width' is not animated by the timeline"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(timeline_source::parameterBlock(source, {{"unit.glsl", c.glsl}}, block, message)) << c.glsl;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
 }
 
 TEST(FloatText, ReadsBackAsTheSameFloat) {

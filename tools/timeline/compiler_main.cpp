@@ -17,7 +17,8 @@ const char* const Usage =
     "\n"
     "block  writes the parameter block of a shader: one declaration per timeline parameter whose\n"
     "       name occurs in the GLSL files (animated ones as located uniforms, the others as\n"
-    "       constants with their values).\n"
+    "       constants with their values). A parameter a file declares itself is left out; an\n"
+    "       animated one must then be declared as a uniform at the timeline's location.\n"
     "data   writes the nine timeline arrays as constant C++ data (timeline::show).\n"
     "\n"
     "example: timeline-compiler block content/timeline/show.timeline build/figure_params.glsl \\\n"
@@ -62,16 +63,20 @@ int main(int argc, char** argv) {
     }
     std::string output;
     if (block) {
-        std::vector<std::string> texts;
+        std::vector<timeline_source::GlslFile> files;
         for (int i = 4; i < argc; ++i) {
-            std::string text;
-            if (!readFile(argv[i], text)) {
+            timeline_source::GlslFile file{argv[i], ""};
+            if (!readFile(argv[i], file.text)) {
                 std::fprintf(stderr, "timeline-compiler: cannot read the GLSL file '%s'; check the path\n", argv[i]);
                 return 1;
             }
-            texts.push_back(std::move(text));
+            files.push_back(std::move(file));
         }
-        output = timeline_source::parameterBlock(source, texts);
+        std::string message;
+        if (!timeline_source::parameterBlock(source, files, output, message)) {
+            std::fprintf(stderr, "timeline-compiler: %s\n", message.c_str());
+            return 1;
+        }
     } else {
         output = timeline_source::dataSource(timeline_source::flatten(source), argv[2]);
     }

@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 namespace timeline_source {
 
@@ -12,19 +13,60 @@ namespace {
 bool identifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool identifierChar(char c) { return identifierStart(c) || (c >= '0' && c <= '9'); }
 
-void collectIdentifiers(std::string_view text, std::set<std::string, std::less<>>& out) {
+struct Token {
+    std::string_view text;
+    int32_t line;
+};
+
+// GLSL tokens without comments: identifiers, numbers, and single punctuation characters.
+std::vector<Token> glslTokens(std::string_view text) {
+    std::vector<Token> out;
+    int32_t line = 1;
     size_t i = 0;
     while (i < text.size()) {
-        if (identifierStart(text[i])) {
+        char c = text[i];
+        if (c == '\n') {
+            ++line, ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i += 2;
+            while (i < text.size() && !(text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/')) line += text[i++] == '\n';
+            i += 2;
+        } else if (identifierChar(c)) {
             size_t start = i;
-            while (i < text.size() && identifierChar(text[i])) ++i;
-            out.emplace(text.substr(start, i - start));
-        } else if (text[i] >= '0' && text[i] <= '9') {
-            while (i < text.size() && identifierChar(text[i])) ++i;  // a number's suffix is no identifier
+            while (i < text.size() && (identifierChar(text[i]) || (!identifierStart(text[start]) && text[i] == '.'))) ++i;
+            out.push_back({text.substr(start, i - start), line});
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
         } else {
+            out.push_back({text.substr(i, 1), line});
             ++i;
         }
     }
+    return out;
+}
+
+bool isValueType(std::string_view t) {
+    for (const char* type : {"float", "vec2", "vec3", "vec4", "bool", "int", "uint", "ivec2", "ivec3", "ivec4"}) {
+        if (t == type) return true;
+    }
+    return false;
+}
+
+// The N of "layout ( location = N ) uniform" ending just before token `uniformAt`; −1 without one.
+int32_t explicitLocation(const std::vector<Token>& t, size_t uniformAt) {
+    if (uniformAt < 6) return -1;
+    const Token* p = &t[uniformAt - 6];
+    if (p[0].text != "layout" || p[1].text != "(" || p[2].text != "location" || p[3].text != "=" || p[5].text != ")") {
+        return -1;
+    }
+    int32_t n = 0;
+    for (char c : p[4].text) {
+        if (c < '0' || c > '9' || n > 100000) return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
 }
 
 const char* glslType(timeline::ValueType type) {
@@ -68,21 +110,51 @@ std::string floatText(float value) {
     return text;
 }
 
-std::string parameterBlock(const TimelineSource& source, const std::vector<std::string>& glslTexts) {
+bool parameterBlock(const TimelineSource& source, const std::vector<GlslFile>& files, std::string& block,
+                    std::string& error) {
     std::set<std::string, std::less<>> used;
-    for (const std::string& text : glslTexts) collectIdentifiers(text, used);
-    std::string out;
-    for (const Parameter& p : source.parameters) {
-        if (!used.count(p.name)) continue;
-        if (p.location >= 0) {
-            out += "layout(location = " + std::to_string(p.location) + ") uniform " + glslType(p.type) + " " + p.name + ";";
-        } else {
-            out += std::string("const ") + glslType(p.type) + " " + p.name + " = " + glslValue(p.type, p.defaultValue) + ";";
+    std::set<std::string, std::less<>> declared;
+    for (const GlslFile& file : files) {
+        std::vector<Token> tokens = glslTokens(file.text);
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const Token& token = tokens[i];
+            if (!identifierStart(token.text[0])) continue;
+            const Parameter* p = nullptr;
+            for (const Parameter& candidate : source.parameters) {
+                if (candidate.name == token.text) p = &candidate;
+            }
+            if (!p) continue;
+            used.emplace(token.text);
+            if (i == 0 || !isValueType(tokens[i - 1].text)) continue;
+            declared.emplace(token.text);
+            bool uniform = i >= 2 && tokens[i - 2].text == "uniform";
+            int32_t location = uniform ? explicitLocation(tokens, i - 2) : -1;
+            std::string where = file.name + ":" + std::to_string(token.line) + ": ";
+            if (p->location >= 0 && location != p->location) {
+                error = where + "'" + p->name + "' is animated by the timeline at location " + std::to_string(p->location) +
+                        "; declare it as 'layout(location = " + std::to_string(p->location) +
+                        ") uniform' or leave its declaration to the parameter block";
+                return false;
+            }
+            if (p->location < 0 && uniform) {
+                error = where + "'" + p->name + "' is not animated by the timeline; declare it as a constant or leave it to "
+                        "the parameter block";
+                return false;
+            }
         }
-        if (p.type == timeline::Color) out += "  // color";
-        out += "\n";
     }
-    return out;
+    block.clear();
+    for (const Parameter& p : source.parameters) {
+        if (!used.count(p.name) || declared.count(p.name)) continue;
+        if (p.location >= 0) {
+            block += "layout(location = " + std::to_string(p.location) + ") uniform " + glslType(p.type) + " " + p.name + ";";
+        } else {
+            block += std::string("const ") + glslType(p.type) + " " + p.name + " = " + glslValue(p.type, p.defaultValue) + ";";
+        }
+        if (p.type == timeline::Color) block += "  // color";
+        block += "\n";
+    }
+    return true;
 }
 
 std::string dataSource(const FlatTimeline& f, const std::string& sourceName) {

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     timeline_source::FlatTimeline flat = timeline_source::flatten(source);
-    timeline_source::parameterBlock(source, {std::string(text)});
+    std::string block, message;
+    timeline_source::parameterBlock(source, {{"fuzz.glsl", std::string(text)}}, block, message);
     timeline_source::dataSource(flat, "fuzz.timeline");
     timeline::Timeline view = flat.view();
     FiniteSink sink;
