@@ -1,6 +1,7 @@
 #include "tools/timeline/emit.h"
 
 #include <charconv>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -112,6 +113,8 @@ std::string floatText(float value) {
 
 bool parameterBlock(const TimelineSource& source, const std::vector<GlslFile>& files, std::string& block,
                     std::string& error) {
+    std::map<std::string_view, const Parameter*> byName;
+    for (const Parameter& p : source.parameters) byName[p.name] = &p;
     std::set<std::string, std::less<>> used;
     std::set<std::string, std::less<>> declared;
     for (const GlslFile& file : files) {
@@ -119,11 +122,9 @@ bool parameterBlock(const TimelineSource& source, const std::vector<GlslFile>& f
         for (size_t i = 0; i < tokens.size(); ++i) {
             const Token& token = tokens[i];
             if (!identifierStart(token.text[0])) continue;
-            const Parameter* p = nullptr;
-            for (const Parameter& candidate : source.parameters) {
-                if (candidate.name == token.text) p = &candidate;
-            }
-            if (!p) continue;
+            auto found = byName.find(token.text);
+            if (found == byName.end()) continue;
+            const Parameter* p = found->second;
             used.emplace(token.text);
             if (i == 0 || !isValueType(tokens[i - 1].text)) continue;
             declared.emplace(token.text);
