@@ -34,6 +34,27 @@ GLuint compileStage(GLenum type, const char* source) {
     return shader;
 }
 
+// The locations of the program's active uniforms (array elements each), so a draw sends the
+// animated parameters this program uses and no others.
+timeline::LocationSet activeUniformLocations(GLuint program) {
+    timeline::LocationSet locations;
+    GLint count = 0;
+    GLint maxLength = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+    std::vector<char> name(static_cast<size_t>(maxLength > 0 ? maxLength : 1), '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), nullptr, &size, &type,
+                           name.data());
+        GLint location = glGetUniformLocation(program, name.data());
+        if (location < 0) continue;  // block members and built-ins have no location
+        for (GLint element = 0; element < size; ++element) locations.add(location + element);
+    }
+    return locations;
+}
+
 bool compiled(GLuint shader) {
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -110,6 +131,7 @@ bool ShaderPass::compile(std::string& diagnostic) {
         diagnostic = std::string("shader '") + name + "' did not link:\n" + nameShaderLog(programLog(program), name);
         return false;
     }
+    activeLocations = activeUniformLocations(program);
     return true;
 }
 
@@ -122,10 +144,15 @@ void ShaderPass::draw(int32_t width, int32_t height, int32_t t) const {
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, static_cast<float>(inputs[i].lodBias));
     }
     glClear(GL_COLOR_BUFFER_BIT);
-    glUniform2f(UniformLocation::Res, static_cast<float>(width), static_cast<float>(height));
+    // Only locations the program uses: a call into any other raises a GL error.
+    if (activeLocations.contains(UniformLocation::Res)) {
+        glUniform2f(UniformLocation::Res, static_cast<float>(width), static_cast<float>(height));
+    }
     if (t >= 0) {
-        glUniform1f(UniformLocation::Time, static_cast<float>(t) / 1000.0f);
-        timeline::applyToCurrentProgram(program, t);
+        if (activeLocations.contains(UniformLocation::Time)) {
+            glUniform1f(UniformLocation::Time, static_cast<float>(t) / 1000.0f);
+        }
+        timeline::applyToCurrentProgram(activeLocations, t);
     }
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }

@@ -5,6 +5,8 @@
 // stores, so passes can live in static tables built before any GL context exists.
 #pragma once
 
+#include "timeline/timeline.h"
+
 #include <cstdint>
 #include <string>
 
@@ -21,6 +23,7 @@ struct ShaderPass {
     int32_t inputCount;       // entries in inputs
     const PassInput* inputs;  // static list, null when inputCount is 0
     const char* name;         // source name for diagnostics
+    timeline::LocationSet activeLocations;  // uniform locations the linked program uses, set by compile
 
     constexpr ShaderPass(const char* source_, int32_t inputCount_, const PassInput* inputs_, const char* name_)
         : source(source_), inputCount(inputCount_), inputs(inputs_), name(name_) {}

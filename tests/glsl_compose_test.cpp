@@ -126,7 +126,7 @@ TEST(ComposedProgram, TheMinimalSceneDrawsItsSphereAndTheGroundPlane) {
     glUniform3f(68, 0, 1, 0);
     glUniform1f(137, 100.0f);
     glUniform1i(124, 1);
-    pass.draw(16, 9, 0);
+    pass.draw(16, 9, -1);  // no demo time: the timeline would overwrite the values set above
     auto center = target.pixel(8, 4);
     auto ground = target.pixel(8, 0);
     EXPECT_GT(center[0], center[2]) << "the red sphere fills the centre";

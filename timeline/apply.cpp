@@ -1,8 +1,24 @@
 #include "timeline/apply.h"
 
+#include "host/gl.h"
+#include "timeline/evaluate.h"
+#include "timeline/show.h"
+
 namespace timeline {
 
-// No tracks yet: the animation data arrives with the timeline compiler.
-void applyToCurrentProgram(uint32_t /*program*/, int32_t /*t*/) {}
+void GlUniformSink::send(int32_t location, int32_t count, const float* c) {
+    switch (count) {
+        case 1: glUniform1f(location, c[0]); break;
+        case 2: glUniform2f(location, c[0], c[1]); break;
+        case 3: glUniform3f(location, c[0], c[1], c[2]); break;
+        case 4: glUniform4f(location, c[0], c[1], c[2], c[3]); break;
+        default: break;
+    }
+}
+
+void applyToCurrentProgram(const LocationSet& declared, int32_t t) {
+    GlUniformSink sink;
+    evaluate(show, t, sink, declared);
+}
 
 }  // namespace timeline

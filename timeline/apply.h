@@ -1,11 +1,21 @@
-// The timeline's side of a draw: writes every animated parameter at demo time t (MilliBeats)
-// into the program that is current.
+// The timeline's side of a draw: writes the animated parameters at demo time t (MilliBeats) into
+// the program that is current, with glUniform1f … 4f.
 #pragma once
+
+#include "timeline/timeline.h"
+#include "timeline/uniform_sink.h"
 
 #include <cstdint>
 
 namespace timeline {
 
-void applyToCurrentProgram(uint32_t program, int32_t t);
+// Writes uniforms of the current GL program.
+struct GlUniformSink final : UniformSink {
+    void send(int32_t location, int32_t count, const float* components) override;
+};
+
+// Evaluates the show at t and sends only the locations the current program declares: a program
+// ignores the others anyway, and calls into it would only raise GL errors.
+void applyToCurrentProgram(const LocationSet& declared, int32_t t);
 
 }  // namespace timeline

@@ -1,0 +1,200 @@
+// The timeline source: what the compiler refuses and what it writes.
+#include "tests/timeline_test_support.h"
+#include "timeline/show.h"
+#include "tools/timeline/catalogue.h"
+#include "tools/timeline/emit.h"
+#include "tools/timeline/source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using timeline_source::SourceError;
+using timeline_source::TimelineSource;
+
+const std::string ShowPath = std::string(DEMO_SOURCE_DIR) + "/content/timeline/show.timeline";
+
+TEST(TimelineSource, RejectsFaultsWithTheLineAndWhatIsWrong) {
+    const std::string strobo = "param post_strobo Float 82 = 0\n  clip 0 1000 Linear\n    key 1000 1\n";
+    struct Case {
+        std::string text;
+        int32_t line;
+        const char* message;
+    } cases[] = {
+        {"frobnicate 1 2\n", 1, "unknown statement 'frobnicate'"},
+        {"param post_strobe Float 82 = 0\n", 1, "unknown parameter 'post_strobe'"},
+        {"param post_strobo Vec2 82 = 0 0\n", 1, "'post_strobo' is a Float parameter, not Vec2"},
+        {"param post_strobo Real 82 = 0\n", 1, "unknown type 'Real'"},
+        {"param post_strobo Float 83 = 0\n", 1, "'post_strobo' drives location 82, not 83"},
+        {"param post_strobo Float none = 0\n", 1, "'post_strobo' drives location 82, not none"},
+        {"param sky_pink_qx_color Color 80 = 0 0 0\n", 1, "baked into the shaders: its location must be none"},
+        {strobo + "# again\nparam post_strobo Float 82 = 0\n", 5, "'post_strobo' is described twice (first on line 1)"},
+        {"param post_strobo Float 82 =\n", 1, "the default value needs 1 number for a Float"},
+        {"param post_strobo Float 82 0\n", 1, "expected: param <name> <type> <location|none> = <default value>"},
+        {"param post_strobo Float 82 = 1x\n", 1, "'1x' is not a finite number"},
+        {"param post_strobo Float 82 = inf\n", 1, "'inf' is not a finite number"},
+        {"param post_strobo Float 82 = 1e999\n", 1, "'1e999' is not a finite number"},
+        {"param post_strobo Float 82 = 0 0\n", 1, "unexpected '0' after the default value"},
+        {"param post_strobo Float 82 = 0\n  clip 0 1000 Spline\n    key 0 0\n    key 1000 3e38\n", 4,
+         "the key value has a component beyond ±1e9"},
+        {"param aman_hand_up_left Bool 138 = 2\n", 1, "the default value of a Bool must be 0 or 1"},
+        {"param aman_hand_up_left Bool 138 = 0\n  clip 0 10 Linear\n", 2, "a Bool parameter can only have Step clips"},
+        {"param camera_rotation Quat 69 = 0 0 0 2\n", 1, "quaternion of length 2; a rotation must have length 1"},
+        {"param post_strobo Float 82 = 0\n  clip 2000 2000 Linear\n", 2, "the clip ends at 2000, not after its start"},
+        {"param post_strobo Float 82 = 0\n  clip 0 1000 Cubic\n", 2, "unknown clip mode 'Cubic'"},
+        {"param post_strobo Float 82 = 0\n  clip 0 12.3456b Step\n", 2, "clip end '12.3456b' is not a time"},
+        {"param post_strobo Float 82 = 0\n  clip -5 10 Step\n", 2, "clip start '-5' is not a time"},
+        {"param post_strobo Float 82 = 0\n  clip 0 1000 Step\n  clip 1000 2000 Step\n    key 0 1\n", 2,
+         "the clip has no key"},
+        {"param post_strobo Float 82 = 0\n  clip 0 1000 Step\n", 2, "the clip has no key"},
+        {"param post_strobo Float 82 = 0\nparam sky_pink_qx_color Color none = 0 0 0\n", 1,
+         "'post_strobo' drives a location but has no clip"},
+        {"param post_strobo Float 82 = 0\n  clip 0 1000 Step\n    key 500 1\n    key 500 2\n", 4,
+         "key time 500 does not come after the previous key (500)"},
+        {"param post_strobo Float 82 = 0\n  clip 0 1b Step\n    key 1.001b 1\n", 3,
+         "key time 1001 lies after the clip's end (its length is 1000)"},
+        {strobo + "  clip 999 1500 Step\n    key 0 1\n", 4, "the clip overlaps the clip of line 2"},
+        {"param sky_pink_qx_color Color none = 0 0 0\n  clip 0 10 Step\n", 2, "baked into the shaders and cannot have clips"},
+        {"key 0 1\n", 1, "a key must follow the clip it belongs to"},
+        {"clip 0 10 Step\n", 1, "a clip must follow the param it belongs to"},
+        {"param post_strobo Float 82 = 0\n  clip 0 1000 Step\n    key 0 1 smooth\n", 3, "unexpected 'smooth'"},
+        {"param aman_hand_up_left Bool 138 = 0\n  clip 0 10 Step\n    key 0 0.5\n", 3, "the key value of a Bool must be 0 or 1"},
+    };
+    for (const Case& c : cases) {
+        TimelineSource source;
+        SourceError error;
+        EXPECT_FALSE(timeline_source::parseTimeline(c.text, "cases.timeline", source, error)) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_NE(error.message.find(c.message), std::string::npos) << c.text << "\ngave: " << error.message;
+        EXPECT_EQ(error.text().rfind("cases.timeline:" + std::to_string(c.line) + ": ", 0), 0u) << error.text();
+    }
+}
+
+TEST(TimelineSource, AcceptsCommentsBeatsFlagsAndBoolWords) {
+    SmallTimeline tl("# heading\n\nparam aman_hand_up_left Bool 138 = false   # trailing\n"
+                     "  clip 1.5b 2b Step\n    key 0 true\n"
+                     "param post_strobo Float 82 = 0\n  clip 0 1000 Linear\n    key 250 1 ease-in ease-out\n");
+    ASSERT_EQ(tl.flat.clips.size(), 2u);
+    EXPECT_EQ(tl.flat.clips[0].start, 1500);
+    EXPECT_EQ(tl.flat.clips[0].end, 2000);
+    EXPECT_EQ(tl.flat.keyEaseIn, (std::vector<uint8_t>{0, 1}));
+    EXPECT_EQ(tl.flat.keyEaseOut, (std::vector<uint8_t>{0, 1}));
+    EXPECT_EQ(tl.flat.values, (std::vector<float>{0, 1, 0, 1}));
+}
+
+TEST(TimelineSource, EveryParameterOfTheCatalogueMustBeDescribed) {
+    TimelineSource source;
+    SourceError error;
+    ASSERT_TRUE(timeline_source::parseTimeline("param post_strobo Float 82 = 0\n  clip 0 1 Step\n    key 0 0\n",
+                                               "partial.timeline", source, error));
+    EXPECT_FALSE(timeline_source::checkComplete(source, "partial.timeline", error));
+    EXPECT_NE(error.message.find("is missing; every shader parameter needs an entry"), std::string::npos);
+    EXPECT_FALSE(timeline_source::loadTimeline("/nonexistent/show.timeline", source, error));
+    EXPECT_EQ(error.text(), "/nonexistent/show.timeline: cannot be read; check the path");
+}
+
+// The program's built-in arrays are exactly the compiled source.
+TEST(TimelineSource, BuiltInDataIsTheCompiledShowSource) {
+    TimelineSource source;
+    SourceError error;
+    ASSERT_TRUE(timeline_source::loadTimeline(ShowPath, source, error)) << error.text();
+    timeline_source::FlatTimeline f = timeline_source::flatten(source);
+    const timeline::Timeline& s = timeline::show;
+    ASSERT_EQ(s.trackCount, static_cast<int32_t>(f.tracks.size()));
+    ASSERT_EQ(s.trackCount, timeline_source::CatalogueSize);
+    for (int32_t t = 0; t < s.trackCount; ++t) {
+        EXPECT_STREQ(timeline::showTrackNames[t], f.names[static_cast<size_t>(t)].c_str());
+        EXPECT_EQ(s.tracks[t].type, f.tracks[static_cast<size_t>(t)].type);
+        EXPECT_EQ(s.tracks[t].location, f.tracks[static_cast<size_t>(t)].location);
+    }
+    EXPECT_EQ(0, std::memcmp(s.trackFirstClip, f.trackFirstClip.data(), f.trackFirstClip.size() * sizeof(int32_t)));
+    EXPECT_EQ(0, std::memcmp(s.clips, f.clips.data(), f.clips.size() * sizeof(timeline::Clip)));
+    EXPECT_EQ(0, std::memcmp(s.trackFirstKey, f.trackFirstKey.data(), f.trackFirstKey.size() * sizeof(int32_t)));
+    EXPECT_EQ(0, std::memcmp(s.keyTimes, f.keyTimes.data(), f.keyTimes.size() * sizeof(int32_t)));
+    EXPECT_EQ(0, std::memcmp(s.keyEaseIn, f.keyEaseIn.data(), f.keyEaseIn.size()));
+    EXPECT_EQ(0, std::memcmp(s.keyEaseOut, f.keyEaseOut.data(), f.keyEaseOut.size()));
+    EXPECT_EQ(0, std::memcmp(s.trackFirstValue, f.trackFirstValue.data(), f.trackFirstValue.size() * sizeof(int32_t)));
+    EXPECT_EQ(0, std::memcmp(s.values, f.values.data(), f.values.size() * sizeof(float)));
+}
+
+TEST(ParameterBlock, DeclaresTheParametersAShaderNamesAsWholeIdentifiers) {
+    TimelineSource source;
+    SourceError error;
+    ASSERT_TRUE(timeline_source::loadTimeline(ShowPath, source, error)) << error.text();
+    std::string glsl =
+        "vec4 r = camera_rotation; float e = camera_exposure_qx_float + post_film_grain_intensity;\n"
+        "bool b = aman_hand_up_left || post_disable_ao; vec3 c = sky_pink_qx_color + sky_sun_dir_qx_vec3;\n"
+        "vec2 o = aman_plate_offset_qx_vec2; vec3 g = post_colorgrading_gamma;\n"
+        "float camera_focal_length_x = xcamera_position + 1camera_shake_intensity_qx_float;\n"
+        "// post_strobo in a comment /* and overlay_scale in another */\n";
+    std::string block, message;
+    ASSERT_TRUE(timeline_source::parameterBlock(source, {{"a.glsl", glsl}, {"b.glsl", "float s = post_strobo;"}}, block,
+                                                message))
+        << message;
+    std::string expected[] = {
+        "layout(location = 138) uniform bool aman_hand_up_left;\n",
+        "layout(location = 125) uniform float camera_exposure_qx_float;\n",
+        "layout(location = 69) uniform vec4 camera_rotation;\n",
+        "layout(location = 85) uniform vec3 post_colorgrading_gamma;  // color\n",
+        "layout(location = 82) uniform float post_strobo;\n",
+        "const vec2 aman_plate_offset_qx_vec2 = vec2(0.583, 0.0);\n",
+        "const bool post_disable_ao = false;\n",
+        "const float post_film_grain_intensity = 0.005;\n",
+        "const vec3 sky_pink_qx_color = vec3(0.859173, 0.0, 0.116575);  // color\n",
+        "const vec3 sky_sun_dir_qx_vec3 = vec3(0.0, 0.101, 1.0);\n",
+    };
+    size_t lines = 0;
+    for (const std::string& line : expected) {
+        EXPECT_NE(block.find(line), std::string::npos) << "missing: " << line << "in:\n" << block;
+        lines += 1;
+    }
+    EXPECT_EQ(static_cast<size_t>(std::count(block.begin(), block.end(), '\n')), lines)
+        << "nothing but whole identifiers outside comments:\n" << block;
+}
+
+// A unit that declares a parameter itself keeps its declaration, which must agree with the
+// timeline; the block then leaves the parameter out.
+TEST(ParameterBlock, LeavesOwnDeclarationsAloneAndRefusesDisagreeingOnes) {
+    TimelineSource source;
+    SourceError error;
+    ASSERT_TRUE(timeline_source::loadTimeline(ShowPath, source, error)) << error.text();
+    const std::string camera =
+        "layout(location = 68) uniform vec3 camera_position;\nconst float camera_sensor_width = 0.024;\n"
+        "vec3 eye() { return camera_position * camera_sensor_width * camera_focal_length; }\n";
+    std::string block, message;
+    ASSERT_TRUE(timeline_source::parameterBlock(source, {{"camera.glsl", camera}}, block, message)) << message;
+    EXPECT_EQ(block, "layout(location = 70) uniform float camera_focal_length;\n");
+
+    struct Case {
+        std::string glsl;
+        const char* message;
+    } cases[] = {
+        {"\n\nlayout(location = 67) uniform vec3 camera_position;\n",
+         "unit.glsl:3: 'camera_position' is animated by the timeline at location 68"},
+        {"uniform vec3 camera_position;\n", "unit.glsl:1: 'camera_position' is animated by the timeline at location 68"},
+        {"const vec3 camera_position = vec3(0);\n", "'camera_position' is animated by the timeline at location 68"},
+        {"layout(location = 150) uniform float camera_sensor_width;\n",
+         "unit.glsl:1: 'camera_sensor_width' is not animated by the timeline"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(timeline_source::parameterBlock(source, {{"unit.glsl", c.glsl}}, block, message)) << c.glsl;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+}
+
+TEST(FloatText, ReadsBackAsTheSameFloat) {
+    for (float v : {0.1f, 1.0f / 3.0f, 1e-40f, 3.4e38f, -0.0f, 16777216.0f, -1.5209999999999581632f, 0.024000000000000909495f}) {
+        std::string text = timeline_source::floatText(v);
+        float back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
+        EXPECT_NE(text.find_first_of(".e"), std::string::npos) << text << " must read as a float in GLSL and C++";
+    }
+}
+
+}  // namespace

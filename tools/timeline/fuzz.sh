@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Fuzzes the timeline source parser, its checks, the writers and the evaluator with libFuzzer
+# (clang), for a bounded time. Not part of the default build, which needs no clang.
+#
+#   bash tools/timeline/fuzz.sh [seconds]      default 180 seconds
+#
+# Builds into build-fuzz/ (or $FUZZ_DIR), seeds the corpus with the show and the test fixtures,
+# and stops at the first crash, leaving the input as build-fuzz/crash-* to replay with
+#   build-fuzz/timeline_fuzz build-fuzz/crash-<id>
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+seconds=${1:-180}
+out=${FUZZ_DIR:-$root/build-fuzz}
+
+packages=(clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+mkdir -p "$out/corpus"
+cp "$root/content/timeline/show.timeline" "$root"/tests/timeline_fixtures/*.timeline "$out/corpus/"
+clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root" \
+  "$root/tools/timeline/fuzz_source.cpp" "$root/tools/timeline/source.cpp" "$root/tools/timeline/catalogue.cpp" \
+  "$root/tools/timeline/emit.cpp" "$root/timeline/clip_keys.cpp" "$root/timeline/interpolate.cpp" \
+  "$root/timeline/evaluate.cpp" -o "$out/timeline_fuzz"
+cd "$out"
+./timeline_fuzz -max_total_time="$seconds" -max_len=8192 -dict="$root/tools/timeline/fuzz.dict" \
+  -print_final_stats=1 corpus

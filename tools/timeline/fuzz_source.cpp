@@ -1,0 +1,62 @@
+// libFuzzer target: any bytes through the timeline source parser, and whatever it accepts
+// through the writers and the evaluator, whose values must stay finite. Built and run by fuzz.sh.
+#include "timeline/evaluate.h"
+#include "tools/timeline/emit.h"
+#include "tools/timeline/source.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct FiniteSink final : timeline::UniformSink {
+    void send(int32_t, int32_t count, const float* c) override {
+        for (int32_t i = 0; i < count; ++i) {
+            if (!std::isfinite(c[i])) std::abort();
+        }
+    }
+};
+
+void evaluateAround(const timeline::Timeline& view, int64_t t, FiniteSink& sink) {
+    for (int64_t d : {-1, 0, 1}) {
+        int64_t at = t + d;
+        if (at >= 0 && at <= INT32_MAX) timeline::evaluate(view, static_cast<int32_t>(at), sink);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    timeline_source::TimelineSource source;
+    timeline_source::SourceError error;
+    if (!timeline_source::parseTimeline(text, "fuzz.timeline", source, error)) {
+        if (error.text().empty()) std::abort();
+        return 0;
+    }
+    timeline_source::FlatTimeline flat = timeline_source::flatten(source);
+    std::string block, message;
+    timeline_source::parameterBlock(source, {{"fuzz.glsl", std::string(text)}}, block, message);
+    timeline_source::dataSource(flat, "fuzz.timeline");
+    timeline::Timeline view = flat.view();
+    FiniteSink sink;
+    for (const timeline::Clip& clip : flat.clips) {
+        evaluateAround(view, clip.start, sink);
+        evaluateAround(view, clip.end, sink);
+        evaluateAround(view, (static_cast<int64_t>(clip.start) + clip.end) / 2, sink);
+    }
+    int32_t track = 0;
+    for (const timeline_source::Parameter& p : source.parameters) {
+        for (const timeline_source::ClipSource& clip : p.clips) {
+            for (const timeline_source::KeySource& key : clip.keys) {
+                evaluateAround(view, static_cast<int64_t>(clip.start) + key.time, sink);
+                timeline::evaluateTrack(view, track, clip.start + key.time / 3, sink);
+            }
+        }
+        ++track;
+    }
+    return 0;
+}

@@ -1,0 +1,391 @@
+#include "tools/timeline/source.h"
+
+#include "tools/timeline/catalogue.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace timeline_source {
+
+using timeline::ClipMode;
+using timeline::ValueType;
+
+namespace {
+
+constexpr float UnitQuatTolerance = 1e-4f;  // |length − 1| allowed for a stored rotation
+// Largest magnitude of a component: keeps every blend, reflection and knot interval of the
+// evaluator finite (a spline reflects a key to twice its value).
+constexpr float MaxMagnitude = 1e9f;
+
+struct NamedCode {
+    const char* name;
+    int32_t code;
+};
+constexpr NamedCode TypeNames[] = {{"Float", timeline::Float}, {"Vec2", timeline::Vec2},   {"Vec3", timeline::Vec3},
+                                   {"Vec4", timeline::Vec4},   {"Color", timeline::Color}, {"Quat", timeline::Quat},
+                                   {"Bool", timeline::Bool}};
+constexpr NamedCode ModeNames[] = {{"Step", timeline::Step}, {"Linear", timeline::Linear}, {"Spline", timeline::Spline}};
+
+template <size_t N>
+bool lookUp(const NamedCode (&table)[N], std::string_view name, int32_t& code) {
+    for (const NamedCode& entry : table) {
+        if (name == entry.name) {
+            code = entry.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string_view> tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+std::string quoted(std::string_view s) {
+    constexpr size_t MaxShown = 40;
+    std::string out = "'";
+    for (size_t i = 0; i < s.size() && i < MaxShown; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+    }
+    if (s.size() > MaxShown) out += "...";
+    return out + "'";
+}
+
+bool parseDigits(std::string_view s, int64_t& value) {
+    if (s.empty() || s.size() > 12) return false;
+    value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseTime(std::string_view s, int32_t& out) {
+    int64_t value = 0;
+    if (!s.empty() && s.back() == 'b') {
+        s.remove_suffix(1);
+        size_t dot = s.find('.');
+        std::string_view whole = s.substr(0, dot);
+        std::string_view decimals = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+        if (dot != std::string_view::npos && (decimals.empty() || decimals.size() > 3)) return false;
+        int64_t beats = 0;
+        int64_t thousandths = 0;
+        if (!parseDigits(whole, beats)) return false;
+        if (!decimals.empty()) {
+            if (!parseDigits(decimals, thousandths)) return false;
+            for (size_t i = decimals.size(); i < 3; ++i) thousandths *= 10;
+        }
+        value = beats * 1000 + thousandths;
+    } else if (!parseDigits(s, value)) {
+        return false;
+    }
+    if (value > std::numeric_limits<int32_t>::max()) return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+namespace {
+
+bool parseFloat(std::string_view s, ValueType type, float& out) {
+    if (type == timeline::Bool) {
+        if (s == "true") return out = 1.0f, true;
+        if (s == "false") return out = 0.0f, true;
+    }
+    const char* end = s.data() + s.size();
+    auto result = std::from_chars(s.data(), end, out, std::chars_format::general);
+    return result.ec == std::errc{} && result.ptr == end && std::isfinite(out);
+}
+
+class Parser {
+public:
+    Parser(const std::string& fileName, TimelineSource& out, SourceError& error)
+        : fileName_(fileName), out_(out), error_(error) {}
+
+    bool run(std::string_view text) {
+        out_.parameters.clear();
+        int32_t lineNumber = 0;
+        size_t pos = 0;
+        while (pos <= text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view line = text.substr(pos, end - pos);
+            ++lineNumber;
+            line_ = lineNumber;
+            size_t hash = line.find('#');
+            if (hash != std::string_view::npos) line = line.substr(0, hash);
+            std::vector<std::string_view> t = tokens(line);
+            if (!t.empty() && !statement(t)) return false;
+            if (end == text.size()) break;
+            pos = end + 1;
+        }
+        return finishParameter();
+    }
+
+private:
+    bool fail(std::string message) { return failAt(line_, std::move(message)); }
+    bool failAt(int32_t line, std::string message) {
+        error_.file = fileName_;
+        error_.line = line;
+        error_.message = std::move(message);
+        return false;
+    }
+
+    bool statement(const std::vector<std::string_view>& t) {
+        if (t[0] == "param") return param(t);
+        if (t[0] == "clip") return clip(t);
+        if (t[0] == "key") return key(t);
+        return fail("unknown statement " + quoted(t[0]) + "; lines start with param, clip or key");
+    }
+
+    bool values(const std::vector<std::string_view>& t, size_t first, size_t count, ValueType type,
+                std::vector<float>& out, const char* what) {
+        if (t.size() < first + count) {
+            return fail(std::string(what) + " needs " + std::to_string(count) + " number" + (count == 1 ? "" : "s") +
+                        " for a " + valueTypeName(type));
+        }
+        out.assign(count, 0.0f);
+        for (size_t i = 0; i < count; ++i) {
+            if (!parseFloat(t[first + i], type, out[i])) {
+                return fail(quoted(t[first + i]) + " is not a finite number" +
+                            (type == timeline::Bool ? " (a Bool is 0, 1, false or true)" : ""));
+            }
+        }
+        return checkValue(out, type, what);
+    }
+
+    bool checkValue(const std::vector<float>& v, ValueType type, const char* what) {
+        for (float component : v) {
+            if (!(std::fabs(component) <= MaxMagnitude)) {
+                return fail(std::string(what) + " has a component beyond ±1e9; values must stay within it");
+            }
+        }
+        if (type == timeline::Bool && v[0] != 0.0f && v[0] != 1.0f) {
+            return fail(std::string(what) + " of a Bool must be 0 or 1");
+        }
+        if (type == timeline::Quat) {
+            float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3]);
+            if (!(std::fabs(length - 1.0f) <= UnitQuatTolerance)) {
+                std::ostringstream s;
+                s << what << " is a quaternion of length " << length << "; a rotation must have length 1";
+                return fail(s.str());
+            }
+        }
+        return true;
+    }
+
+    bool param(const std::vector<std::string_view>& t) {
+        if (!finishParameter()) return false;
+        if (t.size() < 5 || t[4] != "=") {
+            return fail("expected: param <name> <type> <location|none> = <default value>");
+        }
+        Parameter p;
+        p.name = std::string(t[1]);
+        p.line = line_;
+        const CatalogueEntry* entry = findInCatalogue(t[1]);
+        if (!entry) return fail("unknown parameter " + quoted(t[1]) + "; no shader has a parameter of that name");
+        int32_t code = 0;
+        if (!lookUp(TypeNames, t[2], code)) {
+            return fail("unknown type " + quoted(t[2]) + "; types are Float, Vec2, Vec3, Vec4, Color, Quat and Bool");
+        }
+        p.type = static_cast<ValueType>(code);
+        if (p.type != entry->type) {
+            return fail("'" + p.name + "' is a " + valueTypeName(entry->type) + " parameter, not " +
+                        valueTypeName(p.type));
+        }
+        if (t[3] == "none") {
+            p.location = -1;
+        } else {
+            int64_t location = 0;
+            if (!parseDigits(t[3], location)) return fail("location " + quoted(t[3]) + " is not a number or none");
+            p.location = static_cast<int32_t>(location);
+        }
+        if (p.location != entry->location) {
+            if (entry->location < 0) return fail("'" + p.name + "' is baked into the shaders: its location must be none");
+            return fail("'" + p.name + "' drives location " + std::to_string(entry->location) + ", not " +
+                        (p.location < 0 ? std::string("none") : std::to_string(p.location)));
+        }
+        for (const Parameter& other : out_.parameters) {
+            if (other.name == p.name) {
+                return fail("'" + p.name + "' is described twice (first on line " + std::to_string(other.line) + ")");
+            }
+            if (p.location >= 0 && other.location == p.location) {
+                return fail("location " + std::to_string(p.location) + " is already driven by '" + other.name + "'");
+            }
+        }
+        size_t n = static_cast<size_t>(timeline::floatsPerValue(p.type));
+        if (!values(t, 5, n, p.type, p.defaultValue, "the default value")) return false;
+        if (t.size() > 5 + n) return fail("unexpected " + quoted(t[5 + n]) + " after the default value");
+        out_.parameters.push_back(std::move(p));
+        open_ = true;
+        return true;
+    }
+
+    bool clip(const std::vector<std::string_view>& t) {
+        if (!finishClip()) return false;
+        if (!open_) return fail("a clip must follow the param it belongs to");
+        Parameter& p = out_.parameters.back();
+        if (p.location < 0) return fail("'" + p.name + "' is baked into the shaders and cannot have clips");
+        if (t.size() != 4) return fail("expected: clip <start> <end> <Step|Linear|Spline>");
+        ClipSource c;
+        c.line = line_;
+        if (!parseTime(t[1], c.start)) return fail("clip start " + quoted(t[1]) + " is not a time (4000 or 4b)");
+        if (!parseTime(t[2], c.end)) return fail("clip end " + quoted(t[2]) + " is not a time (4000 or 4b)");
+        if (!(c.start < c.end)) return fail("the clip ends at " + std::to_string(c.end) + ", not after its start");
+        int32_t code = 0;
+        if (!lookUp(ModeNames, t[3], code)) return fail("unknown clip mode " + quoted(t[3]) + "; modes are Step, Linear and Spline");
+        c.mode = static_cast<ClipMode>(code);
+        if (p.type == timeline::Bool && c.mode != timeline::Step) return fail("a Bool parameter can only have Step clips");
+        for (const ClipSource& other : p.clips) {
+            if (c.start < other.end && other.start < c.end) {
+                return fail("the clip overlaps the clip of line " + std::to_string(other.line) +
+                            " (clips may only share an end point)");
+            }
+        }
+        p.clips.push_back(std::move(c));
+        return true;
+    }
+
+    bool key(const std::vector<std::string_view>& t) {
+        if (!open_ || out_.parameters.back().clips.empty()) return fail("a key must follow the clip it belongs to");
+        Parameter& p = out_.parameters.back();
+        ClipSource& c = p.clips.back();
+        if (t.size() < 2) return fail("expected: key <time> <value> [ease-in] [ease-out]");
+        KeySource k{};
+        k.line = line_;
+        if (!parseTime(t[1], k.time)) return fail("key time " + quoted(t[1]) + " is not a time (750 or 0.75b)");
+        int32_t length = c.end - c.start;
+        if (k.time > length) {
+            return fail("key time " + std::to_string(k.time) + " lies after the clip's end (its length is " +
+                        std::to_string(length) + ")");
+        }
+        if (!c.keys.empty() && k.time <= c.keys.back().time) {
+            return fail("key time " + std::to_string(k.time) + " does not come after the previous key (" +
+                        std::to_string(c.keys.back().time) + ")");
+        }
+        size_t n = static_cast<size_t>(timeline::floatsPerValue(p.type));
+        if (!values(t, 2, n, p.type, k.value, "the key value")) return false;
+        for (size_t i = 2 + n; i < t.size(); ++i) {
+            if (t[i] == "ease-in") {
+                k.easeIn = true;
+            } else if (t[i] == "ease-out") {
+                k.easeOut = true;
+            } else {
+                return fail("unexpected " + quoted(t[i]) + "; after the value only ease-in and ease-out may follow");
+            }
+        }
+        c.keys.push_back(std::move(k));
+        return true;
+    }
+
+    bool finishClip() {
+        if (!open_ || out_.parameters.back().clips.empty()) return true;
+        const ClipSource& c = out_.parameters.back().clips.back();
+        if (c.keys.empty()) return failAt(c.line, "the clip has no key; give it at least one");
+        return true;
+    }
+
+    bool finishParameter() {
+        if (!finishClip()) return false;
+        if (!open_) return true;
+        const Parameter& p = out_.parameters.back();
+        if (p.location >= 0 && p.clips.empty()) {
+            return failAt(p.line, "'" + p.name + "' drives a location but has no clip; give it at least one");
+        }
+        open_ = false;
+        return true;
+    }
+
+    const std::string& fileName_;
+    TimelineSource& out_;
+    SourceError& error_;
+    int32_t line_ = 0;
+    bool open_ = false;  // the last parameter may still receive clips
+};
+
+}  // namespace
+
+std::string SourceError::text() const {
+    return line > 0 ? file + ":" + std::to_string(line) + ": " + message : file + ": " + message;
+}
+
+const char* valueTypeName(int32_t type) {
+    for (const NamedCode& entry : TypeNames) {
+        if (entry.code == type) return entry.name;
+    }
+    return "?";
+}
+
+bool parseTimeline(std::string_view text, const std::string& fileName, TimelineSource& out, SourceError& error) {
+    return Parser(fileName, out, error).run(text);
+}
+
+bool checkComplete(const TimelineSource& source, const std::string& fileName, SourceError& error) {
+    for (int32_t i = 0; i < CatalogueSize; ++i) {
+        bool found = false;
+        for (const Parameter& p : source.parameters) found = found || p.name == Catalogue[i].name;
+        if (!found) {
+            error = {fileName, 0, std::string("parameter '") + Catalogue[i].name + "' is missing; every shader parameter needs an entry"};
+            return false;
+        }
+    }
+    return true;
+}
+
+bool loadTimeline(const std::string& path, TimelineSource& out, SourceError& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = {path, 0, "cannot be read; check the path"};
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseTimeline(text.str(), path, out, error) && checkComplete(out, path, error);
+}
+
+FlatTimeline flatten(const TimelineSource& source) {
+    FlatTimeline f;
+    f.trackFirstClip.push_back(0);
+    f.trackFirstKey.push_back(0);
+    f.trackFirstValue.push_back(0);
+    for (const Parameter& p : source.parameters) {
+        f.tracks.push_back({p.type, p.location});
+        f.names.push_back(p.name);
+        f.values.insert(f.values.end(), p.defaultValue.begin(), p.defaultValue.end());
+        for (const ClipSource& c : p.clips) {
+            f.clips.push_back({c.start, c.end, c.mode, static_cast<int32_t>(c.keys.size())});
+            for (const KeySource& k : c.keys) {
+                f.keyTimes.push_back(k.time);
+                f.keyEaseIn.push_back(k.easeIn ? 1 : 0);
+                f.keyEaseOut.push_back(k.easeOut ? 1 : 0);
+                f.values.insert(f.values.end(), k.value.begin(), k.value.end());
+            }
+        }
+        f.trackFirstClip.push_back(static_cast<int32_t>(f.clips.size()));
+        f.trackFirstKey.push_back(static_cast<int32_t>(f.keyTimes.size()));
+        f.trackFirstValue.push_back(static_cast<int32_t>(f.values.size()));
+    }
+    return f;
+}
+
+timeline::Timeline FlatTimeline::view() const {
+    return {static_cast<int32_t>(tracks.size()), tracks.data(), trackFirstClip.data(), clips.data(),
+            trackFirstKey.data(), keyTimes.data(), keyEaseIn.data(), keyEaseOut.data(), trackFirstValue.data(),
+            values.data()};
+}
+
+}  // namespace timeline_source
