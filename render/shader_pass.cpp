@@ -3,6 +3,7 @@
 #include "render/shader_units.h"
 
 #include "host/gl.h"
+#include "render/gl_program.h"
 #include "embedded/demo_shaders.h"
 #include "timeline/apply.h"
 
@@ -11,28 +12,10 @@
 
 namespace {
 
-std::string shaderLog(GLuint shader) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
-    return text.data();
-}
-
-std::string programLog(GLuint program) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetProgramInfoLog(program, static_cast<GLsizei>(text.size()), nullptr, text.data());
-    return text.data();
-}
-
-GLuint compileStage(GLenum type, const char* source) {
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
+using gl_program::compileStage;
+using gl_program::compiled;
+using gl_program::programLog;
+using gl_program::shaderLog;
 
 // The locations of the program's active uniforms (array elements each), so a draw sends the
 // animated parameters this program uses and no others.
@@ -53,12 +36,6 @@ timeline::LocationSet activeUniformLocations(GLuint program) {
         for (GLint element = 0; element < size; ++element) locations.add(location + element);
     }
     return locations;
-}
-
-bool compiled(GLuint shader) {
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    return ok == GL_TRUE;
 }
 
 // What a source-string number of a composed program stands for (render/shader_units.h); empty

@@ -3,6 +3,7 @@
 #include "embedded/demo_shader_units.h"
 #include "embedded/demo_shaders.h"
 #include "host/gl.h"
+#include "render/gl_program.h"
 #include "render/shader_pass.h"
 #include "render/shader_units.h"
 #include "tests/gl_test_support.h"
@@ -16,6 +17,10 @@
 #include <cstdlib>
 
 namespace {
+
+using gl_program::compileStage;
+using gl_program::programLog;
+using gl_program::shaderLog;
 
 // Mesa skips compiling a source that its disk cache has seen and reports an empty log: the
 // warning checks must see every compile. Runs before the test environment opens the context.
@@ -78,29 +83,6 @@ std::string composeTestSource(const GlslProgram& program) {
 }
 
 namespace {
-
-std::string shaderLog(GLuint shader) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> buffer(static_cast<size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(buffer.size()), nullptr, buffer.data());
-    return buffer.data();
-}
-
-std::string programLog(GLuint program) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> buffer(static_cast<size_t>(std::max(length, 1)), '\0');
-    glGetProgramInfoLog(program, static_cast<GLsizei>(buffer.size()), nullptr, buffer.data());
-    return buffer.data();
-}
-
-GLuint compileStage(GLenum type, const char* text) {
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
 
 }  // namespace
 

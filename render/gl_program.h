@@ -1,0 +1,17 @@
+// Small GL program helpers shared by shader passes and the GLSL test harness.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace gl_program {
+
+// Creates a shader object of `type` from one NUL-terminated source and compiles it.
+uint32_t compileStage(uint32_t type, const char* source);
+bool compiled(uint32_t shader);
+
+// The driver's info logs; empty when it had nothing to say.
+std::string shaderLog(uint32_t shader);
+std::string programLog(uint32_t program);
+
+}  // namespace gl_program
