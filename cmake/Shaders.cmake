@@ -13,14 +13,11 @@ set(DEMO_SHADER_UNITS_lens_grade post_head common noise quat_rotate sdf_domain)
 set(DEMO_SHADER_UNITS_post post_head common)
 set(DEMO_SHADER_UNITS_none "")
 
-set(DEMO_TIMELINE_SOURCE "${PROJECT_SOURCE_DIR}/content/timeline/show.timeline"
-    CACHE FILEPATH "Timeline source from which the shader parameter blocks are generated")
-
 # demo_compose_shaders(<target> NAMESPACE <ns> [PARAMETERS <file>]
 #                      PROGRAMS <symbol> <unit set> <program text> ...)
 # Composes each program and embeds the results as <ns>::<symbol> in "embedded/<target>.h".
 # The parameter block is written by the timeline compiler from DEMO_TIMELINE_SOURCE, holding the
-# parameters that the program's units and text name; without that tool it is empty. PARAMETERS
+# parameters that the program's units and text name. PARAMETERS
 # gives one fixed block to every program of the call instead (tests).
 function(demo_compose_shaders target)
   cmake_parse_arguments(C "" "NAMESPACE;PARAMETERS" "PROGRAMS" ${ARGN})
@@ -58,10 +55,8 @@ function(demo_compose_shaders target)
 
     if(C_PARAMETERS)
       set(block "${C_PARAMETERS}")
-      set(block_deps "${C_PARAMETERS}")
-    elseif(TARGET timeline-compiler)
+    else()
       set(block "${out}.parameters.glsl")
-      set(block_deps "${block}")
       add_custom_command(
         OUTPUT "${block}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
@@ -69,16 +64,13 @@ function(demo_compose_shaders target)
         DEPENDS timeline-compiler "${DEMO_TIMELINE_SOURCE}" ${units} "${text}"
         COMMENT "Parameter block of ${rel}"
         VERBATIM)
-    else()
-      set(block "-")
-      set(block_deps "")
     endif()
 
     add_custom_command(
       OUTPUT "${out}"
       COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
       COMMAND shader_compose "${out}" "${block}" ${units} "${text}"
-      DEPENDS shader_compose ${block_deps} ${units} "${text}"
+      DEPENDS shader_compose "${block}" ${units} "${text}"
       COMMENT "Composing ${rel}"
       VERBATIM)
     list(APPEND files "${symbol}=${out}")

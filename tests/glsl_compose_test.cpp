@@ -100,16 +100,11 @@ TEST(ComposedProgram, CarriesVersionParametersUnitsAndTextInOrderWithNumberedSea
     EXPECT_NE(source.find(glsl_test_texts::minimal_scene.text()), std::string::npos);
 }
 
-TEST(ComposedProgram, TheGeneratedParameterBlockComesFromTheTimelineCompilerWhenThereIsOne) {
-    // Without the timeline compiler the block is empty, so units that name no parameter build alone.
+TEST(ComposedProgram, TheGeneratedParameterBlockComesFromTheTimelineCompiler) {
     const std::string source = glsl_test_generated::title_card.text();
     const std::string units = seam(shader_units::find("scene_outputs")->sourceString) + "\n";
-#if DEMO_TIMELINE_BLOCKS
     EXPECT_EQ(source.rfind("#version 430\n" + seam(shader_units::ParameterBlockString) + "\n", 0), 0u) << source.substr(0, 80);
     EXPECT_NE(source.find(units), std::string::npos);
-#else
-    EXPECT_EQ(source.rfind("#version 430\n" + units, 0), 0u) << source.substr(0, 80);
-#endif
     std::string log;
     EXPECT_TRUE(buildFragmentProgram(source, log)) << log;
 }
