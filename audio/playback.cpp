@@ -2,16 +2,11 @@
 
 #include "audio/clock.h"
 #include "platform/audio.h"
+#include "platform/monotonic_clock.h"
 
-#include <algorithm>
-#include <chrono>
 
 namespace audio {
 
-int64_t monotonicNanoseconds() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool openPlayback(Playback& playback, const Music& music, std::string& warning) {
     playback = Playback{&music};
@@ -27,7 +22,7 @@ bool openPlayback(Playback& playback, const Music& music, std::string& warning) 
 
 void startPlayback(Playback& playback) {
     if (playback.silent) {
-        playback.silentStartNanoseconds = monotonicNanoseconds();
+        playback.silentStartNanoseconds = platform::monotonicNanoseconds();
     } else {
         platform::audio::write();
     }
@@ -36,9 +31,8 @@ void startPlayback(Playback& playback) {
 uint32_t playedFrames(const Playback& playback) {
     if (!playback.silent) return platform::audio::position();
     if (playback.silentStartNanoseconds < 0) return 0;
-    const double frames =
-        static_cast<double>(monotonicNanoseconds() - playback.silentStartNanoseconds) * 1e-9 * playback.music->sampleRate;
-    return static_cast<uint32_t>(std::clamp(frames, 0.0, static_cast<double>(playback.music->frameCount)));
+    return platform::framesBetween(playback.silentStartNanoseconds, platform::monotonicNanoseconds(),
+                                   playback.music->sampleRate, static_cast<uint32_t>(playback.music->frameCount));
 }
 
 int32_t readClock(const Playback& playback) {

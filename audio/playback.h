@@ -34,7 +34,4 @@ int32_t readClock(const Playback& playback);
 // Stops the device. The demo leaves this to the end of the process; tests call it.
 void closePlayback(Playback& playback);
 
-// Monotonic nanoseconds, the clock that a silent playback follows.
-int64_t monotonicNanoseconds();
-
 }  // namespace audio

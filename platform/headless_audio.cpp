@@ -1,10 +1,10 @@
 // Headless audio: a virtual device that plays nothing. While it follows the clock, the listener
 // "hears" frame (now − write time) × rate, with no latency; a pinned position stays put.
 #include "platform/audio.h"
+#include "platform/monotonic_clock.h"
 #include "platform/headless_audio.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace platform::audio {
 namespace {
@@ -21,14 +21,9 @@ struct VirtualDevice {
 
 VirtualDevice device;
 
-int64_t nowNanoseconds() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 uint32_t followedPosition(int64_t now) {
-    const double frames = static_cast<double>(now - device.originNanoseconds) * 1e-9 * device.format.sampleRate;
-    return static_cast<uint32_t>(std::clamp(frames, 0.0, static_cast<double>(device.frameCount)));
+    return platform::framesBetween(device.originNanoseconds, now, device.format.sampleRate, device.frameCount);
 }
 
 }  // namespace
@@ -49,13 +44,13 @@ void prepare(const int16_t* /*samples: nothing is played*/, uint32_t frameCount)
 
 void write() {
     device.playing = true;
-    device.originNanoseconds = nowNanoseconds();
+    device.originNanoseconds = platform::monotonicNanoseconds();
 }
 
 uint32_t position() {
     if (!device.playing) return 0;
     if (device.pinned) return device.pinnedFrames;
-    return followedPosition(nowNanoseconds());
+    return followedPosition(platform::monotonicNanoseconds());
 }
 
 void close() {
@@ -80,7 +75,7 @@ void setPosition(uint32_t frames) {
 void followClock() {
     if (!device.pinned) return;
     device.pinned = false;
-    device.originNanoseconds = platform::audio::nowNanoseconds() -
+    device.originNanoseconds = platform::monotonicNanoseconds() -
                                static_cast<int64_t>(device.pinnedFrames / static_cast<double>(device.format.sampleRate) * 1e9);
 }
 

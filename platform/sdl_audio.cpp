@@ -1,12 +1,12 @@
 // Desktop audio on SDL2: the default output device pulls the one buffer through a callback on
 // SDL's audio thread; SDL converts to whatever format the device really runs at.
 #include "platform/audio.h"
+#include "platform/monotonic_clock.h"
 #include "platform/heard_position.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -32,10 +32,6 @@ struct DesktopAudio {
 
 DesktopAudio desktop;
 
-int64_t nowNanoseconds() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Runs on SDL's audio thread with the device lock held.
 void SDLCALL fillDeviceBuffer(void*, Uint8* stream, int length) {
@@ -43,7 +39,7 @@ void SDLCALL fillDeviceBuffer(void*, Uint8* stream, int length) {
     // playing, so at this moment the listener hears the first frame of that previous buffer,
     // one device buffer behind everything handed over so far. Until the first report the
     // position assumes the same one-buffer delay from write() on (see open()).
-    desktop.heard.report(nowNanoseconds(), static_cast<double>(desktop.framesHanded) - desktop.bufferFrames);
+    desktop.heard.report(platform::monotonicNanoseconds(), static_cast<double>(desktop.framesHanded) - desktop.bufferFrames);
 
     const uint32_t frames = static_cast<uint32_t>(length) / desktop.bytesPerFrame;
     const uint64_t left = desktop.framesHanded < desktop.frameCount ? desktop.frameCount - desktop.framesHanded : 0;
@@ -137,14 +133,14 @@ void prepare(const int16_t* samples, uint32_t frameCount) {
 
 void write() {
     SDL_LockAudioDevice(desktop.device);
-    desktop.heard.start(nowNanoseconds());
+    desktop.heard.start(platform::monotonicNanoseconds());
     SDL_UnlockAudioDevice(desktop.device);
     SDL_PauseAudioDevice(desktop.device, 0);
 }
 
 uint32_t position() {
     SDL_LockAudioDevice(desktop.device);
-    uint32_t frames = desktop.heard.read(nowNanoseconds());
+    uint32_t frames = desktop.heard.read(platform::monotonicNanoseconds());
     SDL_UnlockAudioDevice(desktop.device);
     return frames;
 }

@@ -1,0 +1,23 @@
+// The monotonic clock that audio positions are timed by when no device callback says otherwise.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace platform {
+
+inline int64_t monotonicNanoseconds() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Sample frames that play at sampleRate from originNanoseconds to nowNanoseconds, within
+// 0 … frameCount.
+inline uint32_t framesBetween(int64_t originNanoseconds, int64_t nowNanoseconds, int32_t sampleRate,
+                              uint32_t frameCount) {
+    const double frames = static_cast<double>(nowNanoseconds - originNanoseconds) * 1e-9 * sampleRate;
+    return static_cast<uint32_t>(std::clamp(frames, 0.0, static_cast<double>(frameCount)));
+}
+
+}  // namespace platform
