@@ -3,7 +3,7 @@
 #include "audio/clock.h"
 #include "audio/music.h"
 #include "audio/playback.h"
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "host/graphics.h"
 #include "host/loading_bar.h"
 #include "host/placeholder_frame.h"

@@ -1,6 +1,6 @@
 #include "host/placeholder_frame.h"
 
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "host/graphics.h"
 #include "embedded/demo_shaders.h"
 

@@ -6,7 +6,8 @@
 #include "embedded/glsl_test_programs.h"
 #include "embedded/glsl_test_texts.h"
 #include "render/shader_pass.h"
-#include "render/shader_units.h"
+#include "shaders/shader_log.h"
+#include "shaders/units.h"
 #include "tests/gl_test_support.h"
 #include "tests/glsl_harness.h"
 

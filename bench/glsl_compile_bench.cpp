@@ -3,10 +3,10 @@
 // the program into machine code only when it is first drawn). Mesa's shader cache is off so every
 // build is a first one.
 //
-//   build-shaders/tests/glsl_compile_benchmark
-#include "embedded/glsl_test_generated.h"
-#include "host/gl.h"
-#include "embedded/glsl_test_programs.h"
+//   build/bench/glsl_compile_bench
+#include "embedded/bench_fixed_block_programs.h"
+#include "embedded/bench_generated_programs.h"
+#include "gl/gl.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
 #include "render/shader_pass.h"
@@ -47,17 +47,17 @@ void buildProgram(benchmark::State& state, const char* source, const char* name,
 
 // Every scene unit and a minimal scene text: the shared part of the two 3-D scene programs.
 void SceneUnitsWithMinimalScene(benchmark::State& state) {
-    buildProgram(state, glsl_test_programs::minimal_scene.text(), "minimal_scene", false);
+    buildProgram(state, bench_fixed_block_programs::minimal_scene.text(), "minimal_scene", false);
 }
 BENCHMARK(SceneUnitsWithMinimalScene)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void SceneUnitsWithMinimalSceneAndFirstDraw(benchmark::State& state) {
-    buildProgram(state, glsl_test_programs::minimal_scene.text(), "minimal_scene", true);
+    buildProgram(state, bench_fixed_block_programs::minimal_scene.text(), "minimal_scene", true);
 }
 BENCHMARK(SceneUnitsWithMinimalSceneAndFirstDraw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The title set: one unit.
-void TitleUnitsOnly(benchmark::State& state) { buildProgram(state, glsl_test_generated::title_card.text(), "title_card", false); }
+void TitleUnitsOnly(benchmark::State& state) { buildProgram(state, bench_generated_programs::title_card.text(), "title_card", false); }
 BENCHMARK(TitleUnitsOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     std::string error;
     if (!openGraphics(64, 64, false, error)) {
-        std::fprintf(stderr, "glsl_compile_benchmark: %s\n", error.c_str());
+        std::fprintf(stderr, "glsl_compile_bench: %s\n", error.c_str());
         return 1;
     }
     benchmark::Initialize(&argc, argv);

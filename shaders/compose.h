@@ -1,10 +1,10 @@
 // Joins the pieces of a GLSL program into one source: "#version 430" first, then each piece
 // opened by a #line directive that gives it its source-string number and numbers its lines from
-// number * LineBase + 1 (render/shader_units.h), so compiler messages name the piece and line.
+// number * LineBase + 1 (shaders/units.h), so compiler messages name the piece and line.
 // Shared by the build-time tool and the GLSL tests, which compose small programs at run time.
 #pragma once
 
-#include "render/shader_units.h"
+#include "shaders/units.h"
 
 #include <cstdint>
 #include <string>

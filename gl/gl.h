@@ -1,6 +1,6 @@
 // The GL API as the program sees it: types and constants from the system's headers, the GL 1.1
 // functions that the system's GL library exports directly, and the entry points fetched by name
-// after the context exists (gl_entry_points.h). Include this header, never the system's GL
+// after the context exists (gl/entry_points.h). Include this header, never the system's GL
 // headers, so that no prototype of a fetched function is ever in view.
 #pragma once
 
@@ -46,4 +46,4 @@ GLAPI void APIENTRY glGetTexLevelParameteriv(GLenum target, GLint level, GLenum 
 }
 #endif
 
-#include "host/gl_entry_points.h"
+#include "gl/entry_points.h"

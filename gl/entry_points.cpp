@@ -1,4 +1,4 @@
-#include "host/gl.h"
+#include "gl/gl.h"
 
 #define DEMO_GL_DEFINE_ENTRY_POINT(type, name) type name = nullptr;
 DEMO_GL_ENTRY_POINTS(DEMO_GL_DEFINE_ENTRY_POINT)
