@@ -1,6 +1,6 @@
 // Uploading the four built-in pictures at full size, one loading step each: the wall time of
 // `upload` up to a finished glFinish, and the GL's own time for it from a timer query (counter
-// gl_ms). The timer-query functions are fetched here, since the show itself never times anything.
+// gl_us). The timer-query functions are fetched here, since the show itself never times anything.
 //
 //   build/bench/overlay_upload_bench
 #include "host/gl.h"
@@ -33,7 +33,7 @@ bool fetch(F& function, const char* name) {
 void upload(benchmark::State& state, int32_t first, int32_t last) {
     GLuint query = 0;
     genQueries(1, &query);
-    double glMilliseconds = 0;
+    double glMicroseconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         beginQuery(GL_TIME_ELAPSED, query);
@@ -43,12 +43,12 @@ void upload(benchmark::State& state, int32_t first, int32_t last) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         GLuint64 nanoseconds = 0;
         getQueryObjectui64v(query, GL_QUERY_RESULT, &nanoseconds);
-        glMilliseconds += static_cast<double>(nanoseconds) * 1e-6;
+        glMicroseconds += static_cast<double>(nanoseconds) * 1e-3;
         for (int32_t i = first; i < last; ++i) overlayImages[i].release();
         glFinish();
     }
     deleteQueries(1, &query);
-    state.counters["gl_ms"] = benchmark::Counter(glMilliseconds / static_cast<double>(state.iterations()));
+    state.counters["gl_us"] = benchmark::Counter(glMicroseconds / static_cast<double>(state.iterations()));
 }
 
 void AllFourImages(benchmark::State& state) { upload(state, 0, OverlayImageCount); }

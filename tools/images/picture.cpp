@@ -56,6 +56,11 @@ bool tokenize(const std::string& line, Command& command, std::string& error) {
     return true;
 }
 
+bool refuse(std::string& error, const std::string& message) {
+    error = message;
+    return false;
+}
+
 // Reads the numbers of "a,b,c" into `values`; answers false unless there are exactly `count`.
 bool parseNumbers(const std::string& text, size_t count, std::vector<float>& values) {
     values.clear();
@@ -71,8 +76,11 @@ bool parseNumbers(const std::string& text, size_t count, std::vector<float>& val
 }
 
 bool parseColour(const std::string& text, Colour& colour) {
-    if (text == "white") return colour = {1, 1, 1, 1}, true;
-    if (text == "black") return colour = {0, 0, 0, 1}, true;
+    if (text == "white" || text == "black") {
+        float v = text == "white" ? 1.0f : 0.0f;
+        colour = {v, v, v, 1.0f};
+        return true;
+    }
     if (text.size() != 7 && text.size() != 9) return false;
     if (text[0] != '#' || text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) return false;
     auto channel = [&](size_t at) { return static_cast<float>(std::stoi(text.substr(at, 2), nullptr, 16)) / 255.0f; };
@@ -88,13 +96,19 @@ public:
     float number(const std::string& key, std::optional<float> fallback = std::nullopt) {
         std::vector<float> v;
         if (!has(key, fallback.has_value())) return fallback.value_or(0.0f);
-        if (!parseNumbers(command_.options.at(key), 1, v)) return fail(key + "=" + command_.options.at(key) + " is not a number"), 0.0f;
+        if (!parseNumbers(command_.options.at(key), 1, v)) {
+            fail(key + "=" + command_.options.at(key) + " is not a number");
+            return 0.0f;
+        }
         return v[0];
     }
     std::vector<float> numbers(const std::string& key, size_t count, const char* form) {
         std::vector<float> v(count, 0.0f);
         if (!has(key, false)) return v;
-        if (!parseNumbers(command_.options.at(key), count, v)) fail(key + " takes " + form), v.assign(count, 0.0f);
+        if (!parseNumbers(command_.options.at(key), count, v)) {
+            fail(key + " takes " + form);
+            v.assign(count, 0.0f);
+        }
         return v;
     }
     Point point(const std::string& key) {
@@ -163,7 +177,7 @@ bool drawCells(Drawing& d, const Command& command, const Bitmap& bitmap, std::st
     std::vector<float> shadow = command.options.count("shadow") ? o.numbers("shadow", 2, "dx,dy") : std::vector<float>{0, 0};
     Colour shadowColour = o.colour("shadowcolour", Colour{0, 0, 0, 1});
     if (!o.ok()) return false;
-    if (cell < 1) return error = "cell must be at least 1", false;
+    if (cell < 1) return refuse(error, "cell must be at least 1");
     int32_t dx = static_cast<int32_t>(shadow[0]), dy = static_cast<int32_t>(shadow[1]);
     float left = 0, top = 0;
     if (!centreIn(box, static_cast<float>(bitmap.width * cell + std::abs(dx)), static_cast<float>(bitmap.height * cell + std::abs(dy)),
@@ -198,7 +212,10 @@ bool drawCommand(Drawing& d, const Command& command, std::string& error) {
             letters.depth = {depth[0], depth[1]};
         }
         if (!o.ok()) return false;
-        if (letters.depth.x < 0.0f || letters.depth.y < 0.0f) return error = "depth takes dx,dy of at least 0", false;
+        if (letters.cell <= 0.0f || letters.slant < 0.0f || letters.outline < 0.0f) {
+            return refuse(error, "block letters need a cell above 0, and a slant and an outline of at least 0");
+        }
+        if (letters.depth.x < 0.0f || letters.depth.y < 0.0f) return refuse(error, "depth takes dx,dy of at least 0");
         float left = 0, top = 0;
         if (!centreIn(box, letters.width(), letters.height(), left, top, error)) return false;
         letters.draw(canvas, left, top);
@@ -211,8 +228,10 @@ bool drawCommand(Drawing& d, const Command& command, std::string& error) {
         return true;
     }
     // Pen strokes.
-    static const std::map<std::string, int> strokes = {{"stroke", 0}, {"line", 1}, {"ellipse", 2},
-                                                       {"spiral", 3}, {"star", 4}, {"zigzag", 5}};
+    enum class Pen { Stroke, Line, Ellipse, Spiral, Star, Zigzag };
+    static const std::map<std::string, Pen> strokes = {{"stroke", Pen::Stroke}, {"line", Pen::Line},
+                                                       {"ellipse", Pen::Ellipse}, {"spiral", Pen::Spiral},
+                                                       {"star", Pen::Star}, {"zigzag", Pen::Zigzag}};
     auto found = strokes.find(k);
     if (found == strokes.end()) {
         error = "unknown command '" + k + "'; see content/images/README.md";
@@ -223,33 +242,38 @@ bool drawCommand(Drawing& d, const Command& command, std::string& error) {
     float taper = o.number("taper", 0.4f);
     std::vector<Point> line;
     switch (found->second) {
-        case 0:
-        case 1:
+        case Pen::Stroke:
+        case Pen::Line:
             for (const std::string& word : command.bare) {
                 std::vector<float> v;
-                if (!parseNumbers(word, 2, v)) return error = "'" + word + "' is not a point x,y", false;
+                if (!parseNumbers(word, 2, v)) return refuse(error, "'" + word + "' is not a point x,y");
                 line.push_back({v[0], v[1]});
             }
-            if (line.size() < 2) return error = "'" + k + "' needs at least two points x,y", false;
-            if (found->second == 0) line = smoothCurve(line);
+            if (line.size() < 2) return refuse(error, "'" + k + "' needs at least two points x,y");
+            if (found->second == Pen::Stroke) line = smoothCurve(line);
             break;
-        case 2: {
+        case Pen::Ellipse: {
             auto radius = o.numbers("radius", 2, "rx,ry");
             line = ellipseCurve(o.point("centre"), radius[0], radius[1], o.number("start", 0.0f), o.number("turns", 1.0f));
             break;
         }
-        case 3:
+        case Pen::Spiral:
             line = spiralCurve(o.point("centre"), o.number("radius"), o.number("turns"));
             break;
-        case 4: {
+        case Pen::Star: {
             auto radius = o.numbers("radius", 2, "outer,inner");
-            line = starCurve(o.point("centre"), radius[0], radius[1], static_cast<int32_t>(o.number("tips", 5.0f)),
+            const auto tips = static_cast<int32_t>(o.number("tips", 5.0f));
+            if (tips < 2) return refuse(error, "a star has at least 2 tips");
+            line = starCurve(o.point("centre"), radius[0], radius[1], tips,
                              o.number("start", -90.0f));
             break;
         }
-        case 5:
-            line = zigzagCurve(o.point("from"), o.point("to"), static_cast<int32_t>(o.number("teeth")), o.number("amplitude"));
+        case Pen::Zigzag: {
+            const auto teeth = static_cast<int32_t>(o.number("teeth"));
+            if (teeth < 1) return refuse(error, "a zigzag has at least 1 tooth");
+            line = zigzagCurve(o.point("from"), o.point("to"), teeth, o.number("amplitude"));
             break;
+        }
     }
     if (!o.ok()) return false;
     stroke(canvas, line, width, taper, colour);
