@@ -74,6 +74,31 @@ TEST(OverlayImages, Image0IsOpaqueBesideOneSmallTransparentSquare) {
     EXPECT_LE(side, 64) << "not small";
 }
 
+// The Lattice scene shows "ARE" from the top-left quarter, "YOU" from the top-right quarter and
+// "READY?!" from the bottom half: each word shows and none reaches into another's part.
+TEST(OverlayImages, Image3KeepsEachWordInsideItsPart) {
+    const OverlayImage& image = overlayImages[3];
+    const int32_t midX = image.width / 2, midY = image.height / 2;
+    for (int32_t x = 0; x < image.width; ++x) {
+        ASSERT_EQ(pixelOf(image, x, midY - 1).a + pixelOf(image, x, midY).a, 0) << "a word crosses row " << midY;
+    }
+    for (int32_t y = 0; y < midY; ++y) {
+        ASSERT_EQ(pixelOf(image, midX - 1, y).a + pixelOf(image, midX, y).a, 0) << "a word crosses column " << midX;
+    }
+    auto showsWhite = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                Rgba p = pixelOf(image, x, y);
+                if (p.a == 255 && p.r == 255) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(showsWhite(0, 0, midX, midY)) << "ARE";
+    EXPECT_TRUE(showsWhite(midX, 0, image.width, midY)) << "YOU";
+    EXPECT_TRUE(showsWhite(0, midY, image.width, image.height)) << "READY?!";
+}
+
 // The four images uploaded in table order, as during loading, and released at the end.
 class UploadedOverlayImages : public testing::Test {
 protected:
