@@ -47,30 +47,30 @@ void fillCells(Canvas& canvas, const Bitmap& bitmap, int32_t left, int32_t top, 
 
 void stroke(Canvas& canvas, const std::vector<Point>& line, float width, float taper, const Colour& colour) {
     if (line.empty()) return;
+    std::vector<Point> path = line;
+    if (path.size() == 1) path.push_back(path[0]);  // a dot
     // Arc length at each point, for the taper.
-    std::vector<float> arc(line.size(), 0.0f);
-    for (size_t i = 1; i < line.size(); ++i) {
-        arc[i] = arc[i - 1] + std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+    std::vector<float> arc(path.size(), 0.0f);
+    for (size_t i = 1; i < path.size(); ++i) {
+        arc[i] = arc[i - 1] + std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
     }
     const float total = std::max(arc.back(), 1e-3f);
     auto radiusAt = [&](float s) {
-        float u = s / total;                                      // 0..1 along the stroke
-        float ends = std::sin(Pi * std::clamp(u, 0.0f, 1.0f));   // 0 at both ends, 1 in the middle
+        float ends = std::sin(Pi * clamp01(s / total));  // 0 at both ends, 1 in the middle
         return 0.5f * width * (1.0f - taper + taper * std::sqrt(ends));
     };
-    const PixelBox box = boundsOf(line, width + 2.0f, canvas);
+    const PixelBox box = boundsOf(path, width + 2.0f, canvas);
     for (int32_t y = box.y0; y < box.y1; ++y) {
         for (int32_t x = box.x0; x < box.x1; ++x) {
             Point p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+            // One coverage for the whole stroke, so joints and crossings are not laid twice.
             float coverage = 0.0f;
-            for (size_t i = 0; i + 1 < line.size() || (i == 0 && line.size() == 1); ++i) {
-                Point b = line.size() == 1 ? line[0] : line[i + 1];
+            for (size_t i = 0; i + 1 < path.size(); ++i) {
                 float along = 0.0f;
-                float d = segmentDistance(p, line[i], b, along);
+                float d = segmentDistance(p, path[i], path[i + 1], along);
                 if (d > width) continue;
-                float radius = radiusAt(arc[i] + along * (line.size() == 1 ? 0.0f : arc[i + 1] - arc[i]));
+                float radius = radiusAt(arc[i] + along * (arc[i + 1] - arc[i]));
                 coverage = std::max(coverage, clamp01(radius + 0.5f - d));
-                if (line.size() == 1) break;
             }
             canvas.over(x, y, colour, coverage);
         }
