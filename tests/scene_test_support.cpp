@@ -187,6 +187,16 @@ std::vector<std::string> applySettings(GLuint program, std::span<const Setting> 
         GLenum type = 0;
         glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
         types[name] = type;
+        // Uniforms keep their values between draws: start every parameter from 0.
+        const GLint location = glGetUniformLocation(program, name);
+        switch (type) {
+            case GL_BOOL: glUniform1i(location, 0); break;
+            case GL_FLOAT: glUniform1f(location, 0); break;
+            case GL_FLOAT_VEC2: glUniform2f(location, 0, 0); break;
+            case GL_FLOAT_VEC3: glUniform3f(location, 0, 0, 0); break;
+            case GL_FLOAT_VEC4: glUniform4f(location, 0, 0, 0, 0); break;
+            default: break;  // samplers keep their bindings
+        }
     }
     std::vector<std::string> unknown;
     for (const Setting& s : settings) {

@@ -71,8 +71,9 @@ struct Setting {
 };
 using Settings = std::vector<Setting>;
 
-// Sets the settings in order (a later one wins) into the current program. Answers the names the
-// program has no active uniform for.
+// Sets every parameter of the current program to 0, then the settings in order (a later one
+// wins), so a draw does not depend on the draws before it. Answers the names the program has no
+// active uniform for.
 std::vector<std::string> applySettings(GLuint program, std::span<const Setting> settings);
 
 // Binds the target, makes the pass current, applies the settings and draws without demo time,
