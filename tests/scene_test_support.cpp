@@ -149,18 +149,21 @@ void SceneTextures::create(const Picture& banner, const Picture& words, const Pi
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    // Constant cubes of 4 × 4 texels; the specular one with its full chain, read up to level 5.
+    // Cubes of 4 × 4 texels, one shade per face, brighter above than below, so that surfaces
+    // facing different ways differ; the specular one with its full chain, read up to level 5.
     constexpr int32_t Size = 4;
+    constexpr float FaceShade[6] = {1.f, .8f, 1.6f, .35f, 1.2f, .9f};  // +x, -x, +y, -y, +z, -z
     std::vector<float> texels(Size * Size * 3);
-    for (size_t i = 0; i < texels.size(); ++i) texels[i] = environment[i % 3];
     for (int32_t cube = 0; cube < 3; ++cube) {
         glGenTextures(1, &names[static_cast<size_t>(1 + cube)]);
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + 21 + cube));
         glBindTexture(GL_TEXTURE_CUBE_MAP, names[static_cast<size_t>(1 + cube)]);
-        for (int32_t level = 0, size = Size; size >= 1; ++level, size /= 2)
-            for (int32_t face = 0; face < 6; ++face)
+        for (int32_t face = 0; face < 6; ++face) {
+            for (size_t i = 0; i < texels.size(); ++i) texels[i] = environment[i % 3] * FaceShade[face];
+            for (int32_t level = 0, size = Size; size >= 1; ++level, size /= 2)
                 glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, GL_RGB32F, size, size, 0, GL_RGB,
                              GL_FLOAT, texels.data());
+        }
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
@@ -278,13 +281,13 @@ Settings figureBase() {
 
 Settings latticeBase() {
     return {
-        {"camera_position", {-6, .3f, .4f}},
-        {"camera_rotation", lookRotation(-1.45f, .05f)},
-        {"camera_focal_length", {.035f}},
+        {"camera_position", {-4, 4, 4}},
+        {"camera_rotation", {-.0899f, -.5996f, -.0672f, .7925f}},
+        {"camera_focal_length", {.02f}},
         {"camera_exposure_qx_float", {-4.195f}},
         {"main_marching_distance", {60}},
         {"aman_2D_camera_width_qx_float", {10}},
-        {"aman_domrep_cell_qx_vec2", {6, 6}},
+        {"aman_domrep_cell_qx_vec2", {8, 8}},
         {"matrix_prism_r_qx_float", {2.5f}},
         {"matrix_aman_glow_intensity_qx_float", {.036f}},
         {"matrix_rand_amp_qx_float", {4}},

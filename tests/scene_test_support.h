@@ -48,12 +48,13 @@ Picture wordsPicture();
 Picture titleCardPicture();
 
 // What the render engine keeps bound while a scene draws: a constant BRDF table on unit 20,
-// constant cube maps on 21 (radiance), 22 (irradiance) and 23 (specular, with mip levels), and
+// cube maps of one shade per face on 21 (radiance), 22 (irradiance) and 23 (specular, with mip
+// levels), and
 // the three overlay pictures on units 2 (banner), 3 (words) and 4 (title card), linear and
 // clamped to the edge.
 struct SceneTextures {
     std::array<float, 2> brdfScaleBias = {.8f, .05f};
-    std::array<float, 3> environment = {7, 14.5f, 11};  // about the mean of the probes' sky
+    std::array<float, 3> environment = {7, 14.5f, 11};  // about the mean of the probes' sky, times a shade per face
     std::array<GLuint, 7> names = {};
 
     void create(const Picture& banner, const Picture& words, const Picture& card);

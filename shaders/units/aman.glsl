@@ -96,11 +96,15 @@ float fAmanBound(vec3 p) { return fBoxEdge(p - vec3(.6, .8, .05), vec3(.8, .8, .
 float fAmanFigure(vec3 p, bool handUpLeft, bool handUpRight, bool xEyes) {
     float f = fAmanBlock(p, aman_body_middle[(handUpLeft ? 0 : 2) + (handUpRight ? 0 : 1)]);
     for (int i = 0; i < 13; ++i) f = min(f, fAmanBlock(p, aman_blocks_always[i]));
-    int left = handUpLeft ? 0 : 7;
-    int right = handUpRight ? 0 : 7;
-    for (int i = 0; i < 7; ++i) {
-        f = min(f, fAmanBlock(p, aman_blocks_left[left + i]));
-        f = min(f, fAmanBlock(p, aman_blocks_right[right + i]));
+    if (handUpLeft) {
+        for (int i = 0; i < 7; ++i) f = min(f, fAmanBlock(p, aman_blocks_left[i]));
+    } else {
+        for (int i = 7; i < 14; ++i) f = min(f, fAmanBlock(p, aman_blocks_left[i]));
+    }
+    if (handUpRight) {
+        for (int i = 0; i < 7; ++i) f = min(f, fAmanBlock(p, aman_blocks_right[i]));
+    } else {
+        for (int i = 7; i < 14; ++i) f = min(f, fAmanBlock(p, aman_blocks_right[i]));
     }
     if (xEyes) {
         f = min(f, fAmanX(p, vec2(3.85, 12.85), vec2(1.3), 1));
