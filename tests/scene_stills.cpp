@@ -24,7 +24,7 @@ const char* const Usage =
     "examples:\n"
     "  scene_stills docs 640 360\n"
     "  scene_stills /tmp/stills 320 180 figure_solo lattice_words\n"
-    "  scene_stills /tmp/stills 320 180 lattice_tubes camera_position=0.8,0,1.5 camera_rotation=0,0,0,1\n";
+    "  scene_stills /tmp/stills 320 180 lattice_inside camera_position=0.8,0,1.5 camera_rotation=0,0,0,1\n";
 
 }  // namespace
 

@@ -82,7 +82,7 @@ TEST_F(Scenes, TheSideBarsOf2DModeStayBlackWhateverTheExposure) {
     constexpr int32_t W = 64, H = 36;
     for (Scene scene : {Figure, Lattice}) {
         for (float exposure : {0.f, 8.f}) {
-            Settings settings = with(viewSettings(scene == Figure ? "figure_solo" : "lattice_tubes"),
+            Settings settings = with(viewSettings(scene == Figure ? "figure_solo" : "lattice_inside"),
                                      {{"aman_2D_mode_qx_bool", {1}}, {"camera_exposure_qx_float", {exposure}}});
             const Drawn drawn = draw(scene, W, H, settings);
             int32_t lit = 0;
@@ -184,7 +184,7 @@ TEST_F(TitleCardTest, ScaledAndOffsetTheCardCoversItsPlaceAndLeavesBlackAndFarDe
 TEST_F(Scenes, ALatticeRayThatHitsNothingShowsTheFogTimesLightnessAndExposure) {
     const float lightness = .3f, exposure = -2;
     // In free space between the figure and the tube walls, with a far limit nearer than anything.
-    Settings settings = with(viewSettings("lattice_tubes"), {{"camera_position", {-5, 0, 0}},
+    Settings settings = with(viewSettings("lattice_inside"), {{"camera_position", {-5, 0, 0}},
                                                              {"main_marching_distance", {.5f}},
                                                              {"matrix_fog_lightnesss_qx_float", {lightness}},
                                                              {"camera_exposure_qx_float", {exposure}}});

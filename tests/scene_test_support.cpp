@@ -281,8 +281,8 @@ Settings figureBase() {
 
 Settings latticeBase() {
     return {
-        {"camera_position", {-4, 4, 4}},
-        {"camera_rotation", {-.0899f, -.5996f, -.0672f, .7925f}},
+        {"camera_position", {-2.5f, .3f, 1.6f}},  // inside the tube of cell (0, 0)
+        {"camera_rotation", lookRotation(-1.3f, 0)},
         {"camera_focal_length", {.02f}},
         {"camera_exposure_qx_float", {-4.195f}},
         {"main_marching_distance", {60}},
@@ -335,9 +335,14 @@ const std::vector<SceneView>& representativeViews() {
                              {"overlay_offset_y", {-.85f}},
                              {"overlay_scale", {1}},
                              {"camera_exposure_qx_float", {0}}})},
-        {"lattice_tubes", 2, latticeBase()},
+        {"lattice_inside", 2, latticeBase()},
+        {"lattice_outside", 2,
+         with(latticeBase(), {{"camera_position", {-4, 4, 4}}, {"camera_rotation", lookRotation(-1.3f, -.22f)}})},
         {"lattice_words", 2,
-         with(latticeBase(), {{"overlay_visible_are_you_ready_qx_float", {3}}, {"overlay_strobo_qx_float", {.2f}}})},
+         with(latticeBase(), {{"camera_position", {-4, 4, 4}},
+                              {"camera_rotation", lookRotation(-1.3f, -.22f)},
+                              {"overlay_visible_are_you_ready_qx_float", {3}},
+                              {"overlay_strobo_qx_float", {.2f}}})},
         {"title_card", 1,
          {{"overlay_offset_x", {0}},
           {"overlay_offset_y", {0}},
