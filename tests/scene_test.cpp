@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -196,6 +197,58 @@ TEST_F(Scenes, ALatticeRayThatHitsNothingShowsTheFogTimesLightnessAndExposure) {
             ASSERT_NEAR(drawn.color[i][c], want, want * 1e-6f) << "pixel " << i << ", channel " << c;
         }
         ASSERT_EQ(drawn.depth[i], .5f) << "a miss has the far limit as its depth";
+    }
+}
+
+TEST_F(Scenes, TheWordsAppearOneByOneUnderTheStrobeFlash) {
+    // 160 × 90 over the 1280 × 720 picture: each pixel centre lies half way between 2 × 2 texels.
+    constexpr int32_t W = 160, H = 90;
+    const Picture words = wordsPicture();
+    auto texelsAre = [&](int32_t x, int32_t y, auto&& test) {
+        for (int32_t ty : {715 - 8 * y, 716 - 8 * y})
+            for (int32_t tx : {8 * x + 3, 8 * x + 4})
+                if (!test(&words.rgba[static_cast<size_t>((ty * words.width + tx) * 4)])) return false;
+        return true;
+    };
+    const Settings base = with(viewSettings("lattice_outside"), {{"camera_exposure_qx_float", {0}}, {"overlay_brightness", {1.5f}}});
+    const Drawn plain = draw(Lattice, W, H, base);
+
+    struct Case {
+        float visible, strobe;
+    };
+    for (Case c : {Case{.5f, .5f}, Case{1, 2}, Case{2, 1.2f}, Case{3, .9f}, Case{3, .2f}}) {
+        const Drawn drawn = draw(Lattice, W, H,
+                                 with(base, {{"overlay_visible_are_you_ready_qx_float", {c.visible}},
+                                             {"overlay_strobo_qx_float", {c.strobe}}}));
+        const float s = c.strobe - std::floor(c.strobe);
+        const float t = std::clamp((s - .33f) / (.66f - .33f), 0.f, 1.f), flash = t * t * (3 - 2 * t);
+        int32_t wordPixels = 0;
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                const size_t i = static_cast<size_t>(y * W + x);
+                const bool top = y >= H / 2, left = x < W / 2;
+                const bool shown = (c.visible >= 1 && top && left) || (c.visible >= 2 && top) || c.visible >= 3;
+                const bool white = texelsAre(x, y, [](const uint8_t* p) { return p[0] == 255 && p[3] == 255; });
+                const bool clear = texelsAre(x, y, [](const uint8_t* p) { return p[3] == 0; });
+                const std::string where = "visible " + std::to_string(c.visible) + ", strobe " + std::to_string(c.strobe) +
+                                          ", pixel " + std::to_string(x) + ", " + std::to_string(y);
+                if (shown && white) {
+                    ++wordPixels;
+                    // inverted white is black, turning back to white with the flash
+                    const float want = (s > 0 ? flash : 1) * 1.5f;
+                    for (size_t k = 0; k < 3; ++k) ASSERT_NEAR(drawn.color[i][k], want, 1e-3f) << where;
+                    ASSERT_EQ(drawn.depth[i], 0.f) << where;
+                } else if (!shown || clear) {
+                    for (size_t k = 0; k < 3; ++k) {
+                        const float want = plain.color[i][k] * (1 - flash) + 100 * flash;
+                        ASSERT_NEAR(drawn.color[i][k], want, 1e-4f * std::max(want, 1.f)) << where;
+                    }
+                    ASSERT_EQ(drawn.depth[i], plain.depth[i]) << where;
+                }
+            }
+        if (c.visible >= 1) {
+            EXPECT_GT(wordPixels, 100) << "visible " << c.visible;
+        }
     }
 }
 
