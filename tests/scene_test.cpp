@@ -349,9 +349,10 @@ TEST_F(FigureVoxels, ACutOf15Point9LeavesOnlyTheTopRow) {
 // with DEMO_WRITE_SCENE_REFERENCES=1 after a change that is meant to alter a scene.
 TEST_F(Scenes, RepresentativeViewsMatchTheirReferencePictures) {
     constexpr int32_t W = 160, H = 90;
-    // llvmpipe on another processor may round a few pixels differently: at most 1 % of the pixels
-    // may differ by more than 3 levels in a channel, none by more than 64.
-    constexpr int32_t Loose = 3, Broken = 64;
+    // llvmpipe on another processor may round a few pixels differently, and a silhouette pixel
+    // may then flip between hit and miss: at most 0.5 % of the pixels may differ by more than 3
+    // levels in a channel.
+    constexpr int32_t Loose = 3;
     const bool rewrite = std::getenv("DEMO_WRITE_SCENE_REFERENCES") != nullptr;
     for (const SceneView& view : representativeViews()) {
         const Drawn drawn = draw(static_cast<Scene>(view.scene), W, H, view.settings);
@@ -367,15 +368,13 @@ TEST_F(Scenes, RepresentativeViewsMatchTheirReferencePictures) {
         ASSERT_TRUE(readPng(path, width, height, want, error)) << error;
         ASSERT_EQ(width, W);
         ASSERT_EQ(height, H);
-        int32_t loose = 0, worst = 0;
+        int32_t loose = 0;
         for (size_t i = 0; i < got.size(); i += 3) {
             int32_t d = 0;
             for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int32_t{got[i + c]} - int32_t{want[i + c]}));
             loose += d > Loose;
-            worst = std::max(worst, d);
         }
-        EXPECT_LE(loose, W * H / 100) << view.name << ": pixels off by more than " << Loose << " levels";
-        EXPECT_LE(worst, Broken) << view.name << ": the largest difference";
+        EXPECT_LE(loose, W * H / 200) << view.name << ": pixels off by more than " << Loose << " levels";
     }
 }
 
