@@ -6,7 +6,8 @@
 #include "host/graphics.h"
 #include "platform/platform.h"
 #include "render/shader_pass.h"
-#include "tests/scene_test_support.h"
+#include "tests/scene_stand_ins.h"
+#include "tests/scene_views.h"
 
 #include <benchmark/benchmark.h>
 

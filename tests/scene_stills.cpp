@@ -5,7 +5,9 @@
 #include "host/graphics.h"
 #include "platform/platform.h"
 #include "render/shader_pass.h"
-#include "tests/scene_test_support.h"
+#include "tests/picture_file.h"
+#include "tests/scene_stand_ins.h"
+#include "tests/scene_views.h"
 
 #include <cstdio>
 #include <cstdlib>

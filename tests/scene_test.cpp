@@ -4,7 +4,9 @@
 #include "embedded/demo_scene_shaders.h"
 #include "render/shader_pass.h"
 #include "tests/gl_test_support.h"
-#include "tests/scene_test_support.h"
+#include "tests/picture_file.h"
+#include "tests/scene_stand_ins.h"
+#include "tests/scene_views.h"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +76,11 @@ Settings viewSettings(const char* name) {
     return {};
 }
 
-Settings with(Settings base, std::initializer_list<Setting> more) {
-    base.insert(base.end(), more);
-    return base;
-}
-
 TEST_F(Scenes, TheSideBarsOf2DModeStayBlackWhateverTheExposure) {
     constexpr int32_t W = 64, H = 36;
     for (Scene scene : {Figure, Lattice}) {
         for (float exposure : {0.f, 8.f}) {
-            Settings settings = with(viewSettings(scene == Figure ? "figure_solo" : "lattice_inside"),
+            Settings settings = overridden(viewSettings(scene == Figure ? "figure_solo" : "lattice_inside"),
                                      {{"aman_2D_mode_qx_bool", {1}}, {"camera_exposure_qx_float", {exposure}}});
             const Drawn drawn = draw(scene, W, H, settings);
             int32_t lit = 0;
@@ -185,7 +182,7 @@ TEST_F(TitleCardTest, ScaledAndOffsetTheCardCoversItsPlaceAndLeavesBlackAndFarDe
 TEST_F(Scenes, ALatticeRayThatHitsNothingShowsTheFogTimesLightnessAndExposure) {
     const float lightness = .3f, exposure = -2;
     // In free space between the figure and the tube walls, with a far limit nearer than anything.
-    Settings settings = with(viewSettings("lattice_inside"), {{"camera_position", {-5, 0, 0}},
+    Settings settings = overridden(viewSettings("lattice_inside"), {{"camera_position", {-5, 0, 0}},
                                                              {"main_marching_distance", {.5f}},
                                                              {"matrix_fog_lightnesss_qx_float", {lightness}},
                                                              {"camera_exposure_qx_float", {exposure}}});
@@ -210,7 +207,7 @@ TEST_F(Scenes, TheWordsAppearOneByOneUnderTheStrobeFlash) {
                 if (!test(&words.rgba[static_cast<size_t>((ty * words.width + tx) * 4)])) return false;
         return true;
     };
-    const Settings base = with(viewSettings("lattice_outside"), {{"camera_exposure_qx_float", {0}}, {"overlay_brightness", {1.5f}}});
+    const Settings base = overridden(viewSettings("lattice_outside"), {{"camera_exposure_qx_float", {0}}, {"overlay_brightness", {1.5f}}});
     const Drawn plain = draw(Lattice, W, H, base);
 
     struct Case {
@@ -218,7 +215,7 @@ TEST_F(Scenes, TheWordsAppearOneByOneUnderTheStrobeFlash) {
     };
     for (Case c : {Case{.5f, .5f}, Case{1, 2}, Case{2, 1.2f}, Case{3, .9f}, Case{3, .2f}}) {
         const Drawn drawn = draw(Lattice, W, H,
-                                 with(base, {{"overlay_visible_are_you_ready_qx_float", {c.visible}},
+                                 overridden(base, {{"overlay_visible_are_you_ready_qx_float", {c.visible}},
                                              {"overlay_strobo_qx_float", {c.strobe}}}));
         const float s = c.strobe - std::floor(c.strobe);
         const float t = std::clamp((s - .33f) / (.66f - .33f), 0.f, 1.f), flash = t * t * (3 - 2 * t);
@@ -255,19 +252,19 @@ TEST_F(Scenes, TheWordsAppearOneByOneUnderTheStrobeFlash) {
 TEST_F(Scenes, BannerPixelsOfAlphaZeroLeaveColourAndDepthUntouched) {
     // A banner opaque white in its first 16 columns (border excluded), transparent elsewhere, scaled
     // by 15: the opaque part covers the upper left quarter of the screen.
-    Picture banner = bannerPicture();
-    for (int32_t y = 0; y < banner.height; ++y)
-        for (int32_t x = 0; x < banner.width; ++x) {
-            const bool opaque = x >= 1 && x < 16 && y >= 1 && y < banner.height - 1;
-            for (int32_t c = 0; c < 4; ++c) banner.rgba[static_cast<size_t>((y * banner.width + x) * 4 + c)] = opaque ? 255 : 0;
+    Picture picture = bannerPicture();
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x) {
+            const bool opaque = x >= 1 && x < 16 && y >= 1 && y < picture.height - 1;
+            for (int32_t c = 0; c < 4; ++c) picture.rgba[static_cast<size_t>((y * picture.width + x) * 4 + c)] = opaque ? 255 : 0;
         }
-    const GLuint texture = bindPicture(2, banner);
+    const GLuint texture = bindPicture(2, picture);
     constexpr int32_t W = 48, H = 27;
     const float exposure = -1;
-    const Settings off = with(viewSettings("figure_solo"), {{"camera_exposure_qx_float", {exposure}}});
-    const Settings on = with(off, {{"overlay_visible_qx_loves_mirova_qx_bool", {1}}, {"overlay_scale", {15}}});
+    const Settings off = overridden(viewSettings("figure_solo"), {{"camera_exposure_qx_float", {exposure}}});
+    const Settings on = overridden(off, {{"overlay_visible_qx_loves_mirova_qx_bool", {1}}, {"overlay_scale", {15}}});
     const Drawn without = draw(Figure, W, H, off);
-    const Drawn with = draw(Figure, W, H, on);
+    const Drawn banner = draw(Figure, W, H, on);
     int32_t covered = 0, untouched = 0;
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) {
@@ -276,12 +273,12 @@ TEST_F(Scenes, BannerPixelsOfAlphaZeroLeaveColourAndDepthUntouched) {
             const size_t i = static_cast<size_t>(y * W + x);
             if (u > 2 && u < 15 && v > 2 && v < 14) {
                 ++covered;
-                EXPECT_EQ(with.depth[i], 0.f) << x << ", " << y;
-                for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(with.color[i][c], 10 * std::exp2(exposure), 1e-4f) << x << ", " << y;
+                EXPECT_EQ(banner.depth[i], 0.f) << x << ", " << y;
+                for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(banner.color[i][c], 10 * std::exp2(exposure), 1e-4f) << x << ", " << y;
             } else if (u > 16.5f || v > 16.5f) {
                 ++untouched;
-                EXPECT_EQ(with.depth[i], without.depth[i]) << x << ", " << y;
-                for (size_t c = 0; c < 3; ++c) EXPECT_EQ(with.color[i][c], without.color[i][c]) << x << ", " << y;
+                EXPECT_EQ(banner.depth[i], without.depth[i]) << x << ", " << y;
+                for (size_t c = 0; c < 3; ++c) EXPECT_EQ(banner.color[i][c], without.color[i][c]) << x << ", " << y;
             }
         }
     EXPECT_GT(covered, 100);
@@ -299,13 +296,13 @@ protected:
     // Voxel (c, r) centre → world (.1 c + .05, .1 r + .05) → pixel (41 + 4c, 9 + 4r) and its
     // right and upper neighbours, each .0125 from the centre.
     static std::map<std::pair<int, int>, bool> voxels(std::initializer_list<Setting> more) {
-        const Settings settings = with(viewSettings("figure_2d"), {{"aman_2D_camera_width_qx_float", {1.6f}},
+        const Settings settings = overridden(viewSettings("figure_2d"), {{"aman_2D_camera_width_qx_float", {1.6f}},
                                                                    {"camera_position", {.6f, 1.4f, 5}},
                                                                    {"main_ground_plane_enabled_qx_bool", {0}},
                                                                    {"aman_jump_h_qx_float", {0}},
                                                                    {"overlay_visible_qx_loves_mirova_qx_bool", {0}},
                                                                    {"aman_color_qx_color", {1, 0, 0}}});
-        const Drawn drawn = draw(Figure, W, H, with(settings, more));
+        const Drawn drawn = draw(Figure, W, H, overridden(settings, more));
         std::map<std::pair<int, int>, bool> filled;
         for (int r = 0; r < Rows; ++r)
             for (int c = FirstColumn; c <= LastColumn; ++c) {
