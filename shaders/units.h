@@ -36,6 +36,7 @@ inline constexpr Unit Units[] = {
     {19, "sdf_primitives"},    // f* distance functions
     {20, "beleuchtungskram"},  // lighting and background sky
     {21, "marchingloopkram"},  // ray marching and the scene driver
+    {22, "aman"},              // the voxel figure of the 3-D scenes
 };
 
 // The unit with this name, or null.

@@ -44,6 +44,7 @@ const UnitText UnitTexts[] = {
     {"sdf_primitives", &shader_unit_texts::sdf_primitives},
     {"beleuchtungskram", &shader_unit_texts::beleuchtungskram},
     {"marchingloopkram", &shader_unit_texts::marchingloopkram},
+    {"aman", &shader_unit_texts::aman},
 };
 
 std::string unitText(std::string_view name) {
