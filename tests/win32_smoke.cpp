@@ -2,6 +2,7 @@
 // the entry points, a compiled pass, the loading bar drawn and read back, the sRGB encoding of
 // the default framebuffer, the waveOut clock (or the silent fallback) and Escape, injected as a
 // key press. Prints what it saw; exits 0 when every check held.
+#include "audio/clock.h"
 #include "audio/music.h"
 #include "audio/playback.h"
 #include "host/gl.h"
@@ -98,14 +99,16 @@ void main() { out_color = vec4(vec3(0.2140), 1.0); }
     grey.release();
 }
 
+// One second of silence through the device (or the silent fallback) until its end.
 void checkAudioClock() {
     const int32_t rate = 44100;
-    std::vector<int16_t> silence(static_cast<size_t>(rate) * 2 * 2);  // 2 s of stereo
+    std::vector<int16_t> silence(static_cast<size_t>(rate) * 2);
     audio::Music music;
     music.sampleRate = rate;
     music.channelCount = 2;
-    music.frameCount = static_cast<int32_t>(silence.size() / 2);
+    music.frameCount = rate;
     music.pcm = silence.data();
+    const int32_t end = audio::milliBeatsFromFrames(static_cast<uint32_t>(music.frameCount), rate);
 
     audio::Playback playback;
     std::string warning;
@@ -114,21 +117,30 @@ void checkAudioClock() {
     } else {
         std::printf("audio: fallback taken: %s\n", warning.c_str());
     }
+    Sleep(100);
     check(audio::readClock(playback) == 0, "the clock reads 0 before playback starts");
     audio::startPlayback(playback);
     const DWORD start = GetTickCount();
     int32_t previous = 0;
+    int32_t firstMove = -1;
     bool monotonic = true;
     int32_t clock = 0;
-    while (GetTickCount() - start < 3000 && clock < 500) {
-        Sleep(10);
+    while (GetTickCount() - start < 5000 && clock < end) {
+        Sleep(5);
         clock = audio::readClock(playback);
+        if (clock > 0 && firstMove < 0) firstMove = static_cast<int32_t>(GetTickCount() - start);
         monotonic = monotonic && clock >= previous;
         previous = clock;
     }
-    std::printf("audio: clock at %d MilliBeats after %lu ms\n", clock, static_cast<unsigned long>(GetTickCount() - start));
+    const DWORD elapsed = GetTickCount() - start;
+    Sleep(100);
+    const int32_t after = audio::readClock(playback);
+    std::printf("audio: first movement after %d ms; clock at %d of %d MilliBeats after %lu ms, %d 100 ms later\n",
+                firstMove, clock, end, static_cast<unsigned long>(elapsed), after);
     check(monotonic, "the clock never runs back");
-    check(clock >= 500, "the clock advances after playback starts");
+    check(clock == end && after == end, "the clock runs to the end of the music and stays there");
+    // 1 s of music: neither much faster nor much slower than real time.
+    check(elapsed >= 800 && elapsed <= 1600, "the clock keeps pace with real time");
     audio::closePlayback(playback);
 }
 

@@ -5,8 +5,11 @@
 #       demo.exe is a Windows executable of that architecture
 #   win32_wine_test.sh prefix <wine prefix>
 #       makes the wine prefix the runs share (the first start of wine takes a minute)
-#   win32_wine_test.sh smoke <wine prefix> <win32_smoke.exe>
-#       runs the smoke program under wine64 on a private virtual X display; it presses Escape itself
+#   win32_wine_test.sh smoke <wine prefix> <win32_smoke.exe> [null-audio-device]
+#       runs the smoke program under wine64 on a private virtual X display; it presses Escape
+#       itself. Wine finds no audio device on a machine without a sound card, so the smoke program
+#       takes the silent fallback; with null-audio-device alsa-lib offers its null output as the
+#       default device and waveOut plays into it.
 #   win32_wine_test.sh demo <wine prefix> <demo.exe>
 #       runs the real demo there, presses Escape after a few seconds, expects exit code 0
 # Only the 64-bit build runs: this machine's kernel cannot run 32-bit code.
@@ -66,6 +69,11 @@ if [ "$mode" = prefix ]; then
 fi
 
 exe=$2
+if [ "${3:-}" = null-audio-device ]; then
+  home=$(mktemp -d)
+  printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$home/.asoundrc"
+  export HOME=$home
+fi
 display=""
 for n in $(seq 150 199); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
@@ -79,6 +87,7 @@ cleanup() {
   wineserver -k 2>/dev/null
   kill "$xvfb" 2>/dev/null
   rm -f "$log"
+  [ -n "${home:-}" ] && rm -rf "$home"
 }
 trap cleanup EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
@@ -111,7 +120,7 @@ if [ "$mode" = smoke ]; then
   exit "$status"
 fi
 
-# The demo: wait for its window, let it load for a few seconds, press Escape.
+# The demo: wait for its window, let it load (5 s at least) and play for a while, press Escape.
 window=""
 for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --classname 'demo.exe' 2>/dev/null | head -n 1)
@@ -123,7 +132,7 @@ if [ -z "$window" ]; then
   echo "the demo opened no window"; show_log; exit 1
 fi
 echo "window after $(( ($(date +%s%N) - start) / 1000000 )) ms"
-sleep 4
+sleep 8
 xdotool windowfocus --sync "$window" 2>/dev/null
 pressed=$(date +%s%N)
 xdotool key Escape
