@@ -12,6 +12,9 @@
 #       default device and waveOut plays into it.
 #   win32_wine_test.sh demo <wine prefix> <demo.exe>
 #       runs the real demo there, presses Escape after a few seconds, expects exit code 0
+#   win32_wine_test.sh old-gl <wine prefix> <demo.exe>
+#       runs the demo on a GL capped below 4.3: expects the failure in a message box (closed
+#       with Enter) and on stderr, and a non-zero exit
 # Only the 64-bit build runs: this machine's kernel cannot run 32-bit code.
 set -u
 mode=$1
@@ -106,9 +109,34 @@ wait_for_exit() {
   wait "$run_pid"
 }
 
+[ "$mode" = old-gl ] && export MESA_GL_VERSION_OVERRIDE=4.2COMPAT
 start=$(date +%s%N)
 "$wine_loader" "$exe" >"$log" 2>&1 &
 run_pid=$!
+
+if [ "$mode" = old-gl ]; then
+  box=""
+  for _ in $(seq 600); do
+    box=$(xdotool search --onlyvisible --name '^demo$' 2>/dev/null | head -n 1)
+    [ -n "$box" ] && break
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$box" ] || { echo "no message box came up"; show_log; exit 1; }
+  sleep 1
+  kill -0 "$run_pid" 2>/dev/null || { echo "the demo did not wait for the message box to be closed"; show_log; exit 1; }
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key Return
+  wait_for_exit 200
+  status=$?
+  show_log
+  [ "$status" -eq 124 ] && { echo "the demo was still running 20 s after the message box was closed"; exit 1; }
+  [ "$status" -ne 0 ] || { echo "the demo exited with 0 although it could not run"; exit 1; }
+  grep -q "OpenGL 4.3" "$log" || { echo "stderr does not mention OpenGL 4.3"; exit 1; }
+  run_pid=""
+  echo "the demo showed the failure in a message box and on stderr and exited with $status"
+  exit 0
+fi
 
 if [ "$mode" = smoke ]; then
   wait_for_exit 1200
