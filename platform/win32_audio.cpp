@@ -1,9 +1,9 @@
 // Windows audio with waveOut: the whole music is one prepared block that the default device plays
 // once. There is no callback; every read asks the device how many sample frames it has played and
-// smooths that coarse count into the monotonic clock (heard_position.h).
+// smooths that coarse count into the monotonic clock (polled_position.h).
 #include "platform/audio.h"
-#include "platform/heard_position.h"
 #include "platform/monotonic_clock.h"
+#include "platform/polled_position.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -16,20 +16,13 @@
 namespace platform::audio {
 namespace {
 
-// A device that takes the block but never moves its position would freeze the show at its first
-// frame; after this long the clock runs on from the system clock until the device reports.
-constexpr int64_t StalledStartNanoseconds = 1'000'000'000;
-
 struct WaveOutDevice {
     HWAVEOUT handle = nullptr;     // null while not open
     WAVEHDR header{};              // the one block; stays at this address from prepare to close
     bool prepared = false;         // waveOutPrepareHeader succeeded
     uint32_t bytesPerFrame = 0;    // 2 × channel count
     uint32_t frameCount = 0;       // frames in the prepared block
-    int32_t sampleRate = 0;        // frames per second, as opened
-    int64_t writeNanoseconds = -1; // monotonic time of write(); -1 before
-    uint32_t deviceFrames = 0;     // the device's position at the latest report
-    HeardPosition heard;           // what the listener hears, from the device's positions
+    PolledPosition polled;         // what the listener hears, from the device's counts
 };
 
 WaveOutDevice device;
@@ -45,16 +38,12 @@ uint32_t devicePosition() {
     if (device.header.dwFlags & WHDR_DONE) return device.frameCount;
     MMTIME time{};
     time.wType = TIME_SAMPLES;
-    if (waveOutGetPosition(device.handle, &time, sizeof time) != MMSYSERR_NOERROR) return device.deviceFrames;
-    uint32_t frames = device.deviceFrames;
+    if (waveOutGetPosition(device.handle, &time, sizeof time) != MMSYSERR_NOERROR) return device.polled.deviceFrames;
+    uint32_t frames = device.polled.deviceFrames;
     // A driver that cannot count samples answers in the unit it can.
     if (time.wType == TIME_SAMPLES) frames = time.u.sample;
     if (time.wType == TIME_BYTES) frames = time.u.cb / device.bytesPerFrame;
     return std::min(frames, device.frameCount);
-}
-
-int64_t nanosecondsOf(uint32_t frames) {
-    return static_cast<int64_t>(static_cast<double>(frames) * 1e9 / device.sampleRate);
 }
 
 }  // namespace
@@ -66,7 +55,6 @@ bool open(const PcmFormat& format, std::string& error) {
         return false;
     }
     device.bytesPerFrame = 2 * static_cast<uint32_t>(format.channelCount);
-    device.sampleRate = format.sampleRate;
     WAVEFORMATEX wave{};
     wave.wFormatTag = WAVE_FORMAT_PCM;
     wave.nChannels = static_cast<WORD>(format.channelCount);
@@ -81,13 +69,13 @@ bool open(const PcmFormat& format, std::string& error) {
         error = waveOutFailure(result);
         return false;
     }
-    device.heard.sampleRate = format.sampleRate;
+    device.polled.heard.sampleRate = format.sampleRate;
     return true;
 }
 
 void prepare(const int16_t* samples, uint32_t frameCount) {
     device.frameCount = frameCount;
-    device.heard.frameCount = frameCount;
+    device.polled.heard.frameCount = frameCount;
     device.header = WAVEHDR{};
     device.header.lpData = reinterpret_cast<LPSTR>(const_cast<int16_t*>(samples));
     device.header.dwBufferLength = frameCount * device.bytesPerFrame;
@@ -95,23 +83,13 @@ void prepare(const int16_t* samples, uint32_t frameCount) {
 }
 
 void write() {
-    device.writeNanoseconds = platform::monotonicNanoseconds();
+    device.polled.start(platform::monotonicNanoseconds());
     if (device.prepared) waveOutWrite(device.handle, &device.header, sizeof device.header);
 }
 
 uint32_t position() {
-    if (device.writeNanoseconds < 0) return 0;
-    const int64_t now = platform::monotonicNanoseconds();
-    const uint32_t frames = devicePosition();
-    if (frames != device.deviceFrames) {
-        // The position moves in steps: the moment it changes is when that frame is heard.
-        if (device.heard.startNanoseconds < 0) device.heard.start(now - nanosecondsOf(frames));
-        device.heard.report(now, frames);
-        device.deviceFrames = frames;
-    } else if (device.heard.startNanoseconds < 0 && now - device.writeNanoseconds > StalledStartNanoseconds) {
-        device.heard.start(now);
-    }
-    return device.heard.read(now);
+    if (device.polled.startNanoseconds < 0) return 0;
+    return device.polled.read(platform::monotonicNanoseconds(), devicePosition());
 }
 
 void close() {

@@ -257,6 +257,7 @@ void reportFailure(const std::string& sentence) {
 namespace win32 {
 
 bool srgbPixelFormatChosen() { return host.srgbPixelFormat; }
+bool displayModeChanged() { return platform::displayModeChanged; }
 
 }  // namespace win32
 }  // namespace platform

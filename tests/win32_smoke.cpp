@@ -180,6 +180,9 @@ int main() {
                 reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     check(true, "the window, the context and every entry point");
+    std::printf("display mode: %s\n", platform::win32::displayModeChanged()
+                                          ? "changed to 1280 x 720"
+                                          : "kept (the display has no 1280 x 720 mode); the picture keeps its viewport");
 
     checkLoadingBar();
     checkSrgbEncoding();
@@ -187,6 +190,7 @@ int main() {
     checkEscape();
 
     platform::close();
+    check(!platform::win32::displayModeChanged(), "closing gives the display its own mode back");
     std::printf("%d passed, %d failed\n", passes, failures);
     return failures == 0 ? 0 : 1;
 }

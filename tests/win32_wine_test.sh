@@ -5,9 +5,9 @@
 #       demo.exe is a Windows executable of that architecture
 #   win32_wine_test.sh prefix <wine prefix>
 #       makes the wine prefix the runs share (the first start of wine takes a minute)
-#   win32_wine_test.sh smoke <wine prefix> <win32_smoke.exe> [null-audio-device]
-#       runs the smoke program under wine64 on a private virtual X display; it presses Escape
-#       itself. Wine finds no audio device on a machine without a sound card, so the smoke program
+#   win32_wine_test.sh smoke <wine prefix> <win32_smoke.exe> <screen WxH> [null-audio-device]
+#       runs the smoke program under wine64 on a private virtual X display of that size (one
+#       larger than 1280 x 720 has no such mode to switch to); it presses Escape itself. Wine finds no audio device on a machine without a sound card, so the smoke program
 #       takes the silent fallback; with null-audio-device alsa-lib offers its null output as the
 #       default device and waveOut plays into it.
 #   win32_wine_test.sh demo <wine prefix> <demo.exe>
@@ -72,7 +72,9 @@ if [ "$mode" = prefix ]; then
 fi
 
 exe=$2
-if [ "${3:-}" = null-audio-device ]; then
+screen=1280x720
+[ "$mode" = smoke ] && screen=$3
+if [ "${4:-}" = null-audio-device ]; then
   home=$(mktemp -d)
   printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$home/.asoundrc"
   export HOME=$home
@@ -83,7 +85,7 @@ for n in $(seq 150 199); do
 done
 [ -n "$display" ] || { echo "no free X display number"; exit 1; }
 log=$(mktemp)
-Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   [ -n "${run_pid:-}" ] && kill -9 "$run_pid" 2>/dev/null
