@@ -147,20 +147,22 @@ int chooseSrgbPixelFormat(HDC target) {
 }
 
 bool setPixelFormat(HDC target, std::string& error) {
-    const int srgb = chooseSrgbPixelFormat(target);
     PIXELFORMATDESCRIPTOR descriptor = plainPixelFormatRequest();
-    int format = srgb;
-    if (format != 0) {
-        DescribePixelFormat(target, format, sizeof descriptor, &descriptor);
-    } else {
-        format = ChoosePixelFormat(target, &descriptor);
+    const int srgb = chooseSrgbPixelFormat(target);
+    if (srgb != 0 && DescribePixelFormat(target, srgb, sizeof descriptor, &descriptor) != 0 &&
+        SetPixelFormat(target, srgb, &descriptor)) {
+        host.srgbPixelFormat = true;
+        return true;
     }
-    if (format == 0 || !SetPixelFormat(target, format, &descriptor)) {
+    // The plain request: the driver's own choice, which many drivers make sRGB-capable anyway.
+    descriptor = plainPixelFormatRequest();
+    const int plain = ChoosePixelFormat(target, &descriptor);
+    if (plain == 0 || !SetPixelFormat(target, plain, &descriptor)) {
         error = windowsFailure("choosing an OpenGL pixel format for the window",
                                "install the graphics card's own driver, which brings OpenGL");
         return false;
     }
-    host.srgbPixelFormat = srgb != 0;
+    host.srgbPixelFormat = false;
     return true;
 }
 
