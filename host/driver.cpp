@@ -17,7 +17,7 @@
 namespace {
 
 int reportFailure(const char* step, const std::string& detail) {
-    std::fprintf(stderr, "demo: %s failed: %s\n", step, detail.c_str());
+    platform::reportFailure(std::string("demo: ") + step + " failed: " + detail);
     return 1;
 }
 

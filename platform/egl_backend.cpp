@@ -12,6 +12,7 @@
 #include <GL/glcorearb.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -163,6 +164,9 @@ void* getProcAddress(const char* name) {
 }
 
 const char* backendName() { return "headless (EGL)"; }
+
+// A terminal or the test's log shows stderr.
+void reportFailure(const std::string& sentence) { std::fprintf(stderr, "%s\n", sentence.c_str()); }
 
 void close() {
     if (host.display == EGL_NO_DISPLAY) return;

@@ -32,6 +32,10 @@ void* getProcAddress(const char* name);
 // Name of the backend, for messages ("desktop (SDL2)", "headless (EGL)", "Windows").
 const char* backendName();
 
+// Tells the user about a failure that ends the program: `sentence` on stderr and, where a desktop
+// user would not see stderr (Windows, started from the desktop), in a message box too.
+void reportFailure(const std::string& sentence);
+
 // Ends the context and the window. The demo leaves this to the end of the process; tests and
 // tools that open more than once call it.
 void close();

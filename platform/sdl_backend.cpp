@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 namespace platform {
 namespace {
 
@@ -110,6 +112,9 @@ int64_t nowMilliseconds() { return static_cast<int64_t>(SDL_GetTicks64()); }
 void* getProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 const char* backendName() { return "desktop (SDL2)"; }
+
+// A terminal or the test's log shows stderr.
+void reportFailure(const std::string& sentence) { std::fprintf(stderr, "%s\n", sentence.c_str()); }
 
 void close() {
     if (host.context) SDL_GL_DeleteContext(host.context);
