@@ -1,10 +1,10 @@
 #include "tools/timeline/source.h"
 
+#include "tools/read_file.h"
 #include "tools/timeline/catalogue.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -347,14 +347,16 @@ bool checkComplete(const TimelineSource& source, const std::string& fileName, So
 }
 
 bool loadTimeline(const std::string& path, TimelineSource& out, SourceError& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = {path, 0, "cannot be read; check the path"};
+    std::string text, reason;
+    if (!readWholeFile(path, text, reason)) {
+        error = {path, 0, "cannot be read (" + reason + "); check the path"};
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseTimeline(text.str(), path, out, error) && checkComplete(out, path, error);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        error = {path, 0, "is empty; a timeline source describes every shader parameter"};
+        return false;
+    }
+    return parseTimeline(text, path, out, error) && checkComplete(out, path, error);
 }
 
 FlatTimeline flatten(const TimelineSource& source) {
