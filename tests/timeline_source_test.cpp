@@ -95,7 +95,7 @@ TEST(TimelineSource, EveryParameterOfTheCatalogueMustBeDescribed) {
     EXPECT_FALSE(timeline_source::checkComplete(source, "partial.timeline", error));
     EXPECT_NE(error.message.find("is missing; every shader parameter needs an entry"), std::string::npos);
     EXPECT_FALSE(timeline_source::loadTimeline("/nonexistent/show.timeline", source, error));
-    EXPECT_EQ(error.text(), "/nonexistent/show.timeline: cannot be read; check the path");
+    EXPECT_EQ(error.text(), "/nonexistent/show.timeline: cannot be read (No such file or directory); check the path");
 }
 
 // The program's built-in arrays are exactly the compiled source.

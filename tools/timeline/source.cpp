@@ -24,9 +24,6 @@ struct NamedCode {
     const char* name;
     int32_t code;
 };
-constexpr NamedCode TypeNames[] = {{"Float", timeline::Float}, {"Vec2", timeline::Vec2},   {"Vec3", timeline::Vec3},
-                                   {"Vec4", timeline::Vec4},   {"Color", timeline::Color}, {"Quat", timeline::Quat},
-                                   {"Bool", timeline::Bool}};
 constexpr NamedCode ModeNames[] = {{"Step", timeline::Step}, {"Linear", timeline::Linear}, {"Spline", timeline::Spline}};
 
 template <size_t N>
@@ -198,9 +195,17 @@ private:
         p.line = line_;
         const CatalogueEntry* entry = findInCatalogue(t[1]);
         if (!entry) return fail("unknown parameter " + quoted(t[1]) + "; no shader has a parameter of that name");
-        int32_t code = 0;
-        if (!lookUp(TypeNames, t[2], code)) {
-            return fail("unknown type " + quoted(t[2]) + "; types are Float, Vec2, Vec3, Vec4, Color, Quat and Bool");
+        int32_t code = -1;
+        for (int32_t type = 0; type < timeline::ValueTypeCount; ++type) {
+            if (t[2] == timeline::ValueTypes[type].name) code = type;
+        }
+        if (code < 0) {
+            std::string names;
+            for (int32_t type = 0; type < timeline::ValueTypeCount; ++type) {
+                names += std::string(type == 0 ? "" : type == timeline::ValueTypeCount - 1 ? " and " : ", ") +
+                         timeline::ValueTypes[type].name;
+            }
+            return fail("unknown type " + quoted(t[2]) + "; types are " + names);
         }
         p.type = static_cast<ValueType>(code);
         if (p.type != entry->type) {
@@ -249,7 +254,9 @@ private:
         int32_t code = 0;
         if (!lookUp(ModeNames, t[3], code)) return fail("unknown clip mode " + quoted(t[3]) + "; modes are Step, Linear and Spline");
         c.mode = static_cast<ClipMode>(code);
-        if (p.type == timeline::Bool && c.mode != timeline::Step) return fail("a Bool parameter can only have Step clips");
+        if (timeline::ValueTypes[p.type].stepOnly && c.mode != timeline::Step) {
+            return fail(std::string("a ") + valueTypeName(p.type) + " parameter can only have Step clips");
+        }
         for (const ClipSource& other : p.clips) {
             if (c.start < other.end && other.start < c.end) {
                 return fail("the clip overlaps the clip of line " + std::to_string(other.line) +
@@ -324,8 +331,13 @@ std::string SourceError::text() const {
 }
 
 const char* valueTypeName(int32_t type) {
-    for (const NamedCode& entry : TypeNames) {
-        if (entry.code == type) return entry.name;
+    const timeline::ValueTypeInfo* info = timeline::valueTypeInfo(type);
+    return info ? info->name : "?";
+}
+
+const char* clipModeName(int32_t mode) {
+    for (const NamedCode& entry : ModeNames) {
+        if (entry.code == mode) return entry.name;
     }
     return "?";
 }
