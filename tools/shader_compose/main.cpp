@@ -17,7 +17,7 @@ const char* const Usage =
     "\n"
     "Writes <output>: \"#version 430\", the parameter block (none for '-'), the units in the order\n"
     "given, then the program text, each piece opened by a #line directive whose source-string\n"
-    "number names it (shaders/units.h). Units are files named after their table entry.\n"
+    "number names it (the unit table in cmake/Shaders.cmake). Units are files named after it.\n"
     "\n"
     "examples:\n"
     "  shader_compose out/figure.frag out/figure.params.glsl shaders/units/scene_outputs.glsl \\\n"
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
         const shader_units::Unit* unit = shader_units::find(stem);
         if (!unit) {
             std::fprintf(stderr,
-                         "shader_compose: '%s' is not a shared unit; add '%s' to the table in "
-                         "shaders/units.h first.\n",
+                         "shader_compose: '%s' is not a shared unit; add '%s' to "
+                         "DEMO_SHADER_UNITS in cmake/Shaders.cmake first.\n",
                          argv[i], stem.c_str());
             return 1;
         }
