@@ -44,7 +44,9 @@
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                 \
     X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                               \
     X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                               \
-    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                         \
+    X(PFNGLISPROGRAMPROC, glIsProgram)                                           \
+    X(PFNGLISSHADERPROC, glIsShader)
 
 #define DEMO_GL_DECLARE_ENTRY_POINT(type, name) extern type name;
 DEMO_GL_ENTRY_POINTS(DEMO_GL_DECLARE_ENTRY_POINT)
