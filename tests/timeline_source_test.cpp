@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -32,6 +34,9 @@ TEST(TimelineSource, RejectsFaultsWithTheLineAndWhatIsWrong) {
         {"param post_strobo Real 82 = 0\n", 1, "unknown type 'Real'"},
         {"param post_strobo Float 83 = 0\n", 1, "'post_strobo' drives location 82, not 83"},
         {"param post_strobo Float none = 0\n", 1, "'post_strobo' drives location 82, not none"},
+        // 2^32 + 64 would wrap to the right location if it were narrowed unchecked
+        {"param aman_2D_camera_width_qx_float Float 4294967360 = 0\n", 1,
+         "location '4294967360' lies beyond the highest uniform location, 191"},
         {"param sky_pink_qx_color Color 80 = 0 0 0\n", 1, "baked into the shaders: its location must be none"},
         {strobo + "# again\nparam post_strobo Float 82 = 0\n", 5, "'post_strobo' is described twice (first on line 1)"},
         {"param post_strobo Float 82 =\n", 1, "the default value needs 1 number for a Float"},
@@ -94,8 +99,29 @@ TEST(TimelineSource, EveryParameterOfTheCatalogueMustBeDescribed) {
                                                "partial.timeline", source, error));
     EXPECT_FALSE(timeline_source::checkComplete(source, "partial.timeline", error));
     EXPECT_NE(error.message.find("is missing; every shader parameter needs an entry"), std::string::npos);
-    EXPECT_FALSE(timeline_source::loadTimeline("/nonexistent/show.timeline", source, error));
-    EXPECT_EQ(error.text(), "/nonexistent/show.timeline: cannot be read (No such file or directory); check the path");
+}
+
+// A source that cannot be read or holds nothing says so, instead of naming a missing parameter.
+TEST(TimelineSource, UnreadableOrEmptySourcesSayWhatIsWrongWithTheFile) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "timeline_source_test";
+    std::filesystem::create_directories(folder);
+    const std::string empty = (folder / "empty.timeline").string();
+    std::ofstream(empty, std::ios::trunc) << "\n \n";
+    struct Case {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"/nonexistent/show.timeline", "/nonexistent/show.timeline: cannot be read (No such file or directory); check the path"},
+        {folder.string(), folder.string() + ": cannot be read (is a directory); check the path"},
+        {empty, empty + ": is empty; a timeline source describes every shader parameter"},
+    };
+    for (const Case& c : cases) {
+        TimelineSource source;
+        SourceError error;
+        EXPECT_FALSE(timeline_source::loadTimeline(c.path, source, error));
+        EXPECT_EQ(error.text(), c.message);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The program's built-in arrays are exactly the compiled source.

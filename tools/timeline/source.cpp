@@ -3,6 +3,7 @@
 #include "tools/read_file.h"
 #include "tools/timeline/catalogue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -217,6 +218,10 @@ private:
         } else {
             int64_t location = 0;
             if (!parseDigits(t[3], location)) return fail("location " + quoted(t[3]) + " is not a number or none");
+            if (location > timeline::MaxLocation) {
+                return fail("location " + quoted(t[3]) + " lies beyond the highest uniform location, " +
+                            std::to_string(timeline::MaxLocation));
+            }
             p.location = static_cast<int32_t>(location);
         }
         if (p.location != entry->location) {
@@ -256,12 +261,6 @@ private:
         c.mode = static_cast<ClipMode>(code);
         if (timeline::ValueTypes[p.type].stepOnly && c.mode != timeline::Step) {
             return fail(std::string("a ") + valueTypeName(p.type) + " parameter can only have Step clips");
-        }
-        for (const ClipSource& other : p.clips) {
-            if (c.start < other.end && other.start < c.end) {
-                return fail("the clip overlaps the clip of line " + std::to_string(other.line) +
-                            " (clips may only share an end point)");
-            }
         }
         p.clips.push_back(std::move(c));
         return true;
@@ -306,10 +305,30 @@ private:
         return true;
     }
 
+    // Clips may only share an end point. Sorted by start, any overlap shows between neighbours;
+    // the clip listed later is the one reported.
+    bool checkOverlaps(const Parameter& p) {
+        std::vector<const ClipSource*> byStart;
+        for (const ClipSource& c : p.clips) byStart.push_back(&c);
+        std::sort(byStart.begin(), byStart.end(),
+                  [](const ClipSource* a, const ClipSource* b) { return a->start < b->start; });
+        for (size_t i = 1; i < byStart.size(); ++i) {
+            const ClipSource* a = byStart[i - 1];
+            const ClipSource* b = byStart[i];
+            if (b->start < a->end) {
+                if (a->line > b->line) std::swap(a, b);
+                return failAt(b->line, "the clip overlaps the clip of line " + std::to_string(a->line) +
+                                           " (clips may only share an end point)");
+            }
+        }
+        return true;
+    }
+
     bool finishParameter() {
         if (!finishClip()) return false;
         if (!open_) return true;
         const Parameter& p = out_.parameters.back();
+        if (!checkOverlaps(p)) return false;
         if (p.location >= 0 && p.clips.empty()) {
             return failAt(p.line, "'" + p.name + "' drives a location but has no clip; give it at least one");
         }
