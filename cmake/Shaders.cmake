@@ -78,14 +78,15 @@ ${sets}};
 endfunction()
 demo_write_unit_table()
 
-# demo_compose_shaders(<target> NAMESPACE <ns> [PARAMETERS <file>]
+# demo_compose_shaders(<target> NAMESPACE <ns> [PARAMETERS <file> | TIMELINE <file>]
 #                      PROGRAMS <symbol> <unit set> <program text> ...)
 # Composes each program and embeds the results as <ns>::<symbol> in "embedded/<target>.h".
-# The parameter block is written by the timeline compiler from DEMO_TIMELINE_SOURCE, holding the
-# parameters that the program's units and text name. PARAMETERS
-# gives one fixed block to every program of the call instead (tests).
+# The parameter block is written by the timeline compiler from DEMO_TIMELINE_SOURCE (or the
+# TIMELINE given), holding the parameters that the program's units and text name; that step also
+# refuses declarations that disagree with the timeline or with shaders/uniform_locations.h.
+# PARAMETERS gives one fixed block to every program of the call instead (tests).
 function(demo_compose_shaders target)
-  cmake_parse_arguments(C "" "NAMESPACE;PARAMETERS" "PROGRAMS" ${ARGN})
+  cmake_parse_arguments(C "" "NAMESPACE;PARAMETERS;TIMELINE" "PROGRAMS" ${ARGN})
   list(LENGTH C_PROGRAMS count)
   math(EXPR rest "${count} % 3")
   if(count EQUAL 0 OR NOT rest EQUAL 0)
@@ -93,6 +94,10 @@ function(demo_compose_shaders target)
   endif()
   if(C_PARAMETERS AND NOT IS_ABSOLUTE "${C_PARAMETERS}")
     set(C_PARAMETERS "${CMAKE_CURRENT_SOURCE_DIR}/${C_PARAMETERS}")
+  endif()
+  set(timeline "${DEMO_TIMELINE_SOURCE}")
+  if(C_TIMELINE)
+    get_filename_component(timeline "${C_TIMELINE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
 
   set(files "")
@@ -125,8 +130,8 @@ function(demo_compose_shaders target)
       add_custom_command(
         OUTPUT "${block}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
-        COMMAND timeline-compiler block "${DEMO_TIMELINE_SOURCE}" "${block}" ${units} "${text}"
-        DEPENDS timeline-compiler "${DEMO_TIMELINE_SOURCE}" ${units} "${text}"
+        COMMAND timeline-compiler block "${timeline}" "${block}" ${units} "${text}"
+        DEPENDS timeline-compiler "${timeline}" ${units} "${text}"
         COMMENT "Parameter block of ${rel}"
         VERBATIM)
     endif()

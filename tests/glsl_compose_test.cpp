@@ -96,13 +96,33 @@ TEST(ComposedProgram, CarriesVersionParametersUnitsAndTextInOrderWithNumberedSea
     EXPECT_NE(source.find(glsl_test_texts::minimal_scene.text()), std::string::npos);
 }
 
-TEST(ComposedProgram, TheGeneratedParameterBlockComesFromTheTimelineCompiler) {
+// The title card names camera_exposure_qx_float and sky_pink_qx_color; the build wrote their
+// declarations from the fixture timeline (tests/timeline_fixtures/complete.timeline) into the
+// block, and the program draws with them.
+TEST(ComposedProgram, TheGeneratedParameterBlockDeclaresWhatTheProgramUses) {
     const std::string source = glsl_test_generated::title_card.text();
-    const std::string units = seam(shader_units::find("scene_outputs")->sourceString) + "\n";
-    EXPECT_EQ(source.rfind("#version 430\n" + seam(shader_units::ParameterBlockString) + "\n", 0), 0u) << source.substr(0, 80);
-    EXPECT_NE(source.find(units), std::string::npos);
-    std::string log;
-    EXPECT_TRUE(buildFragmentProgram(source, log)) << log;
+    const std::string head = "#version 430\n" + seam(shader_units::ParameterBlockString) + "\n";
+    ASSERT_EQ(source.rfind(head, 0), 0u) << source.substr(0, 80);
+    const size_t units = source.find(seam(shader_units::find("scene_outputs")->sourceString) + "\n");
+    ASSERT_NE(units, std::string::npos);
+    EXPECT_EQ(source.substr(head.size(), units - head.size()),
+              "layout(location = 125) uniform float camera_exposure_qx_float;\n"
+              "const vec3 sky_pink_qx_color = vec3(0.25, 0.5, 0.75);  // color\n");
+
+    FloatTarget target(2, 2);
+    target.create();
+    ShaderPass pass(source.c_str(), 0, nullptr, "title_card.frag");
+    std::string diagnostic;
+    ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
+    pass.use();
+    glUniform1f(125, 2.0f);
+    pass.draw(2, 2, -1);  // no demo time: time stays 0 and the exposure keeps the value set above
+    auto pixel = target.pixel(0, 0);  // centre at 0.25 of the target: 0.25 × 2 plus the constant
+    EXPECT_EQ(pixel[0], 0.75f);
+    EXPECT_EQ(pixel[1], 1.0f);
+    EXPECT_EQ(pixel[2], 0.75f);
+    pass.release();
+    target.release();
 }
 
 TEST(ComposedProgram, TheMinimalSceneDrawsItsSphereAndTheGroundPlane) {
