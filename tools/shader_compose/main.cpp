@@ -20,9 +20,9 @@ const char* const Usage =
     "number names it (the unit table in cmake/Shaders.cmake). Units are files named after it.\n"
     "\n"
     "examples:\n"
-    "  shader_compose out/figure.frag out/figure.params.glsl shaders/units/scene_outputs.glsl \\\n"
-    "      shaders/units/common.glsl shaders/scenes/figure.frag\n"
-    "  shader_compose out/title.frag - shaders/units/scene_outputs.glsl shaders/scenes/title.frag\n";
+    "  shader_compose out/scene.frag out/scene.params.glsl shaders/units/scene_outputs.glsl \\\n"
+    "      shaders/units/common.glsl tests/glsl/minimal_scene.frag\n"
+    "  shader_compose out/title.frag - shaders/units/scene_outputs.glsl tests/glsl/title_card.frag\n";
 
 }  // namespace
 

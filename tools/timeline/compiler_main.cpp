@@ -21,8 +21,8 @@ const char* const Usage =
     "       animated one must then be declared as a uniform at the timeline's location.\n"
     "data   writes the nine timeline arrays as constant C++ data (timeline::show).\n"
     "\n"
-    "example: timeline-compiler block content/timeline/show.timeline build/figure_params.glsl \\\n"
-    "             shaders/units/camera.glsl shaders/scenes/figure.frag\n";
+    "example: timeline-compiler block content/timeline/show.timeline build/camera_params.glsl \\\n"
+    "             shaders/units/camera.glsl tests/glsl/minimal_scene.frag\n";
 
 // Writes only when the content changes, so unchanged outputs do not trigger rebuilds.
 bool writeFile(const std::string& path, const std::string& text) {
