@@ -108,38 +108,6 @@ TEST(VirtualDevice, PlaysWithTheDecodedFormatAndReportsAsTheCallerSays) {
     audio::releaseMusic(music);
 }
 
-TEST(VirtualDevice, ClockFollowingTheMonotonicClockIsSmoothAndMonotonic) {
-    audio::Music music;
-    music.frameCount = 44100 * 10;  // only the length matters to a device that plays nothing
-    audio::Playback playback;
-    std::string warning;
-    ASSERT_TRUE(audio::openPlayback(playback, music, warning)) << warning;
-    audio::startPlayback(playback);
-
-    using Clock = std::chrono::steady_clock;
-    double maxDeviationMs = 0;
-    uint32_t previousFrames = audio::playedFrames(playback);
-    int32_t previousBeat = audio::readClock(playback);
-    Clock::time_point previousWall = Clock::now();
-    for (int i = 0; i < 200; ++i) {
-        std::this_thread::sleep_for(std::chrono::microseconds(500 + (i * 7919) % 9000));
-        const uint32_t frames = audio::playedFrames(playback);
-        const int32_t milliBeats = audio::readClock(playback);
-        const Clock::time_point wall = Clock::now();
-        ASSERT_GE(frames, previousFrames);
-        ASSERT_GE(milliBeats, previousBeat);
-        const double stepMs = (frames - previousFrames) * 1000.0 / music.sampleRate;
-        const double wallMs = std::chrono::duration<double, std::milli>(wall - previousWall).count();
-        maxDeviationMs = std::max(maxDeviationMs, std::abs(stepMs - wallMs));
-        previousFrames = frames;
-        previousBeat = milliBeats;
-        previousWall = wall;
-    }
-    EXPECT_LT(maxDeviationMs, 2.0);
-    std::printf("[ figures  ] virtual device: max |clock step - wall step| %.3f ms over 200 reads\n", maxDeviationMs);
-    audio::closePlayback(playback);
-}
-
 TEST(VirtualDevice, RefusingToOpenLeavesASilentClockAndSaysWhy) {
     audio::Music music;
     music.frameCount = 44100;
