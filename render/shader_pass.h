@@ -5,6 +5,8 @@
 // stores, so passes can live in static tables built before any GL context exists.
 #pragma once
 
+// Every pass draws with the shared uniform locations and the fixed texture units; they come
+// with this header.
 #include "render/texture_units.h"
 #include "shaders/uniform_locations.h"
 #include "timeline/timeline.h"

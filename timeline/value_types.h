@@ -20,7 +20,7 @@ struct ValueTypeInfo {
     int32_t floats;        // floats in one value
     const char* glslType;  // type of its GLSL declaration
     Blend blend;
-    bool stepOnly;         // only Step clips: values are 0 or 1
+    bool truth;            // a truth value: 0 or 1 (false or true), Step clips only
 };
 
 inline constexpr ValueTypeInfo ValueTypes[] = {

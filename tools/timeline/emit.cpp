@@ -111,7 +111,7 @@ const char* glslType(timeline::ValueType type) {
 }
 
 std::string glslValue(timeline::ValueType type, const std::vector<float>& v) {
-    if (type == timeline::Bool) return v[0] != 0.0f ? "true" : "false";
+    if (timeline::ValueTypes[type].truth) return v[0] != 0.0f ? "true" : "false";
     if (v.size() == 1) return floatText(v[0]);
     std::string out = std::string(glslType(type)) + "(";
     for (size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + floatText(v[i]);

@@ -100,7 +100,7 @@ bool parseTime(std::string_view s, int32_t& out) {
 namespace {
 
 bool parseFloat(std::string_view s, ValueType type, float& out) {
-    if (type == timeline::Bool) {
+    if (timeline::ValueTypes[type].truth) {
         if (s == "true") return out = 1.0f, true;
         if (s == "false") return out = 0.0f, true;
     }
@@ -160,7 +160,8 @@ private:
         for (size_t i = 0; i < count; ++i) {
             if (!parseFloat(t[first + i], type, out[i])) {
                 return fail(quoted(t[first + i]) + " is not a finite number" +
-                            (type == timeline::Bool ? " (a Bool is 0, 1, false or true)" : ""));
+                            (timeline::ValueTypes[type].truth ? " (a " + std::string(valueTypeName(type)) + " is 0, 1, false or true)"
+                                                              : std::string()));
             }
         }
         return checkValue(out, type, what);
@@ -172,8 +173,8 @@ private:
                 return fail(std::string(what) + " has a component beyond ±1e9; values must stay within it");
             }
         }
-        if (type == timeline::Bool && v[0] != 0.0f && v[0] != 1.0f) {
-            return fail(std::string(what) + " of a Bool must be 0 or 1");
+        if (timeline::ValueTypes[type].truth && v[0] != 0.0f && v[0] != 1.0f) {
+            return fail(std::string(what) + " of a " + valueTypeName(type) + " must be 0 or 1");
         }
         if (type == timeline::Quat) {
             float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3]);
@@ -259,7 +260,7 @@ private:
         int32_t code = 0;
         if (!lookUp(ModeNames, t[3], code)) return fail("unknown clip mode " + quoted(t[3]) + "; modes are Step, Linear and Spline");
         c.mode = static_cast<ClipMode>(code);
-        if (timeline::ValueTypes[p.type].stepOnly && c.mode != timeline::Step) {
+        if (timeline::ValueTypes[p.type].truth && c.mode != timeline::Step) {
             return fail(std::string("a ") + valueTypeName(p.type) + " parameter can only have Step clips");
         }
         p.clips.push_back(std::move(c));
