@@ -3,6 +3,7 @@
 #include "audio/music.h"
 #include "audio/playback.h"
 #include "embedded/demo_music.h"
+#include "host/play_loop.h"
 #include "platform/headless_audio.h"
 #include "tests/audio_test_streams.h"
 
@@ -70,8 +71,9 @@ TEST(MusicDecoding, TheBuiltInMusicLastsTheWholeShow) {
     ASSERT_TRUE(audio::decodeMusic(content::music.data, content::music.size, music, error)) << error;
     EXPECT_EQ(music.sampleRate, 44100);
     EXPECT_EQ(music.channelCount, 2);
-    EXPECT_GE(music.frameCount, 4656960) << "220 beats at 125 beats per minute";
-    EXPECT_GE(audio::milliBeatsFromFrames(static_cast<uint32_t>(music.frameCount), music.sampleRate), 220000);
+    // The clock stops at the music's end; it must take the show past its last schedule row.
+    EXPECT_TRUE(clockReachesTheEnd(
+        audio::milliBeatsFromFrames(static_cast<uint32_t>(music.frameCount), music.sampleRate)));
     audio::releaseMusic(music);
 }
 
