@@ -1,5 +1,6 @@
 // evaluate over the whole show: the goal is at most 5 µs a call, so the 27 calls of a frame stay
 // well under 1 % of a 60 Hz frame.
+#include "host/scene_schedule.h"
 #include "timeline/evaluate.h"
 #include "timeline/show.h"
 
@@ -20,11 +21,10 @@ struct LastValueSink final : timeline::UniformSink {
     }
 };
 
-constexpr int32_t ShowEnd = 219750;  // MilliBeats
-
 std::vector<int32_t> timesAcrossTheShow() {
     std::vector<int32_t> times;
-    for (int32_t t = 0; t <= ShowEnd; t += 997) times.push_back(t);  // an odd step lands inside segments
+    const int32_t showEnd = SceneSchedule[SceneCueCount - 1].end;  // MilliBeats
+    for (int32_t t = 0; t <= showEnd; t += 997) times.push_back(t);  // an odd step lands inside segments
     return times;
 }
 

@@ -2,7 +2,28 @@
 # units of its unit set (shaders/units/, in the order below) and its own text, joined at build
 # time by tools/shader_compose and compiled into the program with demo_embed.
 
+# The shared units, shaders/units/<name>.glsl. Unit i of this list is source string
+# DEMO_FIRST_UNIT_STRING + i of a composed program: the number that driver messages give for it.
+# Append new units at the end, so that the numbers of the others stay.
+set(DEMO_SHADER_UNITS
+    post_head         # res, tc, time of the post passes
+    scene_outputs     # outputs and res, time of the scene programs
+    common            # constants, scalar functions, curves, colours
+    noise             # hash, rand, value and simplex noise
+    quat_rotate       # quaternion rotation
+    camera            # view rays, shake, pixel footprint
+    sdf_domain        # p* domain operators
+    sdf_combine       # op* distance combinations
+    sdf_material      # material records and tagged unions
+    sdf_primitives    # f* distance functions
+    beleuchtungskram  # lighting and background sky
+    marchingloopkram  # ray marching and the scene driver
+    aman              # the voxel figure of the 3-D scenes
+)
+set(DEMO_FIRST_UNIT_STRING 10)
+
 # Unit sets: which shared units a program carries, in this order, after its parameter block.
+set(DEMO_SHADER_UNIT_SETS scene title sky ao lens_grade post none)
 set(DEMO_SHADER_UNITS_scene
     scene_outputs quat_rotate noise camera common sdf_domain sdf_combine sdf_material sdf_primitives
     beleuchtungskram marchingloopkram aman)
@@ -13,14 +34,60 @@ set(DEMO_SHADER_UNITS_lens_grade post_head common noise quat_rotate sdf_domain)
 set(DEMO_SHADER_UNITS_post post_head common)
 set(DEMO_SHADER_UNITS_none "")
 
-# demo_compose_shaders(<target> NAMESPACE <ns> [PARAMETERS <file>]
+# The same table for C++ (shaders/units.h includes it): the composer, the diagnostics and the
+# tests read the units, their numbers and the sets from here.
+function(demo_write_unit_table)
+  set(units "")
+  set(number ${DEMO_FIRST_UNIT_STRING})
+  foreach(u IN LISTS DEMO_SHADER_UNITS)
+    string(APPEND units "    {${number}, \"${u}\"},\n")
+    math(EXPR number "${number} + 1")
+  endforeach()
+  set(sets "")
+  set(lists "")
+  foreach(set IN LISTS DEMO_SHADER_UNIT_SETS)
+    set(names "")
+    foreach(u IN LISTS DEMO_SHADER_UNITS_${set})
+      if(NOT u IN_LIST DEMO_SHADER_UNITS)
+        message(FATAL_ERROR "Unit set '${set}' names '${u}', which is not in DEMO_SHADER_UNITS (cmake/Shaders.cmake).")
+      endif()
+      string(APPEND names "\"${u}\", ")
+    endforeach()
+    list(LENGTH DEMO_SHADER_UNITS_${set} count)
+    if(count EQUAL 0)
+      string(APPEND sets "    {\"${set}\", {}},\n")
+    else()
+      string(APPEND lists "inline constexpr std::string_view UnitsOf_${set}[] = {${names}};\n")
+      string(APPEND sets "    {\"${set}\", UnitsOf_${set}},\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/generated/shaders/unit_table.h" CONTENT
+"// Generated from cmake/Shaders.cmake; edit the table there.
+#pragma once
+
+namespace shader_units {
+
+inline constexpr Unit Units[] = {
+${units}};
+
+${lists}
+inline constexpr UnitSet UnitSets[] = {
+${sets}};
+
+}  // namespace shader_units
+")
+endfunction()
+demo_write_unit_table()
+
+# demo_compose_shaders(<target> NAMESPACE <ns> [PARAMETERS <file> | TIMELINE <file>]
 #                      PROGRAMS <symbol> <unit set> <program text> ...)
 # Composes each program and embeds the results as <ns>::<symbol> in "embedded/<target>.h".
-# The parameter block is written by the timeline compiler from DEMO_TIMELINE_SOURCE, holding the
-# parameters that the program's units and text name. PARAMETERS
-# gives one fixed block to every program of the call instead (tests).
+# The parameter block is written by the timeline compiler from DEMO_TIMELINE_SOURCE (or the
+# TIMELINE given), holding the parameters that the program's units and text name; that step also
+# refuses declarations that disagree with the timeline or with shaders/uniform_locations.h.
+# PARAMETERS gives one fixed block to every program of the call instead (tests).
 function(demo_compose_shaders target)
-  cmake_parse_arguments(C "" "NAMESPACE;PARAMETERS" "PROGRAMS" ${ARGN})
+  cmake_parse_arguments(C "" "NAMESPACE;PARAMETERS;TIMELINE" "PROGRAMS" ${ARGN})
   list(LENGTH C_PROGRAMS count)
   math(EXPR rest "${count} % 3")
   if(count EQUAL 0 OR NOT rest EQUAL 0)
@@ -28,6 +95,10 @@ function(demo_compose_shaders target)
   endif()
   if(C_PARAMETERS AND NOT IS_ABSOLUTE "${C_PARAMETERS}")
     set(C_PARAMETERS "${CMAKE_CURRENT_SOURCE_DIR}/${C_PARAMETERS}")
+  endif()
+  set(timeline "${DEMO_TIMELINE_SOURCE}")
+  if(C_TIMELINE)
+    get_filename_component(timeline "${C_TIMELINE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
 
   set(files "")
@@ -60,8 +131,8 @@ function(demo_compose_shaders target)
       add_custom_command(
         OUTPUT "${block}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
-        COMMAND timeline-compiler block "${DEMO_TIMELINE_SOURCE}" "${block}" ${units} "${text}"
-        DEPENDS timeline-compiler "${DEMO_TIMELINE_SOURCE}" ${units} "${text}"
+        COMMAND timeline-compiler block "${timeline}" "${block}" ${units} "${text}"
+        DEPENDS timeline-compiler "${timeline}" ${units} "${text}"
         COMMENT "Parameter block of ${rel}"
         VERBATIM)
     endif()

@@ -1,5 +1,5 @@
 // Entry points that the system's GL library does not export: fetched by name, in table order,
-// once the context is current (loadGlEntryPoints). The first 30 rows are the show's own table;
+// once the context is current (gl::loadEntryPoints). The first 30 rows are the show's own table;
 // the rows after them serve diagnostics, uniform introspection, tests and core-profile contexts.
 #pragma once
 
@@ -44,7 +44,9 @@
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                 \
     X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                               \
     X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                               \
-    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                         \
+    X(PFNGLISPROGRAMPROC, glIsProgram)                                           \
+    X(PFNGLISSHADERPROC, glIsShader)
 
 #define DEMO_GL_DECLARE_ENTRY_POINT(type, name) extern type name;
 DEMO_GL_ENTRY_POINTS(DEMO_GL_DECLARE_ENTRY_POINT)

@@ -56,9 +56,9 @@ int runDemo() {
     if (!clockReachesTheEnd(musicEnd)) {
         char detail[160];
         std::snprintf(detail, sizeof detail,
-                      "it lasts %.3f beats, but the show runs until the music passes beat 219.5; build the demo "
-                      "with a piece of 220 beats",
-                      musicEnd / 1000.0);
+                      "it lasts %.3f beats, but the show runs until the music passes beat %.3f; build the demo "
+                      "with a piece of %d beats",
+                      musicEnd / 1000.0, ShowEndClock / 1000.0, RequiredMusicBeats);
         return reportFailure("checking the music", detail);
     }
     audio::Playback playback;

@@ -1,11 +1,6 @@
 #include "host/play_loop.h"
 
-#include "host/scene_schedule.h"
 #include "platform/platform.h"
-
-bool clockReachesTheEnd(int32_t finalClock) {
-    return SceneSchedule[SceneCueCount - 1].end < finalClock + ClockLead;
-}
 
 ShowEnd runPlayLoop(const std::function<int32_t()>& readClock,
                     const std::function<void(int32_t scene, int32_t t)>& drawFrame) {

@@ -2,6 +2,8 @@
 // runs out or Escape is pressed.
 #pragma once
 
+#include "host/scene_schedule.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -13,9 +15,15 @@ enum class ShowEnd {
     ScheduleDone,   // the frame time passed the last schedule row's end
 };
 
+// The music clock (MilliBeats) that the show ends after: the frame time runs ClockLead ahead, and
+// the show ends once it is past the last schedule row's end.
+constexpr int32_t ShowEndClock = SceneSchedule[SceneCueCount - 1].end - ClockLead;
+// Whole beats of music the show needs: its clock must pass ShowEndClock.
+constexpr int32_t RequiredMusicBeats = ShowEndClock / 1000 + 1;
+
 // Whether a clock that stops at `finalClock` (MilliBeats, the music's end) ever takes the frame
 // time past the last schedule row; with a shorter music the show would never end.
-bool clockReachesTheEnd(int32_t finalClock);
+constexpr bool clockReachesTheEnd(int32_t finalClock) { return ShowEndClock < finalClock; }
 
 // Each iteration pumps messages, takes the frame time t = readClock() + ClockLead, moves the
 // schedule on, calls drawFrame(scene, t) and presents. No frame limiter: it runs as fast as

@@ -75,8 +75,8 @@ void setPosition(uint32_t frames) {
 void followClock() {
     if (!device.pinned) return;
     device.pinned = false;
-    device.originNanoseconds = platform::monotonicNanoseconds() -
-                               static_cast<int64_t>(device.pinnedFrames / static_cast<double>(device.format.sampleRate) * 1e9);
+    device.originNanoseconds =
+        platform::monotonicNanoseconds() - platform::nanosecondsOf(device.pinnedFrames, device.format.sampleRate);
 }
 
 void refuseOpen(const char* reason) { device.refusal = reason; }

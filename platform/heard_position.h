@@ -13,6 +13,8 @@
 // Not thread-safe: the backend serialises report() (audio thread) and read() (demo thread).
 #pragma once
 
+#include "platform/monotonic_clock.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -46,8 +48,8 @@ struct HeardPosition {
         if (startNanoseconds < 0) return 0;
         const double end = static_cast<double>(frameCount);
         double target = reportNanoseconds < 0
-                            ? framesIn(now - startNanoseconds) - startLatencyFrames
-                            : reportFrames + framesIn(now - reportNanoseconds);
+                            ? platform::framesIn(now - startNanoseconds, sampleRate) - startLatencyFrames
+                            : reportFrames + platform::framesIn(now - reportNanoseconds, sampleRate);
         target = std::min(target, end);
 
         double value = 0;
@@ -55,7 +57,7 @@ struct HeardPosition {
             // Nothing heard yet: follow the device until its first frame comes out.
             value = std::max(0.0, target);
         } else {
-            const double step = framesIn(std::max<int64_t>(0, now - readNanoseconds));
+            const double step = platform::framesIn(std::max<int64_t>(0, now - readNanoseconds), sampleRate);
             const double limit = std::min(step * MaxSlew, MaxCorrectionSeconds * sampleRate);
             const double predicted = readFrames + step;
             value = predicted + std::clamp(target - predicted, -limit, limit);
@@ -65,8 +67,6 @@ struct HeardPosition {
         readFrames = value;
         return static_cast<uint32_t>(value);
     }
-
-    double framesIn(int64_t nanoseconds) const { return static_cast<double>(nanoseconds) * sampleRate * 1e-9; }
 };
 
 }  // namespace platform::audio

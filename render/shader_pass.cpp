@@ -39,6 +39,7 @@ timeline::LocationSet activeUniformLocations(GLuint program) {
 }  // namespace
 
 bool ShaderPass::compile(std::string& diagnostic) {
+    release();  // a second compile replaces the program
     GLuint vertex = compileStage(GL_VERTEX_SHADER, shaders::fullscreen_triangle_vert.text());
     GLuint fragment = compileStage(GL_FRAGMENT_SHADER, source);
     program = glCreateProgram();
@@ -54,13 +55,17 @@ bool ShaderPass::compile(std::string& diagnostic) {
     }
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    if (!diagnostic.empty()) return false;
+    if (!diagnostic.empty()) {
+        release();
+        return false;
+    }
 
     glLinkProgram(program);
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
         diagnostic = std::string("shader '") + name + "' did not link:\n" + nameShaderLog(programLog(program), name);
+        release();
         return false;
     }
     activeLocations = activeUniformLocations(program);
@@ -90,6 +95,7 @@ void ShaderPass::draw(int32_t width, int32_t height, int32_t t) const {
 }
 
 void ShaderPass::release() {
-    glDeleteProgram(program);
+    if (program != 0) glDeleteProgram(program);
     program = 0;
+    activeLocations = {};
 }

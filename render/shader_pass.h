@@ -5,6 +5,8 @@
 // stores, so passes can live in static tables built before any GL context exists.
 #pragma once
 
+// Every pass draws with the shared uniform locations and the fixed texture units; they come
+// with this header.
 #include "render/texture_units.h"
 #include "shaders/uniform_locations.h"
 #include "timeline/timeline.h"
@@ -28,8 +30,9 @@ struct ShaderPass {
     constexpr ShaderPass(const char* source_, int32_t inputCount_, const PassInput* inputs_, const char* name_)
         : source(source_), inputCount(inputCount_), inputs(inputs_), name(name_) {}
 
-    // Builds and links the program. On failure answers false and describes it in `diagnostic`:
-    // which stage of which source failed, with the driver's log.
+    // Builds and links the program, replacing one built before. On failure answers false,
+    // describes it in `diagnostic` (which stage of which source failed, with the driver's log)
+    // and leaves no GL object behind: `program` is 0.
     bool compile(std::string& diagnostic);
     void use() const;
     // Draws into the bound target of width × height pixels at demo time t (MilliBeats); t < 0

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing, then
-# configures and builds the project in build/. Sourced by play.sh and test.sh.
+# configures and builds the project in build/. Run by play.sh and test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -12,7 +12,13 @@ packages=(
   xvfb xauth xdotool
 )
 
-bash "$root/scripts/install_missing.sh" "${packages[@]}"
+log="$root/build/setup.log"
+bash "$root/scripts/install_missing.sh" "$log" "${packages[@]}"
 
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build"
+# Configuring and building print only what matters: errors, and progress while there is work.
+if ! cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log.configure" 2>&1; then
+  cat "$log.configure" >&2
+  echo "setup: configuring the build failed (the output above is also in $log.configure)" >&2
+  exit 1
+fi
+cmake --build "$root/build" | sed '/^ninja: no work to do\.$/d'

@@ -3,10 +3,13 @@
 // A composed program is "#version 430", the parameter block, the units and the program's own
 // text, each piece opened by "#line <first line> <number>". Drivers print messages as
 // "<number>:<line>(<column>)", so this table turns a message back into the unit and line it came
-// from. Used by the build-time composer (tools/shader_compose), the diagnostics and the tests.
+// from. The units and their sets are one table in cmake/Shaders.cmake; the build writes it out
+// for C++ as shaders/unit_table.h. Used by the composer (tools/shader_compose), the diagnostics
+// and the tests.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace shader_units {
@@ -23,26 +26,30 @@ struct Unit {
     const char* name;      // shaders/units/<name>.glsl
 };
 
-inline constexpr Unit Units[] = {
-    {10, "post_head"},         // res, tc, time of the post passes
-    {11, "scene_outputs"},     // outputs and res, time of the scene programs
-    {12, "common"},            // constants, scalar functions, curves, colours
-    {13, "noise"},             // hash, rand, value and simplex noise
-    {14, "quat_rotate"},       // quaternion rotation
-    {15, "camera"},            // view rays, shake, pixel footprint
-    {16, "sdf_domain"},        // p* domain operators
-    {17, "sdf_combine"},       // op* distance combinations
-    {18, "sdf_material"},      // material records and tagged unions
-    {19, "sdf_primitives"},    // f* distance functions
-    {20, "beleuchtungskram"},  // lighting and background sky
-    {21, "marchingloopkram"},  // ray marching and the scene driver
-    {22, "aman"},              // the voxel figure of the 3-D scenes
+// A named list of units that programs carry, in composition order.
+struct UnitSet {
+    std::string_view name;
+    std::span<const std::string_view> units;
 };
+
+}  // namespace shader_units
+
+// Units[] and UnitSets[], written by the build from the table in cmake/Shaders.cmake.
+#include "shaders/unit_table.h"
+
+namespace shader_units {
 
 // The unit with this name, or null.
 constexpr const Unit* find(std::string_view name) {
     for (const Unit& u : Units)
         if (name == u.name) return &u;
+    return nullptr;
+}
+
+// The unit set with this name, or null.
+constexpr const UnitSet* findSet(std::string_view name) {
+    for (const UnitSet& s : UnitSets)
+        if (name == s.name) return &s;
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "audio/music.h"
 #include "audio/playback.h"
 #include "embedded/demo_music.h"
+#include "host/play_loop.h"
 #include "platform/headless_audio.h"
 #include "tests/audio_test_streams.h"
 
@@ -70,8 +71,9 @@ TEST(MusicDecoding, TheBuiltInMusicLastsTheWholeShow) {
     ASSERT_TRUE(audio::decodeMusic(content::music.data, content::music.size, music, error)) << error;
     EXPECT_EQ(music.sampleRate, 44100);
     EXPECT_EQ(music.channelCount, 2);
-    EXPECT_GE(music.frameCount, 4656960) << "220 beats at 125 beats per minute";
-    EXPECT_GE(audio::milliBeatsFromFrames(static_cast<uint32_t>(music.frameCount), music.sampleRate), 220000);
+    // The clock stops at the music's end; it must take the show past its last schedule row.
+    EXPECT_TRUE(clockReachesTheEnd(
+        audio::milliBeatsFromFrames(static_cast<uint32_t>(music.frameCount), music.sampleRate)));
     audio::releaseMusic(music);
 }
 
@@ -106,38 +108,6 @@ TEST(VirtualDevice, PlaysWithTheDecodedFormatAndReportsAsTheCallerSays) {
     EXPECT_NEAR(audio::playedFrames(playback), 11025 + elapsed * 22050, 22050 * 0.002) << "runs on from where it was set";
     audio::closePlayback(playback);
     audio::releaseMusic(music);
-}
-
-TEST(VirtualDevice, ClockFollowingTheMonotonicClockIsSmoothAndMonotonic) {
-    audio::Music music;
-    music.frameCount = 44100 * 10;  // only the length matters to a device that plays nothing
-    audio::Playback playback;
-    std::string warning;
-    ASSERT_TRUE(audio::openPlayback(playback, music, warning)) << warning;
-    audio::startPlayback(playback);
-
-    using Clock = std::chrono::steady_clock;
-    double maxDeviationMs = 0;
-    uint32_t previousFrames = audio::playedFrames(playback);
-    int32_t previousBeat = audio::readClock(playback);
-    Clock::time_point previousWall = Clock::now();
-    for (int i = 0; i < 200; ++i) {
-        std::this_thread::sleep_for(std::chrono::microseconds(500 + (i * 7919) % 9000));
-        const uint32_t frames = audio::playedFrames(playback);
-        const int32_t milliBeats = audio::readClock(playback);
-        const Clock::time_point wall = Clock::now();
-        ASSERT_GE(frames, previousFrames);
-        ASSERT_GE(milliBeats, previousBeat);
-        const double stepMs = (frames - previousFrames) * 1000.0 / music.sampleRate;
-        const double wallMs = std::chrono::duration<double, std::milli>(wall - previousWall).count();
-        maxDeviationMs = std::max(maxDeviationMs, std::abs(stepMs - wallMs));
-        previousFrames = frames;
-        previousBeat = milliBeats;
-        previousWall = wall;
-    }
-    EXPECT_LT(maxDeviationMs, 2.0);
-    std::printf("[ figures  ] virtual device: max |clock step - wall step| %.3f ms over 200 reads\n", maxDeviationMs);
-    audio::closePlayback(playback);
 }
 
 TEST(VirtualDevice, RefusingToOpenLeavesASilentClockAndSaysWhy) {

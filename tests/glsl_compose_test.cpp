@@ -25,20 +25,21 @@ std::string seam(int32_t number) {
     return "#line " + std::to_string(number * shader_units::LineBase + 1) + " " + std::to_string(number);
 }
 
-struct UnitSet {
-    const char* label;
-    std::vector<std::string_view> units;  // as in cmake/Shaders.cmake
-    const char* text;                     // a minimal program text using what the units provide
+struct SetProgram {
+    const char* set;   // a unit set of cmake/Shaders.cmake
+    const char* text;  // a minimal program text using what the set's units provide
 };
 
-void PrintTo(const UnitSet& s, std::ostream* out) { *out << s.label; }
+void PrintTo(const SetProgram& s, std::ostream* out) { *out << s.set; }
 
-class UnitSets : public testing::TestWithParam<UnitSet> {};
+class UnitSets : public testing::TestWithParam<SetProgram> {};
 
 TEST_P(UnitSets, CompileAndLinkWithoutAWordFromTheDriver) {
-    const UnitSet& set = GetParam();
+    const shader_units::UnitSet* set = shader_units::findSet(GetParam().set);
+    ASSERT_NE(set, nullptr) << GetParam().set << " is no unit set";
+    std::vector<std::string_view> units(set->units.begin(), set->units.end());
     std::string log;
-    EXPECT_TRUE(buildFragmentProgram(composeTestSource({set.units, SceneParameters, set.text, false}), log)) << log;
+    EXPECT_TRUE(buildFragmentProgram(composeTestSource({units, SceneParameters, GetParam().text, false}), log)) << log;
     EXPECT_EQ(log, "");
 }
 
@@ -59,19 +60,14 @@ const std::string PostOnlyMain = postMain(" * saturate(rgb2luma(vec3(tc, 1)))");
 INSTANTIATE_TEST_SUITE_P(
     Sets, UnitSets,
     testing::Values(
-        UnitSet{"scene",
-                {"scene_outputs", "quat_rotate", "noise", "camera", "common", "sdf_domain", "sdf_combine", "sdf_material",
-                 "sdf_primitives", "beleuchtungskram", "marchingloopkram", "aman"},
-                glsl_test_texts::minimal_scene.text()},
-        UnitSet{"title", {"scene_outputs"}, "void main() { out_color = vec3(time); out_depth = res.x; }"},
-        UnitSet{"sky",
-                {"noise"},
-                "layout(location = 0) uniform vec2 res;\nlayout(location = 0) out vec4 out_color;\n"
-                "void main() { out_color = vec4(smoothFbm(vec3(gl_FragCoord.xy / res, 1)), valueFbm(gl_FragCoord.xy), 0, 1); }"},
-        UnitSet{"ao", {"post_head", "noise", "quat_rotate", "camera", "common"}, AoMain.c_str()},
-        UnitSet{"lens_grade", {"post_head", "common", "noise", "quat_rotate", "sdf_domain"}, LensMain.c_str()},
-        UnitSet{"post", {"post_head", "common"}, PostOnlyMain.c_str()}),
-    [](const testing::TestParamInfo<UnitSet>& param) { return std::string(param.param.label); });
+        SetProgram{"scene", glsl_test_texts::minimal_scene.text()},
+        SetProgram{"title", "void main() { out_color = vec3(time); out_depth = res.x; }"},
+        SetProgram{"sky", "layout(location = 0) uniform vec2 res;\nlayout(location = 0) out vec4 out_color;\n"
+                          "void main() { out_color = vec4(smoothFbm(vec3(gl_FragCoord.xy / res, 1)), valueFbm(gl_FragCoord.xy), 0, 1); }"},
+        SetProgram{"ao", AoMain.c_str()},
+        SetProgram{"lens_grade", LensMain.c_str()},
+        SetProgram{"post", PostOnlyMain.c_str()}),
+    [](const testing::TestParamInfo<SetProgram>& param) { return std::string(param.param.set); });
 
 TEST(ComposedProgram, CarriesVersionParametersUnitsAndTextInOrderWithNumberedSeams) {
     const std::string source = glsl_test_programs::minimal_scene.text();
@@ -90,8 +86,7 @@ TEST(ComposedProgram, CarriesVersionParametersUnitsAndTextInOrderWithNumberedSea
             seams.push_back(number);
         }
     std::vector<int> expected;
-    for (const char* name : {"scene_outputs", "quat_rotate", "noise", "camera", "common", "sdf_domain", "sdf_combine",
-                             "sdf_material", "sdf_primitives", "beleuchtungskram", "marchingloopkram", "aman"})
+    for (std::string_view name : shader_units::findSet("scene")->units)
         expected.push_back(shader_units::find(name)->sourceString);
     expected.push_back(shader_units::ProgramString);
     EXPECT_EQ(seams, expected);
@@ -101,13 +96,33 @@ TEST(ComposedProgram, CarriesVersionParametersUnitsAndTextInOrderWithNumberedSea
     EXPECT_NE(source.find(glsl_test_texts::minimal_scene.text()), std::string::npos);
 }
 
-TEST(ComposedProgram, TheGeneratedParameterBlockComesFromTheTimelineCompiler) {
+// The title card names camera_exposure_qx_float and sky_pink_qx_color; the build wrote their
+// declarations from the fixture timeline (tests/timeline_fixtures/complete.timeline) into the
+// block, and the program draws with them.
+TEST(ComposedProgram, TheGeneratedParameterBlockDeclaresWhatTheProgramUses) {
     const std::string source = glsl_test_generated::title_card.text();
-    const std::string units = seam(shader_units::find("scene_outputs")->sourceString) + "\n";
-    EXPECT_EQ(source.rfind("#version 430\n" + seam(shader_units::ParameterBlockString) + "\n", 0), 0u) << source.substr(0, 80);
-    EXPECT_NE(source.find(units), std::string::npos);
-    std::string log;
-    EXPECT_TRUE(buildFragmentProgram(source, log)) << log;
+    const std::string head = "#version 430\n" + seam(shader_units::ParameterBlockString) + "\n";
+    ASSERT_EQ(source.rfind(head, 0), 0u) << source.substr(0, 80);
+    const size_t units = source.find(seam(shader_units::find("scene_outputs")->sourceString) + "\n");
+    ASSERT_NE(units, std::string::npos);
+    EXPECT_EQ(source.substr(head.size(), units - head.size()),
+              "layout(location = 125) uniform float camera_exposure_qx_float;\n"
+              "const vec3 sky_pink_qx_color = vec3(0.25, 0.5, 0.75);  // color\n");
+
+    FloatTarget target(2, 2);
+    target.create();
+    ShaderPass pass(source.c_str(), 0, nullptr, "title_card.frag");
+    std::string diagnostic;
+    ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
+    pass.use();
+    glUniform1f(125, 2.0f);
+    pass.draw(2, 2, -1);  // no demo time: time stays 0 and the exposure keeps the value set above
+    auto pixel = target.pixel(0, 0);  // centre at 0.25 of the target: 0.25 × 2 plus the constant
+    EXPECT_EQ(pixel[0], 0.75f);
+    EXPECT_EQ(pixel[1], 1.0f);
+    EXPECT_EQ(pixel[2], 0.75f);
+    pass.release();
+    target.release();
 }
 
 TEST(ComposedProgram, TheMinimalSceneDrawsItsSphereAndTheGroundPlane) {

@@ -1,6 +1,6 @@
 #include "tests/glsl_harness.h"
 
-#include "embedded/demo_shader_units.h"
+#include "embedded/demo_shader_unit_texts.h"
 #include "embedded/demo_shaders.h"
 #include "gl/gl.h"
 #include "render/gl_program.h"
@@ -26,30 +26,9 @@ using gl_program::shaderLog;
 // warning checks must see every compile. Runs before the test environment opens the context.
 [[maybe_unused]] const bool shaderCacheOff = setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0;
 
-struct UnitText {
-    const char* name;
-    const EmbeddedFile* file;
-};
-
-const UnitText UnitTexts[] = {
-    {"post_head", &shader_unit_texts::post_head},
-    {"scene_outputs", &shader_unit_texts::scene_outputs},
-    {"common", &shader_unit_texts::common},
-    {"noise", &shader_unit_texts::noise},
-    {"quat_rotate", &shader_unit_texts::quat_rotate},
-    {"camera", &shader_unit_texts::camera},
-    {"sdf_domain", &shader_unit_texts::sdf_domain},
-    {"sdf_combine", &shader_unit_texts::sdf_combine},
-    {"sdf_material", &shader_unit_texts::sdf_material},
-    {"sdf_primitives", &shader_unit_texts::sdf_primitives},
-    {"beleuchtungskram", &shader_unit_texts::beleuchtungskram},
-    {"marchingloopkram", &shader_unit_texts::marchingloopkram},
-    {"aman", &shader_unit_texts::aman},
-};
-
 std::string unitText(std::string_view name) {
-    for (const UnitText& u : UnitTexts)
-        if (name == u.name) return u.file->text();
+    if (const shader_units::Unit* unit = shader_units::find(name))
+        return shader_unit_texts::InUnitOrder[unit - shader_units::Units]->text();
     ADD_FAILURE() << "no unit named " << name;
     return {};
 }

@@ -2,6 +2,7 @@
 // tracer and the ground plane, the spot light and GGX terms, and the per-pixel driver.
 #include "embedded/glsl_test_texts.h"
 #include "gl/gl.h"
+#include "shaders/units.h"
 #include "tests/glsl_harness.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,8 @@ namespace {
 
 using Vec3 = std::array<float, 3>;
 
-const std::vector<std::string_view> SceneUnits = {"scene_outputs", "quat_rotate", "noise", "camera", "common", "sdf_domain",
-                                                  "sdf_combine", "sdf_material", "sdf_primitives", "beleuchtungskram",
-                                                  "marchingloopkram"};
+const std::vector<std::string_view> SceneUnits(shader_units::findSet("scene")->units.begin(),
+                                               shader_units::findSet("scene")->units.end());
 const std::string Parameters = glsl_test_texts::scene_parameters.text();
 constexpr float Inf = std::numeric_limits<float>::infinity();
 

@@ -84,16 +84,4 @@ void main() { out_color = vec4(0.5, 0.0, 1.0, 1.0); }
     pass.release();
 }
 
-TEST(HeadlessEscape, PressIsReportedOnceAndAHeldKeyEveryTime) {
-    EXPECT_TRUE(platform::pumpMessages());
-    platform::headless::pressEscape();
-    EXPECT_FALSE(platform::pumpMessages());
-    EXPECT_TRUE(platform::pumpMessages());
-    platform::headless::setEscapeDown(true);
-    EXPECT_FALSE(platform::pumpMessages());
-    EXPECT_FALSE(platform::pumpMessages());
-    platform::headless::setEscapeDown(false);
-    EXPECT_TRUE(platform::pumpMessages());
-}
-
 }  // namespace

@@ -60,6 +60,9 @@ TEST(SceneSchedule, OnlyAMusicLongerThan219AndAHalfBeatsLetsTheShowEnd) {
         bool ends;
     } cases[] = {{0, false}, {219500, false}, {219501, true}, {220000, true}};
     for (const Case& c : cases) EXPECT_EQ(clockReachesTheEnd(c.finalClock), c.ends) << c.finalClock;
+    // The length the music check asks for is enough, and a beat less is not.
+    EXPECT_TRUE(clockReachesTheEnd(RequiredMusicBeats * 1000));
+    EXPECT_FALSE(clockReachesTheEnd((RequiredMusicBeats - 1) * 1000));
 }
 
 TEST(PlayLoop, EscapePressedBeforeTheLoopEndsItBeforeTheFirstFrame) {

@@ -138,12 +138,25 @@ void PrintTo(const BrokenSource& c, std::ostream* out) { *out << c.label; }
 
 class ShaderPassDiagnostics : public testing::TestWithParam<BrokenSource> {};
 
-TEST_P(ShaderPassDiagnostics, ABrokenSourceIsReportedNotRun) {
+// Compiled over a working program of the same pass: the failure is reported, and neither the
+// replaced program nor anything of the failed attempt stays behind (shader and program names
+// share one space, handed out in rising order).
+TEST_P(ShaderPassDiagnostics, ABrokenSourceIsReportedAndLeavesNoGlObjectBehind) {
     const BrokenSource& c = GetParam();
-    ShaderPass pass(c.source, 0, nullptr, "shaders/broken.frag");
+    ShaderPass pass("#version 430\nout vec4 out_color;\nvoid main() { out_color = vec4(1); }\n", 0, nullptr,
+                    "shaders/broken.frag");
     std::string diagnostic;
+    ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
+    const GLuint working = pass.program;
+
+    pass.source = c.source;
     EXPECT_FALSE(pass.compile(diagnostic));
     for (const char* fragment : c.expected) EXPECT_NE(diagnostic.find(fragment), std::string::npos) << diagnostic;
+    EXPECT_EQ(pass.program, 0u);
+    for (GLuint name = working; name < working + 8; ++name) {
+        EXPECT_FALSE(glIsProgram(name)) << "program " << name << " is left over";
+        EXPECT_FALSE(glIsShader(name)) << "shader " << name << " is left over";
+    }
     pass.release();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

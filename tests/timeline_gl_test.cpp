@@ -3,13 +3,12 @@
 #include "gl/gl.h"
 #include "render/shader_pass.h"
 #include "tests/gl_test_support.h"
+#include "tests/timeline_test_support.h"
 #include "timeline/apply.h"
 #include "timeline/evaluate.h"
-#include "timeline/show.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -27,25 +26,35 @@ void main() {
 }
 )";
 
+// Five animated parameters, three of them used by the pass; at 1500 the direction is halfway
+// along its Linear clip.
+const char* const GodrayTimeline = R"(
+param post_godray_origin_qx_vec2 Vec2 88 = 0.25 0
+  clip 0 4000 Step
+    key 0 0.75 0
+param post_godray_intesity_qx_float Float 90 = 0
+  clip 1000 2000 Step
+    key 0 3
+param post_godray_dir_qx_vec2 Vec2 91 = 0 0
+  clip 1000 2000 Linear
+    key 0 1 -1
+    key 1000 2 -3
+param post_godray_gamma_qx_float Float 92 = 1
+  clip 0 4000 Step
+    key 0 2
+param post_strobo Float 82 = 0
+  clip 0 4000 Step
+    key 0 1
+)";
+
 struct CountingSink final : timeline::UniformSink {
     int32_t calls = 0;
     void send(int32_t, int32_t, const float*) override { ++calls; }
 };
 
-std::vector<float> showValue(const char* name, int32_t t) {
-    struct Recorder final : timeline::UniformSink {
-        std::vector<float> value;
-        void send(int32_t, int32_t count, const float* c) override { value.assign(c, c + count); }
-    } recorder;
-    for (int32_t track = 0; track < timeline::show.trackCount; ++track) {
-        if (std::strcmp(timeline::showTrackNames[track], name) == 0) {
-            timeline::evaluateTrack(timeline::show, track, t, recorder);
-        }
-    }
-    return recorder.value;
-}
-
-TEST(TimelineDraw, SendsOnlyTheProgramsActiveLocationsAtTheDrawTime) {
+TEST(TimelineDraw, TheGlSinkSendsOnlyTheProgramsActiveLocations) {
+    SmallTimeline fixture(GodrayTimeline);
+    const timeline::Timeline view = fixture.flat.view();
     FloatTarget target(4, 4);
     target.create();
     ShaderPass pass(GodrayParameters, 0, nullptr, "godray_parameters.frag");
@@ -56,33 +65,54 @@ TEST(TimelineDraw, SendsOnlyTheProgramsActiveLocationsAtTheDrawTime) {
 
     while (glGetError() != GL_NO_ERROR) {
     }
-    const int32_t t = 70123;  // inside a Spline clip of the god-ray direction
-    pass.draw(target.width, target.height, t);
+    pass.use();
+    timeline::GlUniformSink gl;
+    timeline::evaluate(view, 1500, gl, pass.activeLocations);
+    pass.draw(target.width, target.height, -1);  // no demo time: keeps the values sent above
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     auto pixel = target.pixel(1, 1);
-    std::vector<float> dir = showValue("post_godray_dir_qx_vec2", t);
-    ASSERT_EQ(dir.size(), 2u);
-    EXPECT_EQ(pixel[0], dir[0]);
-    EXPECT_EQ(pixel[1], dir[1]);
-    EXPECT_EQ(pixel[2], showValue("post_godray_origin_qx_vec2", t)[0]);
-    EXPECT_EQ(pixel[3], showValue("post_godray_intesity_qx_float", t)[0]);
+    EXPECT_EQ(pixel[0], 1.5f);
+    EXPECT_EQ(pixel[1], -2.0f);
+    EXPECT_EQ(pixel[2], 0.75f);
+    EXPECT_EQ(pixel[3], 3.0f);
 
     // Uniform calls of one evaluation into this program: every bound track, or only the used ones.
     CountingSink all, used;
-    timeline::evaluate(timeline::show, t, all);
-    timeline::evaluate(timeline::show, t, used, pass.activeLocations);
-    EXPECT_EQ(all.calls, 85);
+    timeline::evaluate(view, 1500, all);
+    timeline::evaluate(view, 1500, used, pass.activeLocations);
+    EXPECT_EQ(all.calls, 5);
     EXPECT_EQ(used.calls, 3);
-    std::printf("uniform calls into this program per draw: %d sending every track, %d sending used ones\n", all.calls,
-                used.calls);
 
     // Sending every track, as a program-blind evaluator would, is what raises errors.
-    pass.use();
-    timeline::GlUniformSink gl;
-    timeline::evaluate(timeline::show, t, gl);
+    timeline::evaluate(view, 1500, gl);
     EXPECT_NE(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     while (glGetError() != GL_NO_ERROR) {
     }
+    pass.release();
+    target.release();
+}
+
+// A draw at a demo time sends the show's values: post_strobo ramps from 0 to 1 across the clip
+// 100000 … 100312 (a telling row), so it is halfway at 100156.
+TEST(TimelineDraw, ADrawAtADemoTimeSendsTheShowsValuesAndTime) {
+    FloatTarget target(2, 2);
+    target.create();
+    ShaderPass pass(R"(#version 430
+layout(location = 67) uniform float time;
+layout(location = 82) uniform float post_strobo;
+out vec4 out_color;
+void main() { out_color = vec4(post_strobo, time, 0, 1); }
+)",
+                    0, nullptr, "strobo.frag");
+    std::string diagnostic;
+    ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    pass.draw(target.width, target.height, 100156);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    auto pixel = target.pixel(0, 0);
+    EXPECT_EQ(pixel[0], 0.5f);
+    EXPECT_EQ(pixel[1], 100.156f);
     pass.release();
     target.release();
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -18,6 +20,8 @@ using timeline_source::SourceError;
 using timeline_source::TimelineSource;
 
 const std::string ShowPath = std::string(DEMO_SOURCE_DIR) + "/content/timeline/show.timeline";
+// Every parameter with chosen values: defaults 0.25, 0.5, 0.75, 1 by component, false, identity.
+const std::string CompletePath = std::string(DEMO_SOURCE_DIR) + "/tests/timeline_fixtures/complete.timeline";
 
 TEST(TimelineSource, RejectsFaultsWithTheLineAndWhatIsWrong) {
     const std::string strobo = "param post_strobo Float 82 = 0\n  clip 0 1000 Linear\n    key 1000 1\n";
@@ -32,6 +36,9 @@ TEST(TimelineSource, RejectsFaultsWithTheLineAndWhatIsWrong) {
         {"param post_strobo Real 82 = 0\n", 1, "unknown type 'Real'"},
         {"param post_strobo Float 83 = 0\n", 1, "'post_strobo' drives location 82, not 83"},
         {"param post_strobo Float none = 0\n", 1, "'post_strobo' drives location 82, not none"},
+        // 2^32 + 64 would wrap to the right location if it were narrowed unchecked
+        {"param aman_2D_camera_width_qx_float Float 4294967360 = 0\n", 1,
+         "location '4294967360' lies beyond the highest uniform location, 191"},
         {"param sky_pink_qx_color Color 80 = 0 0 0\n", 1, "baked into the shaders: its location must be none"},
         {strobo + "# again\nparam post_strobo Float 82 = 0\n", 5, "'post_strobo' is described twice (first on line 1)"},
         {"param post_strobo Float 82 =\n", 1, "the default value needs 1 number for a Float"},
@@ -94,8 +101,29 @@ TEST(TimelineSource, EveryParameterOfTheCatalogueMustBeDescribed) {
                                                "partial.timeline", source, error));
     EXPECT_FALSE(timeline_source::checkComplete(source, "partial.timeline", error));
     EXPECT_NE(error.message.find("is missing; every shader parameter needs an entry"), std::string::npos);
-    EXPECT_FALSE(timeline_source::loadTimeline("/nonexistent/show.timeline", source, error));
-    EXPECT_EQ(error.text(), "/nonexistent/show.timeline: cannot be read; check the path");
+}
+
+// A source that cannot be read or holds nothing says so, instead of naming a missing parameter.
+TEST(TimelineSource, UnreadableOrEmptySourcesSayWhatIsWrongWithTheFile) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "timeline_source_test";
+    std::filesystem::create_directories(folder);
+    const std::string empty = (folder / "empty.timeline").string();
+    std::ofstream(empty, std::ios::trunc) << "\n \n";
+    struct Case {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"/nonexistent/show.timeline", "/nonexistent/show.timeline: cannot be read (No such file or directory); check the path"},
+        {folder.string(), folder.string() + ": cannot be read (is a directory); check the path"},
+        {empty, empty + ": is empty; a timeline source describes every shader parameter"},
+    };
+    for (const Case& c : cases) {
+        TimelineSource source;
+        SourceError error;
+        EXPECT_FALSE(timeline_source::loadTimeline(c.path, source, error));
+        EXPECT_EQ(error.text(), c.message);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The program's built-in arrays are exactly the compiled source.
@@ -125,7 +153,7 @@ TEST(TimelineSource, BuiltInDataIsTheCompiledShowSource) {
 TEST(ParameterBlock, DeclaresTheParametersAShaderNamesAsWholeIdentifiers) {
     TimelineSource source;
     SourceError error;
-    ASSERT_TRUE(timeline_source::loadTimeline(ShowPath, source, error)) << error.text();
+    ASSERT_TRUE(timeline_source::loadTimeline(CompletePath, source, error)) << error.text();
     std::string glsl =
         "vec4 r = camera_rotation; float e = camera_exposure_qx_float + post_film_grain_intensity;\n"
         "bool b = aman_hand_up_left || post_disable_ao; vec3 c = sky_pink_qx_color + sky_sun_dir_qx_vec3;\n"
@@ -142,11 +170,11 @@ TEST(ParameterBlock, DeclaresTheParametersAShaderNamesAsWholeIdentifiers) {
         "layout(location = 69) uniform vec4 camera_rotation;\n",
         "layout(location = 85) uniform vec3 post_colorgrading_gamma;  // color\n",
         "layout(location = 82) uniform float post_strobo;\n",
-        "const vec2 aman_plate_offset_qx_vec2 = vec2(0.583, 0.0);\n",
+        "const vec2 aman_plate_offset_qx_vec2 = vec2(0.25, 0.5);\n",
         "const bool post_disable_ao = false;\n",
-        "const float post_film_grain_intensity = 0.005;\n",
-        "const vec3 sky_pink_qx_color = vec3(0.859173, 0.0, 0.116575);  // color\n",
-        "const vec3 sky_sun_dir_qx_vec3 = vec3(0.0, 0.101, 1.0);\n",
+        "const float post_film_grain_intensity = 0.25;\n",
+        "const vec3 sky_pink_qx_color = vec3(0.25, 0.5, 0.75);  // color\n",
+        "const vec3 sky_sun_dir_qx_vec3 = vec3(0.25, 0.5, 0.75);\n",
     };
     size_t lines = 0;
     for (const std::string& line : expected) {
@@ -162,13 +190,22 @@ TEST(ParameterBlock, DeclaresTheParametersAShaderNamesAsWholeIdentifiers) {
 TEST(ParameterBlock, LeavesOwnDeclarationsAloneAndRefusesDisagreeingOnes) {
     TimelineSource source;
     SourceError error;
-    ASSERT_TRUE(timeline_source::loadTimeline(ShowPath, source, error)) << error.text();
+    ASSERT_TRUE(timeline_source::loadTimeline(CompletePath, source, error)) << error.text();
+    // Only global declarations count: a struct member, a function parameter or a local named like
+    // a parameter declares nothing, and the fixed uniforms may be declared as they are.
     const std::string camera =
         "layout(location = 68) uniform vec3 camera_position;\nconst float camera_sensor_width = 0.024;\n"
+        "layout(location = 0) uniform vec2 res;\nlayout(location = 67) uniform float time;\n"
+        "layout(location = 1) uniform int scene_index;\nlayout(binding = 25) uniform sampler2D image;\n"
+        "struct Lens { float camera_focal_length; };\n"
+        "float zoom(float post_strobo) { const float camera_exposure_qx_float = 2.0; return post_strobo; }\n"
         "vec3 eye() { return camera_position * camera_sensor_width * camera_focal_length; }\n";
     std::string block, message;
     ASSERT_TRUE(timeline_source::parameterBlock(source, {{"camera.glsl", camera}}, block, message)) << message;
-    EXPECT_EQ(block, "layout(location = 70) uniform float camera_focal_length;\n");
+    EXPECT_EQ(block,
+              "layout(location = 70) uniform float camera_focal_length;\n"
+              "layout(location = 82) uniform float post_strobo;\n"
+              "layout(location = 125) uniform float camera_exposure_qx_float;\n");
 
     struct Case {
         std::string glsl;
@@ -180,6 +217,15 @@ TEST(ParameterBlock, LeavesOwnDeclarationsAloneAndRefusesDisagreeingOnes) {
         {"const vec3 camera_position = vec3(0);\n", "'camera_position' is animated by the timeline at location 68"},
         {"layout(location = 150) uniform float camera_sensor_width;\n",
          "unit.glsl:1: 'camera_sensor_width' is not animated by the timeline"},
+        // Locations with one meaning in every program
+        {"layout(location = 1) uniform vec2 res;\n",
+         "unit.glsl:1: 'res' means the same in every program; declare it as 'layout(location = 0) uniform vec2 res;'"},
+        {"layout(location = 67) uniform int time;\n", "'time' means the same in every program"},
+        {"uniform float progress;\n", "'progress' means the same in every program"},
+        {"\nlayout(location = 37) uniform float fade;\n",
+         "unit.glsl:2: location 37 of 'fade' already means 'level' (shaders/uniform_locations.h)"},
+        {"layout(location = 82) uniform float flash;\n",
+         "location 82 of 'flash' already means the timeline parameter 'post_strobo'; give 'flash' a free location"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(timeline_source::parameterBlock(source, {{"unit.glsl", c.glsl}}, block, message)) << c.glsl;

@@ -114,33 +114,31 @@ void splineAs(const float* p0, const float* p1, const float* p2, const float* p3
     store(pyramid(P0, P1, P2, P3, d01, d12, d23, e * d12), out);
 }
 
-}  // namespace
-
-bool blendTwo(int32_t type, const float* a, const float* b, float e, float* out) {
-    switch (type) {
-        case Float:
-        case Bool: twoAs<float>(a, b, e, out); return true;
-        case Vec2: twoAs<Vector2>(a, b, e, out); return true;
-        case Vec3:
-        case Color: twoAs<Vector3>(a, b, e, out); return true;
-        case Vec4: twoAs<Vector4>(a, b, e, out); return true;
-        case Quat: twoAs<Quaternion>(a, b, e, out); return true;
+// Calls f with a value of the kind the type's row asks for (timeline/value_types.h); answers false
+// for an unknown type.
+template <class F>
+bool withValueKind(int32_t type, F f) {
+    const ValueTypeInfo* info = valueTypeInfo(type);
+    if (!info) return false;
+    if (info->blend == Blend::Slerp) return f(Quaternion{}), true;
+    switch (info->floats) {
+        case 1: return f(float{}), true;
+        case 2: return f(Vector2{}), true;
+        case 3: return f(Vector3{}), true;
+        case 4: return f(Vector4{}), true;
         default: return false;
     }
 }
 
+}  // namespace
+
+bool blendTwo(int32_t type, const float* a, const float* b, float e, float* out) {
+    return withValueKind(type, [&](auto kind) { twoAs<decltype(kind)>(a, b, e, out); });
+}
+
 bool blendSpline(int32_t type, const float* p0, const float* p1, const float* p2, const float* p3, float e,
                  float* out) {
-    switch (type) {
-        case Float:
-        case Bool: splineAs<float>(p0, p1, p2, p3, e, out); return true;
-        case Vec2: splineAs<Vector2>(p0, p1, p2, p3, e, out); return true;
-        case Vec3:
-        case Color: splineAs<Vector3>(p0, p1, p2, p3, e, out); return true;
-        case Vec4: splineAs<Vector4>(p0, p1, p2, p3, e, out); return true;
-        case Quat: splineAs<Quaternion>(p0, p1, p2, p3, e, out); return true;
-        default: return false;
-    }
+    return withValueKind(type, [&](auto kind) { splineAs<decltype(kind)>(p0, p1, p2, p3, e, out); });
 }
 
 void interpolateTwo(const ClipKeys& keys, int32_t a, int32_t b, float e, UniformSink& sink) {

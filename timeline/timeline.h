@@ -7,20 +7,11 @@
 // the default, slot 1 + j the value of key j.
 #pragma once
 
+#include "timeline/value_types.h"
+
 #include <cstdint>
 
 namespace timeline {
-
-// Stored as a signed 32-bit code; codes outside 0 … 6 are sent nowhere.
-enum ValueType : int32_t {
-    Float = 0,  // 1 float, glUniform1f
-    Vec2 = 1,   // 2 floats, glUniform2f
-    Vec3 = 2,   // 3 floats, glUniform3f
-    Vec4 = 3,   // 4 floats, glUniform4f
-    Color = 4,  // 3 floats, treated exactly as Vec3
-    Quat = 5,   // 4 floats (x, y, z, w), unit length, blended by slerp
-    Bool = 6,   // 1 float, 0 or 1, treated exactly as Float
-};
 
 // Stored as a signed 32-bit code; a clip with another code is invisible to the evaluator.
 enum ClipMode : int32_t {
@@ -53,12 +44,6 @@ struct Timeline {
     const int32_t* trackFirstValue;   // trackCount + 1 prefix entries into values
     const float* values;              // per track: the default, then one value per key
 };
-
-// Floats in one value of the type; 0 for a code outside 0 … 6.
-constexpr int32_t floatsPerValue(int32_t type) {
-    constexpr int32_t counts[] = {1, 2, 3, 4, 3, 4, 1};
-    return type >= 0 && type <= 6 ? counts[type] : 0;
-}
 
 constexpr int32_t MaxLocation = 191;  // highest uniform location a LocationSet can hold
 

@@ -2,11 +2,11 @@
 // carries and its own text, with #line directives at the seams (see compose.h).
 #include "shaders/units.h"
 #include "shaders/compose.h"
+#include "tools/read_file.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,19 +17,12 @@ const char* const Usage =
     "\n"
     "Writes <output>: \"#version 430\", the parameter block (none for '-'), the units in the order\n"
     "given, then the program text, each piece opened by a #line directive whose source-string\n"
-    "number names it (shaders/units.h). Units are files named after their table entry.\n"
+    "number names it (the unit table in cmake/Shaders.cmake). Units are files named after it.\n"
     "\n"
     "examples:\n"
-    "  shader_compose out/figure.frag out/figure.params.glsl shaders/units/scene_outputs.glsl \\\n"
-    "      shaders/units/common.glsl shaders/scenes/figure.frag\n"
-    "  shader_compose out/title.frag - shaders/units/scene_outputs.glsl shaders/scenes/title.frag\n";
-
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+    "  shader_compose out/scene.frag out/scene.params.glsl shaders/units/scene_outputs.glsl \\\n"
+    "      shaders/units/common.glsl tests/glsl/minimal_scene.frag\n"
+    "  shader_compose out/title.frag - shaders/units/scene_outputs.glsl tests/glsl/title_card.frag\n";
 
 }  // namespace
 
@@ -49,8 +42,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> texts(static_cast<size_t>(argc));
     std::vector<SourcePiece> pieces;
     auto load = [&](int index) {
-        if (readFile(argv[index], texts[static_cast<size_t>(index)])) return true;
-        std::fprintf(stderr, "shader_compose: cannot read '%s'; check the path in the shader list.\n", argv[index]);
+        std::string reason;
+        if (readWholeFile(argv[index], texts[static_cast<size_t>(index)], reason)) return true;
+        std::fprintf(stderr, "shader_compose: cannot read '%s' (%s); check the path in the shader list.\n", argv[index],
+                     reason.c_str());
         return false;
     };
 
@@ -63,8 +58,8 @@ int main(int argc, char** argv) {
         const shader_units::Unit* unit = shader_units::find(stem);
         if (!unit) {
             std::fprintf(stderr,
-                         "shader_compose: '%s' is not a shared unit; add '%s' to the table in "
-                         "shaders/units.h first.\n",
+                         "shader_compose: '%s' is not a shared unit; add '%s' to "
+                         "DEMO_SHADER_UNITS in cmake/Shaders.cmake first.\n",
                          argv[i], stem.c_str());
             return 1;
         }

@@ -1,11 +1,11 @@
 // timeline-compiler: turns the hand-edited timeline source into what the build needs.
+#include "tools/read_file.h"
 #include "tools/timeline/emit.h"
 #include "tools/timeline/source.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,22 +21,13 @@ const char* const Usage =
     "       animated one must then be declared as a uniform at the timeline's location.\n"
     "data   writes the nine timeline arrays as constant C++ data (timeline::show).\n"
     "\n"
-    "example: timeline-compiler block content/timeline/show.timeline build/figure_params.glsl \\\n"
-    "             shaders/units/camera.glsl shaders/scenes/figure.frag\n";
-
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
+    "example: timeline-compiler block content/timeline/show.timeline build/camera_params.glsl \\\n"
+    "             shaders/units/camera.glsl tests/glsl/minimal_scene.frag\n";
 
 // Writes only when the content changes, so unchanged outputs do not trigger rebuilds.
 bool writeFile(const std::string& path, const std::string& text) {
-    std::string old;
-    if (readFile(path, old) && old == text) return true;
+    std::string old, reason;
+    if (readWholeFile(path, old, reason) && old == text) return true;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     return static_cast<bool>(out.flush());
@@ -66,8 +57,10 @@ int main(int argc, char** argv) {
         std::vector<timeline_source::GlslFile> files;
         for (int i = 4; i < argc; ++i) {
             timeline_source::GlslFile file{argv[i], ""};
-            if (!readFile(argv[i], file.text)) {
-                std::fprintf(stderr, "timeline-compiler: cannot read the GLSL file '%s'; check the path\n", argv[i]);
+            std::string reason;
+            if (!readWholeFile(argv[i], file.text, reason)) {
+                std::fprintf(stderr, "timeline-compiler: cannot read the GLSL file '%s' (%s); check the path\n", argv[i],
+                             reason.c_str());
                 return 1;
             }
             files.push_back(std::move(file));

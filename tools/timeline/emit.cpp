@@ -1,5 +1,7 @@
 #include "tools/timeline/emit.h"
 
+#include "shaders/uniform_locations.h"
+
 #include <charconv>
 #include <map>
 #include <set>
@@ -48,17 +50,13 @@ std::vector<Token> glslTokens(std::string_view text) {
     return out;
 }
 
-bool isValueType(std::string_view t) {
-    for (const char* type : {"float", "vec2", "vec3", "vec4", "bool", "int", "uint", "ivec2", "ivec3", "ivec4"}) {
-        if (t == type) return true;
-    }
-    return false;
-}
+bool isPrecision(std::string_view t) { return t == "lowp" || t == "mediump" || t == "highp"; }
 
-// The N of "layout ( location = N ) uniform" ending just before token `uniformAt`; −1 without one.
-int32_t explicitLocation(const std::vector<Token>& t, size_t uniformAt) {
-    if (uniformAt < 6) return -1;
-    const Token* p = &t[uniformAt - 6];
+// The N of "layout ( location = N )" ending just before token `at`; −1 without one or when N does
+// not fit.
+int32_t explicitLocation(const std::vector<Token>& t, size_t at) {
+    if (at < 6) return -1;
+    const Token* p = &t[at - 6];
     if (p[0].text != "layout" || p[1].text != "(" || p[2].text != "location" || p[3].text != "=" || p[5].text != ")") {
         return -1;
     }
@@ -70,21 +68,50 @@ int32_t explicitLocation(const std::vector<Token>& t, size_t uniformAt) {
     return n;
 }
 
-const char* glslType(timeline::ValueType type) {
-    switch (type) {
-        case timeline::Float: return "float";
-        case timeline::Vec2: return "vec2";
-        case timeline::Vec3:
-        case timeline::Color: return "vec3";
-        case timeline::Vec4:
-        case timeline::Quat: return "vec4";
-        case timeline::Bool: return "bool";
+// A global "[layout(location = N)] uniform|const <type> <name>" of a GLSL file.
+struct GlobalDeclaration {
+    std::string_view name;
+    std::string_view type;
+    bool uniform;      // else const
+    int32_t location;  // −1 without an explicit one
+    int32_t line;
+};
+
+// Declarations at file scope only: members of structs and blocks, function parameters and locals
+// are not globals, whatever they are named.
+std::vector<GlobalDeclaration> globalDeclarations(const std::vector<Token>& t) {
+    std::vector<GlobalDeclaration> out;
+    int32_t braces = 0;
+    int32_t parentheses = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const std::string_view x = t[i].text;
+        if (x == "{") ++braces;
+        if (x == "}") --braces;
+        if (x == "(") ++parentheses;
+        if (x == ")") --parentheses;
+        if (braces != 0 || parentheses != 0 || (x != "uniform" && x != "const")) continue;
+        size_t type = i + 1;
+        while (type < t.size() && isPrecision(t[type].text)) ++type;
+        if (type + 1 >= t.size() || !identifierStart(t[type].text[0]) || !identifierStart(t[type + 1].text[0])) continue;
+        const bool uniform = x == "uniform";
+        out.push_back({t[type + 1].text, t[type].text, uniform, uniform ? explicitLocation(t, i) : -1, t[type + 1].line});
     }
-    return "?";
+    return out;
+}
+
+const FixedUniform* findFixedUniform(std::string_view name) {
+    for (const FixedUniform& u : FixedUniforms)
+        if (name == u.name) return &u;
+    return nullptr;
+}
+
+const char* glslType(timeline::ValueType type) {
+    const timeline::ValueTypeInfo* info = timeline::valueTypeInfo(type);
+    return info ? info->glslType : "?";
 }
 
 std::string glslValue(timeline::ValueType type, const std::vector<float>& v) {
-    if (type == timeline::Bool) return v[0] != 0.0f ? "true" : "false";
+    if (timeline::ValueTypes[type].truth) return v[0] != 0.0f ? "true" : "false";
     if (v.size() == 1) return floatText(v[0]);
     std::string out = std::string(glslType(type)) + "(";
     for (size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + floatText(v[i]);
@@ -114,30 +141,55 @@ std::string floatText(float value) {
 bool parameterBlock(const TimelineSource& source, const std::vector<GlslFile>& files, std::string& block,
                     std::string& error) {
     std::map<std::string_view, const Parameter*> byName;
-    for (const Parameter& p : source.parameters) byName[p.name] = &p;
+    std::map<int32_t, const Parameter*> byLocation;
+    for (const Parameter& p : source.parameters) {
+        byName[p.name] = &p;
+        if (p.location >= 0) byLocation[p.location] = &p;
+    }
     std::set<std::string, std::less<>> used;
     std::set<std::string, std::less<>> declared;
     for (const GlslFile& file : files) {
-        std::vector<Token> tokens = glslTokens(file.text);
-        for (size_t i = 0; i < tokens.size(); ++i) {
-            const Token& token = tokens[i];
-            if (!identifierStart(token.text[0])) continue;
-            auto found = byName.find(token.text);
-            if (found == byName.end()) continue;
+        const std::vector<Token> tokens = glslTokens(file.text);
+        for (const Token& token : tokens) {
+            if (identifierStart(token.text[0]) && byName.count(token.text)) used.emplace(token.text);
+        }
+        for (const GlobalDeclaration& d : globalDeclarations(tokens)) {
+            const std::string where = file.name + ":" + std::to_string(d.line) + ": ";
+            const std::string name(d.name);
+            if (const FixedUniform* fixed = findFixedUniform(d.name)) {
+                if (!d.uniform || d.location != fixed->location || d.type != fixed->glslType) {
+                    error = where + "'" + name + "' means the same in every program; declare it as 'layout(location = " +
+                            std::to_string(fixed->location) + ") uniform " + fixed->glslType + " " + name +
+                            ";' (shaders/uniform_locations.h)";
+                    return false;
+                }
+                continue;
+            }
+            auto found = byName.find(d.name);
+            if (found == byName.end()) {
+                // Any other uniform must keep off the locations that already have a meaning.
+                if (d.location < 0) continue;
+                std::string owner;
+                for (const FixedUniform& u : FixedUniforms)
+                    if (u.location == d.location) owner = std::string("'") + u.name + "' (shaders/uniform_locations.h)";
+                if (auto p = byLocation.find(d.location); owner.empty() && p != byLocation.end())
+                    owner = "the timeline parameter '" + p->second->name + "'";
+                if (!owner.empty()) {
+                    error = where + "location " + std::to_string(d.location) + " of '" + name + "' already means " + owner +
+                            "; give '" + name + "' a free location";
+                    return false;
+                }
+                continue;
+            }
             const Parameter* p = found->second;
-            used.emplace(token.text);
-            if (i == 0 || !isValueType(tokens[i - 1].text)) continue;
-            declared.emplace(token.text);
-            bool uniform = i >= 2 && tokens[i - 2].text == "uniform";
-            int32_t location = uniform ? explicitLocation(tokens, i - 2) : -1;
-            std::string where = file.name + ":" + std::to_string(token.line) + ": ";
-            if (p->location >= 0 && location != p->location) {
+            declared.insert(name);
+            if (p->location >= 0 && (!d.uniform || d.location != p->location)) {
                 error = where + "'" + p->name + "' is animated by the timeline at location " + std::to_string(p->location) +
                         "; declare it as 'layout(location = " + std::to_string(p->location) +
                         ") uniform' or leave its declaration to the parameter block";
                 return false;
             }
-            if (p->location < 0 && uniform) {
+            if (p->location < 0 && d.uniform) {
                 error = where + "'" + p->name + "' is not animated by the timeline; declare it as a constant or leave it to "
                         "the parameter block";
                 return false;
@@ -169,8 +221,7 @@ std::string dataSource(const FlatTimeline& f, const std::string& sourceName) {
     });
     writeArray(out, "int32_t", "trackFirstClip", f.trackFirstClip, integer);
     writeArray(out, "Clip", "clips", f.clips, [](const timeline::Clip& c) {
-        const char* modes[] = {"Step", "Linear", "Spline"};
-        return "{" + std::to_string(c.start) + ", " + std::to_string(c.end) + ", " + modes[c.mode] + ", " +
+        return "{" + std::to_string(c.start) + ", " + std::to_string(c.end) + ", " + clipModeName(c.mode) + ", " +
                std::to_string(c.keyCount) + "}";
     });
     writeArray(out, "int32_t", "trackFirstKey", f.trackFirstKey, integer);

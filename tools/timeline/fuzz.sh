@@ -12,7 +12,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 seconds=${1:-180}
 out=${FUZZ_DIR:-$root/build-fuzz}
 
-bash "$root/scripts/install_missing.sh" clang libclang-rt-14-dev
+bash "$root/scripts/install_missing.sh" "$root/build/setup.log" clang libclang-rt-14-dev
 
 mkdir -p "$out/corpus"
 cp "$root/content/timeline/show.timeline" "$root"/tests/timeline_fixtures/*.timeline "$out/corpus/"

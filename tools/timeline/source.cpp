@@ -1,10 +1,11 @@
 #include "tools/timeline/source.h"
 
+#include "tools/read_file.h"
 #include "tools/timeline/catalogue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -24,9 +25,6 @@ struct NamedCode {
     const char* name;
     int32_t code;
 };
-constexpr NamedCode TypeNames[] = {{"Float", timeline::Float}, {"Vec2", timeline::Vec2},   {"Vec3", timeline::Vec3},
-                                   {"Vec4", timeline::Vec4},   {"Color", timeline::Color}, {"Quat", timeline::Quat},
-                                   {"Bool", timeline::Bool}};
 constexpr NamedCode ModeNames[] = {{"Step", timeline::Step}, {"Linear", timeline::Linear}, {"Spline", timeline::Spline}};
 
 template <size_t N>
@@ -102,7 +100,7 @@ bool parseTime(std::string_view s, int32_t& out) {
 namespace {
 
 bool parseFloat(std::string_view s, ValueType type, float& out) {
-    if (type == timeline::Bool) {
+    if (timeline::ValueTypes[type].truth) {
         if (s == "true") return out = 1.0f, true;
         if (s == "false") return out = 0.0f, true;
     }
@@ -162,7 +160,8 @@ private:
         for (size_t i = 0; i < count; ++i) {
             if (!parseFloat(t[first + i], type, out[i])) {
                 return fail(quoted(t[first + i]) + " is not a finite number" +
-                            (type == timeline::Bool ? " (a Bool is 0, 1, false or true)" : ""));
+                            (timeline::ValueTypes[type].truth ? " (a " + std::string(valueTypeName(type)) + " is 0, 1, false or true)"
+                                                              : std::string()));
             }
         }
         return checkValue(out, type, what);
@@ -174,8 +173,8 @@ private:
                 return fail(std::string(what) + " has a component beyond ±1e9; values must stay within it");
             }
         }
-        if (type == timeline::Bool && v[0] != 0.0f && v[0] != 1.0f) {
-            return fail(std::string(what) + " of a Bool must be 0 or 1");
+        if (timeline::ValueTypes[type].truth && v[0] != 0.0f && v[0] != 1.0f) {
+            return fail(std::string(what) + " of a " + valueTypeName(type) + " must be 0 or 1");
         }
         if (type == timeline::Quat) {
             float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3]);
@@ -198,9 +197,17 @@ private:
         p.line = line_;
         const CatalogueEntry* entry = findInCatalogue(t[1]);
         if (!entry) return fail("unknown parameter " + quoted(t[1]) + "; no shader has a parameter of that name");
-        int32_t code = 0;
-        if (!lookUp(TypeNames, t[2], code)) {
-            return fail("unknown type " + quoted(t[2]) + "; types are Float, Vec2, Vec3, Vec4, Color, Quat and Bool");
+        int32_t code = -1;
+        for (int32_t type = 0; type < timeline::ValueTypeCount; ++type) {
+            if (t[2] == timeline::ValueTypes[type].name) code = type;
+        }
+        if (code < 0) {
+            std::string names;
+            for (int32_t type = 0; type < timeline::ValueTypeCount; ++type) {
+                names += std::string(type == 0 ? "" : type == timeline::ValueTypeCount - 1 ? " and " : ", ") +
+                         timeline::ValueTypes[type].name;
+            }
+            return fail("unknown type " + quoted(t[2]) + "; types are " + names);
         }
         p.type = static_cast<ValueType>(code);
         if (p.type != entry->type) {
@@ -212,6 +219,10 @@ private:
         } else {
             int64_t location = 0;
             if (!parseDigits(t[3], location)) return fail("location " + quoted(t[3]) + " is not a number or none");
+            if (location > timeline::MaxLocation) {
+                return fail("location " + quoted(t[3]) + " lies beyond the highest uniform location, " +
+                            std::to_string(timeline::MaxLocation));
+            }
             p.location = static_cast<int32_t>(location);
         }
         if (p.location != entry->location) {
@@ -249,12 +260,8 @@ private:
         int32_t code = 0;
         if (!lookUp(ModeNames, t[3], code)) return fail("unknown clip mode " + quoted(t[3]) + "; modes are Step, Linear and Spline");
         c.mode = static_cast<ClipMode>(code);
-        if (p.type == timeline::Bool && c.mode != timeline::Step) return fail("a Bool parameter can only have Step clips");
-        for (const ClipSource& other : p.clips) {
-            if (c.start < other.end && other.start < c.end) {
-                return fail("the clip overlaps the clip of line " + std::to_string(other.line) +
-                            " (clips may only share an end point)");
-            }
+        if (timeline::ValueTypes[p.type].truth && c.mode != timeline::Step) {
+            return fail(std::string("a ") + valueTypeName(p.type) + " parameter can only have Step clips");
         }
         p.clips.push_back(std::move(c));
         return true;
@@ -299,10 +306,30 @@ private:
         return true;
     }
 
+    // Clips may only share an end point. Sorted by start, any overlap shows between neighbours;
+    // the clip listed later is the one reported.
+    bool checkOverlaps(const Parameter& p) {
+        std::vector<const ClipSource*> byStart;
+        for (const ClipSource& c : p.clips) byStart.push_back(&c);
+        std::sort(byStart.begin(), byStart.end(),
+                  [](const ClipSource* a, const ClipSource* b) { return a->start < b->start; });
+        for (size_t i = 1; i < byStart.size(); ++i) {
+            const ClipSource* a = byStart[i - 1];
+            const ClipSource* b = byStart[i];
+            if (b->start < a->end) {
+                if (a->line > b->line) std::swap(a, b);
+                return failAt(b->line, "the clip overlaps the clip of line " + std::to_string(a->line) +
+                                           " (clips may only share an end point)");
+            }
+        }
+        return true;
+    }
+
     bool finishParameter() {
         if (!finishClip()) return false;
         if (!open_) return true;
         const Parameter& p = out_.parameters.back();
+        if (!checkOverlaps(p)) return false;
         if (p.location >= 0 && p.clips.empty()) {
             return failAt(p.line, "'" + p.name + "' drives a location but has no clip; give it at least one");
         }
@@ -324,8 +351,13 @@ std::string SourceError::text() const {
 }
 
 const char* valueTypeName(int32_t type) {
-    for (const NamedCode& entry : TypeNames) {
-        if (entry.code == type) return entry.name;
+    const timeline::ValueTypeInfo* info = timeline::valueTypeInfo(type);
+    return info ? info->name : "?";
+}
+
+const char* clipModeName(int32_t mode) {
+    for (const NamedCode& entry : ModeNames) {
+        if (entry.code == mode) return entry.name;
     }
     return "?";
 }
@@ -347,14 +379,16 @@ bool checkComplete(const TimelineSource& source, const std::string& fileName, So
 }
 
 bool loadTimeline(const std::string& path, TimelineSource& out, SourceError& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = {path, 0, "cannot be read; check the path"};
+    std::string text, reason;
+    if (!readWholeFile(path, text, reason)) {
+        error = {path, 0, "cannot be read (" + reason + "); check the path"};
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseTimeline(text.str(), path, out, error) && checkComplete(out, path, error);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        error = {path, 0, "is empty; a timeline source describes every shader parameter"};
+        return false;
+    }
+    return parseTimeline(text, path, out, error) && checkComplete(out, path, error);
 }
 
 FlatTimeline flatten(const TimelineSource& source) {

@@ -86,10 +86,11 @@ struct FlatTimeline {
 
 FlatTimeline flatten(const TimelineSource& source);
 
-const char* valueTypeName(int32_t type);
+const char* valueTypeName(int32_t type);  // "Float" … "Bool", "?" for an unknown code
+const char* clipModeName(int32_t mode);   // "Step", "Linear", "Spline", "?" for an unknown code
 
 // A time: whole MilliBeats ("4000") or beats with a 'b' suffix and at most three decimals
 // ("4b", "65.5b"); never negative.
-bool parseTime(std::string_view text, int32_t& milliBeats);  // "Float" … "Bool", "?" for an unknown code
+bool parseTime(std::string_view text, int32_t& milliBeats);
 
 }  // namespace timeline_source

@@ -1,0 +1,27 @@
+// Parsing a timeline source: the clip-overlap check must stay far from quadratic. Goal: 80,000
+// clips on one parameter parse in well under a second.
+#include "tools/timeline/source.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+void parseManyClipsOnOneParameter(benchmark::State& state) {
+    std::string text = "param post_strobo Float 82 = 0\n";
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        text += "  clip " + std::to_string(i * 10) + " " + std::to_string(i * 10 + 10) + " Step\n    key 0 1\n";
+    }
+    for (auto _ : state) {
+        timeline_source::TimelineSource source;
+        timeline_source::SourceError error;
+        if (!timeline_source::parseTimeline(text, "many.timeline", source, error)) state.SkipWithError(error.text().c_str());
+        benchmark::DoNotOptimize(source);
+    }
+}
+BENCHMARK(parseManyClipsOnOneParameter)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
