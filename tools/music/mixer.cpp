@@ -52,15 +52,18 @@ void masterFilter(const Song& song, StereoBuffer& mix) {
     const float rate = static_cast<float>(song.sampleRate);
     const double beatsPerFrame = song.tempo / 60.0 / song.sampleRate;
     StateVariableFilter left, right;
-    float open = 1;  // 1: the filter is out of the way and the dry signal passes
+    float open = 1;        // 1: the filter is out of the way and the dry signal passes
+    float openTarget = 1;  // where `open` glides to, so a sudden cutoff change does not click
+    const float glide = 1.0f - std::exp(-1.0f / (0.005f * rate));
     for (size_t i = 0; i < mix.frames(); ++i) {
         if (i % 32 == 0) {
             const auto cutoff = static_cast<float>(
                 rampedValue(song.masterRamps, RampParameter::Cutoff, 22000.0, static_cast<double>(i) * beatsPerFrame));
             left.set(cutoff, 0.3f, rate);
             right.set(cutoff, 0.3f, rate);
-            open = std::clamp((cutoff - 15000.0f) / 4000.0f, 0.0f, 1.0f);
+            openTarget = std::clamp((cutoff - 15000.0f) / 4000.0f, 0.0f, 1.0f);
         }
+        open += (openTarget - open) * glide;
         const float l = left.process(mix.left[i]), r = right.process(mix.right[i]);
         mix.left[i] = l + (mix.left[i] - l) * open;
         mix.right[i] = r + (mix.right[i] - r) * open;

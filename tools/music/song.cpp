@@ -377,7 +377,7 @@ bool loadSong(const std::string& path, Song& song, std::string& error) {
 }
 
 int64_t songFrameCount(const Song& song) {
-    return static_cast<int64_t>(std::llround(song.lengthBeats * 60.0 / song.tempo * song.sampleRate)) - 1;
+    return static_cast<int64_t>(std::llround(song.lengthBeats * 60.0 / song.tempo * song.sampleRate));
 }
 
 int64_t frameOfBeat(const Song& song, double beat) {

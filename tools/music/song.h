@@ -132,8 +132,8 @@ bool loadSong(const std::string& path, Song& song, std::string& error);
 bool parseSong(const std::string& text, const std::string& name, const std::string& directory, Song& song,
                std::string& error);
 
-// Sample frames of the rendered song: one short of the song's length, so the last frame falls
-// just before the last beat and a clock at the end of the stream reads that beat.
+// Sample frames of the rendered song: as many as its length holds, so the last frame starts just
+// before the final beat and a clock at the end of the stream reads that beat.
 int64_t songFrameCount(const Song& song);
 
 // Sample frame at which `beat` starts (rounded to the nearest frame).

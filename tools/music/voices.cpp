@@ -60,9 +60,10 @@ std::vector<float> drumVoice(const Instrument& in, const Note& note, float rate,
                 const float hz = base + (punch - base) * std::exp(-t / 0.03f);
                 phase += hz / rate;
                 const float body = std::sin(2 * Pi * static_cast<float>(phase - std::floor(phase))) *
-                                   std::exp(-t / (0.22f * length)) * std::min(1.0f, t * rate / 8.0f);
+                                   std::exp(-t / (0.22f * length));
                 const float transient = click.process(noise.next()) * std::exp(-t / 0.004f) * in.tone;
-                out[i] = std::tanh(1.6f * (body + transient)) * 0.9f * tailFade(i, count, rate);
+                out[i] = std::tanh(1.6f * (body + transient)) * 0.9f * std::min(1.0f, t * rate / 16.0f) *
+                         tailFade(i, count, rate);
             }
             break;
         }
