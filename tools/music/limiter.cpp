@@ -54,12 +54,23 @@ float truePeak(const std::vector<float>& samples) {
     return peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end());
 }
 
+std::vector<float> stereoTruePeakEnvelope(const StereoBuffer& signal) {
+    std::vector<float> peaks = truePeakEnvelope(signal.left);
+    const std::vector<float> right = truePeakEnvelope(signal.right);
+    for (size_t i = 0; i < peaks.size(); ++i) peaks[i] = std::max(peaks[i], right[i]);
+    return peaks;
+}
+
 void limitTruePeak(StereoBuffer& signal, float ceiling, float lookaheadSeconds, float releaseSeconds, float sampleRate) {
+    limitTruePeak(signal, stereoTruePeakEnvelope(signal), 1.0f, ceiling, lookaheadSeconds, releaseSeconds, sampleRate);
+}
+
+void limitTruePeak(StereoBuffer& signal, const std::vector<float>& peaks, float scale, float ceiling,
+                   float lookaheadSeconds, float releaseSeconds, float sampleRate) {
     const size_t frames = signal.frames();
-    const std::vector<float> peakLeft = truePeakEnvelope(signal.left), peakRight = truePeakEnvelope(signal.right);
     std::vector<double> need(frames);
     for (size_t i = 0; i < frames; ++i) {
-        const float peak = std::max(peakLeft[i], peakRight[i]);
+        const float peak = peaks[i] * scale;
         need[i] = peak > ceiling ? ceiling / peak : 1.0;
     }
 

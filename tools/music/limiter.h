@@ -17,7 +17,14 @@ namespace music {
 std::vector<float> truePeakEnvelope(const std::vector<float>& samples);
 float truePeak(const std::vector<float>& samples);
 
+// Per frame the larger true peak of the two channels.
+std::vector<float> stereoTruePeakEnvelope(const StereoBuffer& signal);
+
 // Limits both channels together (the same gain, so the image does not move). `ceiling` is linear.
 void limitTruePeak(StereoBuffer& signal, float ceiling, float lookaheadSeconds, float releaseSeconds, float sampleRate);
+
+// The same for a signal that is `scale` times one whose stereo true-peak envelope is `peaks`.
+void limitTruePeak(StereoBuffer& signal, const std::vector<float>& peaks, float scale, float ceiling,
+                   float lookaheadSeconds, float releaseSeconds, float sampleRate);
 
 }  // namespace music

@@ -93,18 +93,15 @@ StereoBuffer renderSong(const Song& song, MixReport& report) {
 
     for (size_t i = 0; i < song.instruments.size(); ++i) {
         const Instrument& instrument = song.instruments[i];
-        std::fill(bus.left.begin(), bus.left.end(), 0.0f);
-        std::fill(bus.right.begin(), bus.right.end(), 0.0f);
-        bool sounds = false;
+        size_t begin = frames, end = 0;  // the frames this instrument's notes touched
         for (size_t n = 0; n < song.notes.size(); ++n) {
             if (song.notes[n].instrument != static_cast<int32_t>(i)) continue;
-            renderNote(song, song.notes[n], n, bus);
-            sounds = true;
+            begin = std::min(begin, static_cast<size_t>(frameOfBeat(song, song.notes[n].beat)));
+            end = std::max(end, renderNote(song, song.notes[n], n, bus));
         }
-        if (!sounds) continue;
         const std::vector<float> gain = gainCurve(song, instrument.ramps, instrument.gain, frames);
         const float fixedGain = decibels(instrument.gain);
-        for (size_t f = 0; f < frames; ++f) {
+        for (size_t f = begin; f < end; ++f) {
             const float g = (gain.empty() ? fixedGain : gain[f]) * (1.0f - instrument.duck * duck[f]);
             const float l = bus.left[f] * g, r = bus.right[f] * g;
             mix.left[f] += l;
@@ -113,6 +110,7 @@ StereoBuffer renderSong(const Song& song, MixReport& report) {
             delaySend.right[f] += r * instrument.delay;
             reverbSend.left[f] += l * instrument.reverb;
             reverbSend.right[f] += r * instrument.reverb;
+            bus.left[f] = bus.right[f] = 0.0f;
         }
     }
     bus = StereoBuffer();
@@ -129,8 +127,10 @@ StereoBuffer renderSong(const Song& song, MixReport& report) {
     }
     blockDc(mix, rate);
 
-    // Meet the loudness target: the limiter takes a little off, so measure again and correct.
+    // Meet the loudness target: the limiter takes a little off, so measure again and correct. The
+    // true peaks of the mix scale with the gain, so they are found once.
     const float ceiling = decibels(song.ceiling);
+    const std::vector<float> peaks = stereoTruePeakEnvelope(mix);
     StereoBuffer limited;
     double makeUp = song.loudness - integratedLoudness(mix, rate, 0, frames);
     for (int pass = 0; pass < 3; ++pass) {
@@ -140,7 +140,7 @@ StereoBuffer renderSong(const Song& song, MixReport& report) {
             limited.left[f] *= g;
             limited.right[f] *= g;
         }
-        limitTruePeak(limited, ceiling, 0.005f, 0.08f, rate);
+        limitTruePeak(limited, peaks, g, ceiling, 0.005f, 0.08f, rate);
         report.loudness = integratedLoudness(limited, rate, 0, frames);
         if (std::abs(report.loudness - song.loudness) < 0.05) break;
         makeUp += song.loudness - report.loudness;

@@ -31,12 +31,13 @@ float tailFade(size_t i, size_t count, float sampleRate) {
     return i + fade >= count ? static_cast<float>(count - i) / static_cast<float>(fade) : 1.0f;
 }
 
-void addMono(const std::vector<float>& voice, size_t start, Pan pan, StereoBuffer& bus) {
+size_t addMono(const std::vector<float>& voice, size_t start, Pan pan, StereoBuffer& bus) {
     const size_t count = std::min(voice.size(), bus.frames() > start ? bus.frames() - start : 0);
     for (size_t i = 0; i < count; ++i) {
         bus.left[start + i] += voice[i] * pan.left;
         bus.right[start + i] += voice[i] * pan.right;
     }
+    return start + count;
 }
 
 // Metallic partials of a cymbal: square waves at inharmonic ratios.
@@ -139,8 +140,8 @@ std::vector<float> drumVoice(const Instrument& in, const Note& note, float rate,
 }
 
 // A synth note: unison oscillators A, oscillator B, sub, noise → drive → filter → envelope.
-void synthVoice(const Song& song, const Instrument& in, const Note& note, size_t start, Noise& noise,
-                StereoBuffer& bus) {
+size_t synthVoice(const Song& song, const Instrument& in, const Note& note, size_t start, Noise& noise,
+                  StereoBuffer& bus) {
     const float rate = static_cast<float>(song.sampleRate);
     const Wavetables& tables = wavetables(rate);
     const auto gate = static_cast<size_t>(frameOfBeat(song, note.beat + note.beats) - frameOfBeat(song, note.beat));
@@ -150,6 +151,7 @@ void synthVoice(const Song& song, const Instrument& in, const Note& note, size_t
     const double secondsPerBeat = 60.0 / song.tempo;
     const float chordGain = 1.0f / std::sqrt(static_cast<float>(chordVoices));
     const Pan notePan = panGains(in.pan + in.spread * noise.next());
+    size_t end = start;
 
     for (size_t c = 0; c < chordVoices; ++c) {
         struct Unison {
@@ -235,24 +237,23 @@ void synthVoice(const Song& song, const Instrument& in, const Note& note, size_t
             bus.left[start + i] += left[i] * g * notePan.left;
             bus.right[start + i] += right[i] * g * notePan.right;
         }
+        end = std::max(end, start + left.size());
     }
+    return end;
 }
 
 }  // namespace
 
 double noteFrequency(double midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0); }
 
-void renderNote(const Song& song, const Note& note, size_t noteIndex, StereoBuffer& bus) {
+size_t renderNote(const Song& song, const Note& note, size_t noteIndex, StereoBuffer& bus) {
     const Instrument& in = song.instruments[static_cast<size_t>(note.instrument)];
     const auto start = static_cast<size_t>(frameOfBeat(song, note.beat));
-    if (start >= bus.frames()) return;
+    if (start >= bus.frames()) return start;
     Noise noise(static_cast<uint64_t>(noteIndex) * 7919u + static_cast<uint64_t>(note.instrument) + 1u);
-    if (in.kind == Kind::Synth) {
-        synthVoice(song, in, note, start, noise, bus);
-        return;
-    }
+    if (in.kind == Kind::Synth) return synthVoice(song, in, note, start, noise, bus);
     const Pan pan = panGains(in.pan + in.spread * noise.next());
-    addMono(drumVoice(in, note, static_cast<float>(song.sampleRate), noise), start, pan, bus);
+    return addMono(drumVoice(in, note, static_cast<float>(song.sampleRate), noise), start, pan, bus);
 }
 
 }  // namespace music

@@ -12,8 +12,8 @@ namespace music {
 
 double noteFrequency(double midiNote);
 
-// Adds note `noteIndex` of `song` (an instrument of the note's instrument) into `bus`. The note
-// index seeds the voice's noise and unison phases.
-void renderNote(const Song& song, const Note& note, size_t noteIndex, StereoBuffer& bus);
+// Adds note `noteIndex` of `song` into `bus` and answers the frame after the last one it touched.
+// The note index seeds the voice's noise and unison phases.
+size_t renderNote(const Song& song, const Note& note, size_t noteIndex, StereoBuffer& bus);
 
 }  // namespace music
