@@ -122,12 +122,16 @@ music::Song parse(const std::string& text) {
 TEST(SongFormat, PatternsRepeatHoldTransposeAndPlayChords) {
     const music::Song song = parse(
         "length 16\n"
-        "instrument keys synth\n"
+        "instrument keys synth gain=-3\n"
+        "  wave=square   # settings go on over indented lines\n"
         "pattern riff 2   # eighths\n"
         "  A4 - - C5 | . A3+C4+E4! . Bb2?\n"
         "play keys riff 4 11\n"
         "play keys riff 12 13 12\n"
         "section intro 0\nsection main 4\nhit boom 6.5\n");
+    ASSERT_EQ(song.instruments.size(), 1u);
+    EXPECT_EQ(song.instruments[0].wave, music::Wave::Square);
+    EXPECT_FLOAT_EQ(song.instruments[0].gain, -3.0f);
     ASSERT_EQ(song.notes.size(), 8u) << "the pattern fills seven beats (its last step cut off), then one beat transposed";
     EXPECT_EQ(song.notes[0].pitches, std::vector<int32_t>{69});
     EXPECT_DOUBLE_EQ(song.notes[0].beat, 4.0);
@@ -158,7 +162,8 @@ TEST(SongFormat, MistakesNameTheLineAndTheFix) {
         {"length 4\ninstrument a synth cutof=300\n", "test.txt:2: unknown instrument key 'cutof'"},
         {"length 4\ninstrument a synth wave=sawtooth\n", "unknown wave 'sawtooth'"},
         {"length 4\npattern p 4\n  A4 H2\n", "test.txt:3: 'H2' is not a step"},
-        {"length 4\n  A4\n", "no pattern is open"},
+        {"length 4\n  A4\n", "neither is open"},
+        {"length 4\ninstrument a synth\n  wave=saw decay\n", "test.txt:3: 'decay' is not key=value"},
         {"length 4\ninstrument a synth\nplay a missing 0 4\n", "unknown pattern 'missing'"},
         {"length 4\npattern p 1\n  A4\nplay b p 0 4\n", "unknown instrument 'b'"},
         {"length 4\ninstrument a synth\nramp a q 0 4 1 2\n", "cutoff (Hz) or gain (dB)"},

@@ -138,6 +138,7 @@ struct Parser {
 
     bool parseFile(const std::string& text, const std::string& name, const std::string& directory, int32_t depth);
     bool parseInstrument(std::istringstream& words, const std::string& where);
+    bool parseSettings(std::istringstream& words, const std::string& where, Instrument& instrument);
     void playPattern(int32_t instrument, const Pattern& pattern, double from, double to, int32_t transpose);
 };
 
@@ -158,6 +159,13 @@ bool Parser::parseInstrument(std::istringstream& words, const std::string& where
         return false;
     }
     instrument.kind = k->kind;
+    if (!parseSettings(words, where, instrument)) return false;
+    instrumentIndex[instrument.name] = static_cast<int32_t>(song.instruments.size());
+    song.instruments.push_back(instrument);
+    return true;
+}
+
+bool Parser::parseSettings(std::istringstream& words, const std::string& where, Instrument& instrument) {
     for (std::string word; words >> word;) {
         const size_t equals = word.find('=');
         if (equals == std::string::npos) {
@@ -198,8 +206,6 @@ bool Parser::parseInstrument(std::istringstream& words, const std::string& where
         }
         instrument.*(n->field) = static_cast<float>(number);
     }
-    instrumentIndex[instrument.name] = static_cast<int32_t>(song.instruments.size());
-    song.instruments.push_back(instrument);
     return true;
 }
 
@@ -223,7 +229,8 @@ bool Parser::parseFile(const std::string& text, const std::string& name, const s
                        int32_t depth) {
     std::istringstream lines(text);
     std::string line;
-    Pattern* openPattern = nullptr;
+    Pattern* openPattern = nullptr;         // indented lines add steps to it
+    Instrument* openInstrument = nullptr;   // indented lines add settings to it
     for (int32_t number = 1; std::getline(lines, line); ++number) {
         const std::string where = name + ":" + std::to_string(number) + ": ";
         line = stripComment(line);
@@ -235,10 +242,14 @@ bool Parser::parseFile(const std::string& text, const std::string& name, const s
             return false;
         };
 
-        // Indented lines after a pattern line are its steps.
+        // Indented lines go on with the pattern (steps) or the instrument (settings) above them.
         if (std::isspace(static_cast<unsigned char>(line[0]))) {
-            if (!openPattern) return fail("an indented line belongs to a pattern, but no pattern is open");
             words.seekg(0);
+            if (openInstrument) {
+                if (!parseSettings(words, where, *openInstrument)) return false;
+                continue;
+            }
+            if (!openPattern) return fail("an indented line continues a pattern or an instrument, but neither is open");
             for (std::string token; words >> token;) {
                 if (token == "|") continue;
                 Step step;
@@ -250,6 +261,7 @@ bool Parser::parseFile(const std::string& text, const std::string& name, const s
             continue;
         }
         openPattern = nullptr;
+        openInstrument = nullptr;
 
         double value = 0;
         auto number1 = [&](double& out) {
@@ -281,6 +293,7 @@ bool Parser::parseFile(const std::string& text, const std::string& name, const s
             if (key == "duck-beats") song.duckBeats = static_cast<float>(value);
         } else if (key == "instrument") {
             if (!parseInstrument(words, where)) return false;
+            openInstrument = &song.instruments.back();
         } else if (key == "pattern") {
             std::string patternName;
             double stepsPerBeat = 0;

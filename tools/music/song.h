@@ -8,7 +8,8 @@
 //   loudness -14 | ceiling -1.5             integrated loudness target (LUFS), true-peak ceiling (dBTP)
 //   delay-beats 0.75 | delay-feedback 0.4   ping-pong delay of the delay send
 //   reverb-seconds 2.4 | duck-beats 0.5     reverb decay time (RT60), sidechain recovery time
-//   instrument <name> <kind> key=value ...  kinds: kick snare clap hat crash synth
+//   instrument <name> <kind> key=value ...  kinds: kick snare clap hat crash synth; indented
+//                                           lines after it carry more key=value settings
 //   pattern <name> <steps per beat>         followed by indented lines of steps
 //   play <instrument> <pattern> <from beat> <to beat> [transpose semitones]
 //   ramp <instrument|master> <cutoff|gain> <from beat> <to beat> <start value> <end value>
