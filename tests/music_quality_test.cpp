@@ -1,6 +1,7 @@
 // The rendered soundtrack as a listener and a mastering engineer would check it: loudness and true
 // peak (measured by ffmpeg's ebur128 meter), DC, clicks, the stereo image, and how the sections
 // differ in level and brightness. Runs on the files the build left in the build tree.
+#include "music_cues.h"
 #include "tests/music_analysis.h"
 #include "tools/music/effects.h"
 #include "tools/music/loudness.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -190,6 +192,28 @@ TEST(MusicQuality, SectionsDifferInLevelAndBrightness) {
     EXPECT_GT(loudness["drop"], loudness["intro"] + 3) << "the drop must hit harder than the intro";
     EXPECT_GT(loudness["climax"], loudness["breakdown"] + 3) << "the climax must rise out of the breakdown";
     EXPECT_GT(centroid["build"], centroid["intro"]) << "the build must brighten";
+}
+
+// The lattice part puts up three words; the timeline needs a hit for each, in order, inside the
+// section written for them, and the text table for authoring says the same as the header.
+TEST(MusicQuality, EachWordHasItsHit) {
+    const auto words = std::find_if(std::begin(content::music_cues::sections), std::end(content::music_cues::sections),
+                                    [](const content::music_cues::MusicCue& c) { return std::string(c.name) == "words"; });
+    ASSERT_NE(words, std::end(content::music_cues::sections));
+    int32_t previous = words->start - 1;
+    for (const char* word : {"ARE", "YOU", "READY?!"}) {
+        const auto hit = std::find_if(std::begin(content::music_cues::hits), std::end(content::music_cues::hits),
+                                      [&](const content::music_cues::MusicCue& c) { return std::string(c.name) == word; });
+        ASSERT_NE(hit, std::end(content::music_cues::hits)) << word;
+        EXPECT_GT(hit->start, previous) << word;
+        EXPECT_LT(hit->start, words->end) << word;
+        previous = hit->start;
+    }
+    std::ifstream in(DEMO_MUSIC_CUES);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& hit : content::music_cues::hits) {
+        EXPECT_NE(text.find("hit " + std::string(hit.name) + " " + std::to_string(hit.start) + "\n"), std::string::npos);
+    }
 }
 
 }  // namespace

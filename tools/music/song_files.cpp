@@ -8,6 +8,15 @@ namespace {
 
 int32_t milliBeats(double beat) { return static_cast<int32_t>(std::llround(beat * 1000.0)); }
 
+std::string cppString(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 void put(std::vector<unsigned char>& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
@@ -64,7 +73,7 @@ std::string cueHeader(const Song& song, const std::string& source) {
     auto table = [&](const char* name, const std::vector<Cue>& cues) {
         text += std::string("inline constexpr MusicCue ") + name + "[] = {\n";
         for (const Cue& c : cues) {
-            text += "    {\"" + c.name + "\", " + std::to_string(milliBeats(c.beat)) + ", " +
+            text += "    {" + cppString(c.name) + ", " + std::to_string(milliBeats(c.beat)) + ", " +
                     std::to_string(milliBeats(c.endBeat)) + "},\n";
         }
         text += "};\n\n";
