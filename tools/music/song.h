@@ -18,8 +18,8 @@
 //
 // Steps: "." ends the sounding note, "-" holds it one more step, a note (A4, C#5, Bb2) or a chord
 // (A3+C4+E4) starts one; drums take x (normal), X (accent), o (ghost), and a kick also takes a
-// note, which tunes it (toms). A note or x may end in "!"
-// (accent) or "?" (soft). "|" is a bar line and is ignored. A word starting with "#" starts a comment.
+// note, which tunes it (toms). A note or x may end in "!" (accent) or "?" (soft). "|" is a bar
+// line and is ignored. A word starting with "#" starts a comment.
 //
 // A ramp moves a parameter from its start value at <from> to its end value at <to>: cutoff (Hz)
 // moves exponentially and replaces the instrument's cutoff; gain (dB) moves linearly and adds to
