@@ -64,15 +64,16 @@ void main() {
     vec2 projectedRadii = post_ao_radius * screen_d / centerDepth * vec2(1, res.y / res.x);  // texture units
     float screenRadius = projectedRadii.x * res.x;                                          // pixels
 
+    // Below one pixel of projected radius there is no occlusion and no ray is cast; the ray count,
+    // unlike a branch, also spares the work on rasterisers that run both sides of a branch.
+    int numRays = screenRadius >= 1 ? int(post_ao_n_rays) : 0;
+    // Clamped as a float: a depth of 0 gives an infinite radius, whose int conversion is undefined.
+    int numStepsPerRay = int(min(screenRadius, float(maxStepsPerRay)));
     float totalOcclusion = 0;
-    if (screenRadius >= 1) {
-        // Clamped as a float: a depth of 0 gives an infinite radius, whose int conversion is undefined.
-        int numStepsPerRay = int(min(screenRadius, float(maxStepsPerRay)));
-        for (int i = 0; i < post_ao_n_rays; ++i) {
-            totalOcclusion += getRayOcclusion(tc, sampleDirection(i, rotationJitter), positionJitter, projectedRadii,
-                                              centerViewPos, centerNormal, numStepsPerRay);
-        }
-        totalOcclusion *= post_ao_intensity / post_ao_n_rays;
+    for (int i = 0; i < numRays; ++i) {
+        totalOcclusion += getRayOcclusion(tc, sampleDirection(i, rotationJitter), positionJitter, projectedRadii,
+                                          centerViewPos, centerNormal, numStepsPerRay);
     }
+    totalOcclusion *= post_ao_intensity / post_ao_n_rays;
     out_ao = 1 - saturate(totalOcclusion);
 }
