@@ -4,7 +4,7 @@
 // switch every effect on (god rays, strobe, gradient, row jitter, double image, scanlines with
 // the banner), the costliest state a frame of the show can be in; the "quiet" variants leave
 // them at their resting values (intensities 0, no offset, scanlines off). A plain copy at full
-// size is the floor any full-size pass pays.
+// size is the floor any full-size pass pays, and a chain of 26 copies the floor of the chain.
 //
 //   build/bench/post_bench [--benchmark_filter=<pass>]
 #include "host/gl.h"
@@ -216,6 +216,35 @@ void fullSizeCopy(benchmark::State& state) {
 // Timer-query times, a few iterations each: llvmpipe spends seconds on a full frame.
 void configure(benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3); }
 
+// The floor of the chain: every one of the 26 targets filled by one lookup per pixel of the scene
+// colour, as placeholder passes that copy would cost.
+const char* const SceneCopy = R"(#version 430
+layout(binding = 25) uniform sampler2D color;
+layout(location = 0) uniform vec2 res;
+layout(location = 0) out vec3 out_color;
+void main() { out_color = textureLod(color, gl_FragCoord.xy / res, 0.).rgb; }
+)";
+
+void copyChain(benchmark::State& state) {
+    Chain& c = chain();
+    prepare(state, c);
+    if (!c.error.empty()) return;
+    ShaderPass copy(SceneCopy, 0, nullptr, "scene copy");
+    std::string error;
+    if (!copy.compile(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto drawAll = [&] {
+        for (size_t i = 0; i < c.targets.size(); ++i) drawPostPass(copy, c.targets[i]);
+    };
+    drawAll();
+    c.queried = 0;
+    for (auto _ : state) state.SetIterationTime(frameSeconds(c, drawAll));
+    state.counters["query_ms"] = c.queried / static_cast<double>(state.iterations());
+    copy.release();
+}
+
 void registerBenchmarks() {
     for (size_t i = 0; i < PostPasses.size(); ++i) {
         configure(benchmark::RegisterBenchmark(PostPasses[i].name, [i](benchmark::State& s) { postPass(s, i, true); }));
@@ -229,6 +258,7 @@ void registerBenchmarks() {
     configure(benchmark::RegisterBenchmark("whole_chain", [](benchmark::State& s) { wholeChain(s, true); }));
     configure(benchmark::RegisterBenchmark("whole_chain/quiet", [](benchmark::State& s) { wholeChain(s, false); }));
     configure(benchmark::RegisterBenchmark("baseline_full_size_copy", fullSizeCopy));
+    configure(benchmark::RegisterBenchmark("baseline_copy_chain", copyChain));
 }
 
 }  // namespace
