@@ -1,0 +1,7 @@
+// bloom_down_4 (placeholder): the level above, halved by one bilinear tap.
+
+layout(binding = 36) uniform sampler2D level_above;
+
+layout(location = 0) out vec3 out_color;
+
+void main() { out_color = texture(level_above, tc).rgb; }

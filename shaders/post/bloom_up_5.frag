@@ -1,0 +1,13 @@
+// bloom_up_5 (placeholder): the mean of bloom_down_6 and bloom_up_6, one bilinear tap each.
+
+layout(location = 0) uniform vec2 res;  // pixels
+
+layout(binding = 39) uniform sampler2D down;
+layout(binding = 41) uniform sampler2D up;
+
+layout(location = 0) out vec3 out_color;
+
+void main() {
+    vec2 tc = gl_FragCoord.xy / res;
+    out_color = 0.5 * (texture(down, tc).rgb + texture(up, tc).rgb);
+}
