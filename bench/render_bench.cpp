@@ -134,9 +134,8 @@ bool recordTile(void* context) {
     return true;
 }
 
-int32_t tilesOfFaces(int32_t size, int32_t tile) {
-    const int32_t perEdge = (size + tile - 1) / tile;
-    return 6 * perEdge * perEdge;
+int32_t tilesOfFaces(int32_t size, const TiledWork& work) {
+    return 6 * ((size + work.tileWidth - 1) / work.tileWidth) * ((size + work.tileHeight - 1) / work.tileHeight);
 }
 
 double iblOnceSeconds = 0;
@@ -150,7 +149,7 @@ void IblComputedOnce(benchmark::State& state) {
         const IblSettings defaults;
         TileClock clock;
         IblSettings settings;
-        settings.keepGoing = {&recordTile, &clock};
+        settings.work.keepGoing = {&recordTile, &clock};
         std::string diagnostic;
         clock.start = Clock::now();
         for (int32_t k : {0, 2}) {
@@ -173,11 +172,11 @@ void IblComputedOnce(benchmark::State& state) {
             state.counters[name] = end - stepStart;
             stepStart = end;
         };
-        step("sky_s", tilesOfFaces(defaults.radianceSize, defaults.tileSize));
-        step("irradiance_s", tilesOfFaces(defaults.irradianceSize, defaults.tileSize));
+        step("sky_s", tilesOfFaces(defaults.radianceSize, defaults.work));
+        step("irradiance_s", tilesOfFaces(defaults.irradianceSize, defaults.work));
         for (int32_t level = 0; level < defaults.specularLevels; ++level) {
             const std::string name = "specular" + std::to_string(defaults.specularSize >> level) + "_s";
-            step(name.c_str(), tilesOfFaces(defaults.specularSize >> level, defaults.tileSize));
+            step(name.c_str(), tilesOfFaces(defaults.specularSize >> level, defaults.work));
         }
         double longest = ends.empty() ? 0 : ends[0];
         for (size_t i = 1; i < ends.size(); ++i) longest = std::max(longest, ends[i] - ends[i - 1]);

@@ -11,14 +11,14 @@ namespace {
 
 // Draws `pass` over the bound draw buffer of width × height pixels one scissor tile after the
 // other, waiting for GL after each so that no single wait is long. False when keepGoing stopped.
-bool drawInTiles(const ShaderPass& pass, int32_t width, int32_t height, int32_t tileSize, KeepGoing keepGoing) {
+bool drawInTiles(const ShaderPass& pass, int32_t width, int32_t height, const TiledWork& work) {
     glEnable(GL_SCISSOR_TEST);
-    for (int32_t y = 0; y < height; y += tileSize) {
-        for (int32_t x = 0; x < width; x += tileSize) {
-            glScissor(x, y, tileSize, tileSize);
+    for (int32_t y = 0; y < height; y += work.tileHeight) {
+        for (int32_t x = 0; x < width; x += work.tileWidth) {
+            glScissor(x, y, work.tileWidth, work.tileHeight);
             pass.draw(width, height, 0);
             glFinish();
-            if (!keepGoing()) {
+            if (!work.keepGoing()) {
                 glDisable(GL_SCISSOR_TEST);
                 return false;
             }
@@ -35,8 +35,8 @@ void setSampleCount(const ShaderPass& pass, int32_t sampleCount) {
 
 }  // namespace
 
-bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const ShaderPass& pass, int32_t tileSize,
-                           KeepGoing keepGoing) {
+bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const ShaderPass& pass,
+                           const TiledWork& work) {
     glGenTextures(1, &texture);
     glActiveTexture(GL_TEXTURE0 + CubeCreationUnit);
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
@@ -67,7 +67,7 @@ bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const 
             glDrawBuffer(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + k));
             glUniform3f(UniformLocation::CameraDirection, f.direction[0], f.direction[1], f.direction[2]);
             glUniform3f(UniformLocation::CameraUp, f.up[0], f.up[1], f.up[2]);
-            finished = drawInTiles(pass, w, h, tileSize, keepGoing);
+            finished = drawInTiles(pass, w, h, work);
         }
     }
     glDeleteFramebuffers(1, &framebuffer);
@@ -103,20 +103,18 @@ bool EnvironmentProbe::precompute(const ShaderPass& irradiancePass, const Shader
         skyPass.release();
         return false;
     }
-    const bool drawn = radiance.render(settings.radianceSize, settings.radianceSize, 1, skyPass, settings.tileSize,
-                                       settings.keepGoing);
+    const bool drawn = radiance.render(settings.radianceSize, settings.radianceSize, 1, skyPass, settings.work);
     skyPass.release();
     if (!drawn) return false;
 
     radiance.bind();  // the filters read it as `environment`
     setSampleCount(irradiancePass, settings.irradianceSamples);
-    if (!irradiance.render(settings.irradianceSize, settings.irradianceSize, 1, irradiancePass, settings.tileSize,
-                           settings.keepGoing)) {
+    if (!irradiance.render(settings.irradianceSize, settings.irradianceSize, 1, irradiancePass, settings.work)) {
         return false;
     }
     setSampleCount(prefilterPass, settings.prefilterSamples);
     return specular.render(settings.specularSize, settings.specularSize, settings.specularLevels, prefilterPass,
-                           settings.tileSize, settings.keepGoing);
+                           settings.work);
 }
 
 void EnvironmentProbe::bind() const {
@@ -157,7 +155,7 @@ bool BrdfLut::create(std::string& diagnostic, const IblSettings& settings) {
     bool finished = brdfPass.compile(diagnostic);
     if (finished) {
         setSampleCount(brdfPass, settings.brdfSamples);
-        finished = drawInTiles(brdfPass, size, size, settings.tileSize, settings.keepGoing);
+        finished = drawInTiles(brdfPass, size, size, settings.work);
     }
     brdfPass.release();
     glDeleteFramebuffers(1, &framebuffer);

@@ -22,7 +22,14 @@ struct KeepGoing {
     bool operator()() const { return function == nullptr || function(context); }
 };
 
-constexpr int32_t DefaultTileSize = 128;  // pixels; large enough to keep several renderer threads busy
+// How long loading work is cut up: each draw covers at most one tile, GL is waited for after it,
+// then the hook is asked. A tile of 128 × 64 keeps two threads of a software renderer busy while
+// the longest filter draw (2048 cube lookups a pixel) stays around a second there.
+struct TiledWork {
+    int32_t tileWidth = 128;  // pixels
+    int32_t tileHeight = 64;  // pixels
+    KeepGoing keepGoing;      // asked after every tile
+};
 
 // Sizes and sample counts of the precompute; the defaults are the show's.
 struct IblSettings {
@@ -34,8 +41,7 @@ struct IblSettings {
     int32_t prefilterSamples = 2048;   // GGX-distributed lookups per pixel
     int32_t brdfSize = 512;            // pixels along an edge of the BRDF table
     int32_t brdfSamples = 1024;        // GGX samples per table pixel
-    int32_t tileSize = DefaultTileSize;  // pixels along the edge of one draw; GL is waited for after each
-    KeepGoing keepGoing;               // asked after every tile
+    TiledWork work;                    // tile size and the keep-going hook
 };
 
 constexpr int32_t SampleCountLocation = 38;  // int `sample_count` of the filter and BRDF sources
@@ -65,9 +71,8 @@ struct CubeMapTarget {
     constexpr explicit CubeMapTarget(GLenum unitEnum_) : unitEnum(unitEnum_) {}
 
     // Allocates an RGB16F cube of width × height per face with `levels` mip levels and draws
-    // every face of every level with `pass` (time 0). Answers false when keepGoing stopped it.
-    bool render(int32_t width, int32_t height, int32_t levels, const ShaderPass& pass, int32_t tileSize = DefaultTileSize,
-                KeepGoing keepGoing = {});
+    // every face of every level with `pass` (time 0). Answers false when work.keepGoing stopped it.
+    bool render(int32_t width, int32_t height, int32_t levels, const ShaderPass& pass, const TiledWork& work = {});
     void bind() const;
     void release();
 };
@@ -88,7 +93,7 @@ struct EnvironmentProbe {
     // Draws the sky into the radiance cube and filters it into the other two, or takes the maps
     // of sameSkyAs when that probe has them already. Leaves the radiance cube on unit 21. Answers
     // false when the sky source does not compile (described in `diagnostic`) or when
-    // settings.keepGoing stopped the work (diagnostic empty).
+    // settings.work.keepGoing stopped the work (diagnostic empty).
     bool precompute(const ShaderPass& irradiancePass, const ShaderPass& prefilterPass, std::string& diagnostic,
                     const IblSettings& settings = {});
     // Puts the three cubes on units 21, 22, 23.
@@ -102,7 +107,7 @@ struct BrdfLut {
     uint32_t texture = 0;  // GL texture name
 
     // Allocates and draws the table. Answers false when its source does not compile (described in
-    // `diagnostic`) or when settings.keepGoing stopped the work.
+    // `diagnostic`) or when settings.work.keepGoing stopped the work.
     bool create(std::string& diagnostic, const IblSettings& settings = {});
 };
 

@@ -190,18 +190,19 @@ TEST_F(ImageBasedLighting, TheHookIsAskedAfterEveryTileAndStopsTheWork) {
     while (glGetError() != GL_NO_ERROR) {
     }
     IblSettings settings = smallIbl();
-    settings.tileSize = 16;
+    settings.work.tileWidth = 16;
+    settings.work.tileHeight = 8;
     HookCalls all;
-    settings.keepGoing = {&countingHook, &all};
+    settings.work.keepGoing = {&countingHook, &all};
     std::string diagnostic;
     EnvironmentProbe complete(ibl_shaders::sky.text());
     ASSERT_TRUE(complete.precompute(irradiancePass, prefilterPass, diagnostic, settings));
-    // radiance 32: 4 tiles a face; irradiance 8: 1; specular 32 and 16: 4 and 1
-    EXPECT_EQ(all.calls, 6 * (4 + 1 + 4 + 1));
+    // radiance 32: 8 tiles a face; irradiance 8: 1; specular 32 and 16: 8 and 2
+    EXPECT_EQ(all.calls, 6 * (8 + 1 + 8 + 2));
     complete.release();
 
     HookCalls stopping{0, 3};
-    settings.keepGoing = {&countingHook, &stopping};
+    settings.work.keepGoing = {&countingHook, &stopping};
     EnvironmentProbe stopped(ibl_shaders::sky.text());
     EXPECT_FALSE(stopped.precompute(irradiancePass, prefilterPass, diagnostic, settings));
     EXPECT_TRUE(diagnostic.empty());
