@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <set>
@@ -194,6 +196,44 @@ TEST_F(FramePipeline, Level1OfTheDepthCopyIsThe2x2AverageAfterEveryFrame) {
                                        at(2 * x + 1, 2 * y + 1)) / 4;
                 ASSERT_NEAR(level1[static_cast<size_t>(y * (w / 2) + x)], average, 4e-3f * average)
                     << "scene " << scene << " texel " << x << "," << y;
+            }
+        }
+    }
+}
+
+float srgbEncoded(float linear) {
+    const float c = std::clamp(linear, 0.0f, 1.0f);
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
+}
+
+TEST_F(FramePipeline, TheOutputPassPutsTheLastTargetOnTheScreenSrgbEncoded) {
+    drawFrame(1, 1500, 1500);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], FrameWidth);
+    EXPECT_EQ(viewport[3], FrameHeight);
+    GLint srgb = 1;
+    glGetIntegerv(GL_FRAMEBUFFER_SRGB, &srgb);
+    EXPECT_EQ(srgb, GL_FALSE) << "sRGB encoding is for the output pass only";
+
+    const RenderTarget& last = renderTargets[RenderTargetCount - 1];
+    std::vector<float> linear(static_cast<size_t>(last.width * last.height * 3));
+    glActiveTexture(GL_TEXTURE0 + 3);
+    glBindTexture(GL_TEXTURE_2D, last.textures[0]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, linear.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    constexpr int32_t Screen = 64;  // the test program's screen
+    std::vector<uint8_t> screen(Screen * Screen * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, Screen, Screen, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
+    for (int32_t y = 0; y < Screen; y += 7) {
+        for (int32_t x = 0; x < Screen; x += 5) {
+            for (int32_t c = 0; c < 3; ++c) {
+                const float expected = 255 * srgbEncoded(linear[static_cast<size_t>((y * last.width + x) * 3 + c)]);
+                ASSERT_NEAR(screen[static_cast<size_t>((y * Screen + x) * 4 + c)], expected, 1.5f)
+                    << "pixel " << x << "," << y << " channel " << c;
             }
         }
     }
