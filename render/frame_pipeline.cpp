@@ -34,7 +34,7 @@ struct PostPassRow {
 };
 
 // Post passes in drawing order; pass i < 25 draws into render target i + 1.
-const PostPassRow PostPassTable[PostPassCount] = {
+constexpr PostPassRow PostPassTable[PostPassCount] = {
     // program                      inputs (texture unit, LOD bias)
     {post_shaders::copy,            {{25, 0}, {26, 0}}},
     {post_shaders::ao,              {{28, 1}}},  // level 1 of the depth copy: the size of its own target
