@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +31,8 @@ struct SizeCase {
     int32_t highestLevel;
     GLint minFilter;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << "shift " << c.sizeShift << ", coarsest " << c.coarsestShift; }
 
 class RenderTargetSizes : public testing::TestWithParam<SizeCase> {};
 
@@ -59,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderTargetSizes,
                                          SizeCase{1, 3, 640, 360, 2, GL_LINEAR_MIPMAP_LINEAR},
                                          SizeCase{5, 0, 40, 22, 0, GL_LINEAR},  // 720 / 32 truncates
                                          SizeCase{7, 0, 10, 5, 0, GL_LINEAR},
-                                         SizeCase{3, 1, 160, 90, 0, GL_LINEAR}));  // coarsest below: one level
+                                         SizeCase{3, 1, 160, 90, 0, GL_LINEAR}),  // coarsest below: one level
+                         [](const testing::TestParamInfo<SizeCase>& param) {
+                             return "Shift" + std::to_string(param.param.sizeShift) + "Coarsest" +
+                                    std::to_string(param.param.coarsestShift);
+                         });
 
 TEST(RenderTargetFormats, ChannelCountSelectsTheHalfFloatFormat) {
     const struct {
