@@ -122,31 +122,37 @@ void BrdfTable(benchmark::State& state) {
     }
 }
 
-// Tile by tile clock of a precompute, through the keep-going hook.
+// Tile by tile clock of a precompute, through the keep-going hook: when each tile ended and what
+// was drawn (the program current then and, for the specular filter, the mip level).
 struct TileClock {
     Clock::time_point start;
-    std::vector<double> tileEnds;  // seconds since start, one per tile
+    struct Tile {
+        double end;       // seconds since start
+        GLint program;    // GL program that drew the tile
+        GLint level;      // `level` uniform of the prefilter program, else 0
+    };
+    std::vector<Tile> tiles;
 };
 
 bool recordTile(void* context) {
     auto* clock = static_cast<TileClock*>(context);
-    clock->tileEnds.push_back(secondsSince(clock->start));
+    GLint program = 0, level = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (static_cast<GLuint>(program) == prefilterPass.program) {
+        glGetUniformiv(static_cast<GLuint>(program), UniformLocation::Level, &level);
+    }
+    clock->tiles.push_back({secondsSince(clock->start), program, level});
     return true;
-}
-
-int32_t tilesOfFaces(int32_t size, const TiledWork& work) {
-    return 6 * ((size + work.tileWidth - 1) / work.tileWidth) * ((size + work.tileHeight - 1) / work.tileHeight);
 }
 
 double iblOnceSeconds = 0;
 double iblPerProbeSeconds = 0;
 
 // The demo's precompute: probe 0 draws and filters the sky, probe 2 takes its maps. Reports the
-// steps from the tile clock, and the longest single wait for GL.
+// steps from the tile clock, and the longest single wait for GL between two hook calls.
 void IblComputedOnce(benchmark::State& state) {
     ensureLoaded();
     for (auto _ : state) {
-        const IblSettings defaults;
         TileClock clock;
         IblSettings settings;
         settings.work.keepGoing = {&recordTile, &clock};
@@ -162,26 +168,22 @@ void IblComputedOnce(benchmark::State& state) {
         state.SetIterationTime(total);
         iblOnceSeconds = total;
 
-        // Split the tile clock at the step boundaries.
-        const std::vector<double>& ends = clock.tileEnds;
-        size_t index = 0;
-        double stepStart = 0;
-        auto step = [&](const char* name, int32_t tiles) {
-            index += static_cast<size_t>(tiles);
-            const double end = ends[std::min(index, ends.size()) - 1];
-            state.counters[name] = end - stepStart;
-            stepStart = end;
-        };
-        step("sky_s", tilesOfFaces(defaults.radianceSize, defaults.work));
-        step("irradiance_s", tilesOfFaces(defaults.irradianceSize, defaults.work));
-        for (int32_t level = 0; level < defaults.specularLevels; ++level) {
-            const std::string name = "specular" + std::to_string(defaults.specularSize >> level) + "_s";
-            step(name.c_str(), tilesOfFaces(defaults.specularSize >> level, defaults.work));
+        // Sum the tile times by step; the time before a tile belongs to it.
+        const IblSettings defaults;
+        double previous = 0, longest = 0;
+        for (const TileClock::Tile& tile : clock.tiles) {
+            std::string step = "sky_s";
+            if (static_cast<GLuint>(tile.program) == irradiancePass.program) step = "irradiance_s";
+            if (static_cast<GLuint>(tile.program) == prefilterPass.program) {
+                step = "specular" + std::to_string(defaults.specularSize >> tile.level) + "_s";
+            }
+            state.counters[step] += tile.end - previous;
+            longest = std::max(longest, tile.end - previous);
+            previous = tile.end;
         }
-        double longest = ends.empty() ? 0 : ends[0];
-        for (size_t i = 1; i < ends.size(); ++i) longest = std::max(longest, ends[i] - ends[i - 1]);
         state.counters["longest_wait_s"] = longest;
-        state.counters["probe2_s"] = total - (ends.empty() ? 0 : ends.back());
+        state.counters["tiles"] = static_cast<double>(clock.tiles.size());
+        state.counters["probe2_s"] = total - previous;
     }
 }
 

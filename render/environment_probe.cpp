@@ -1,6 +1,9 @@
 #include "render/environment_probe.h"
 
 #include "embedded/demo_ibl_shaders.h"
+#include "platform/monotonic_clock.h"
+
+#include <algorithm>
 
 #if !defined(_WIN32)
 // GL 1.1, exported by the system's GL library.
@@ -9,20 +12,44 @@ extern "C" void APIENTRY glScissor(GLint x, GLint y, GLsizei width, GLsizei heig
 
 namespace {
 
+// Rows of the next tiles, from the time the slowest tile of the last row of tiles took.
+struct TileRows {
+    const TiledWork& work;
+    int32_t rows;  // pixels
+
+    // Adaptive tiles start low, so the first draws of a slow filter do not wait long either.
+    explicit TileRows(const TiledWork& work_)
+        : work(work_), rows(work_.longestWaitMs > 0 ? std::min(8, work_.tileHeight) : work_.tileHeight) {}
+
+    void adapt(int64_t slowestNanoseconds) {
+        const int64_t longest = int64_t{work.longestWaitMs} * 1000000;
+        if (longest <= 0) return;
+        if (slowestNanoseconds > longest) rows = std::max(1, rows / 2);
+        else if (slowestNanoseconds * 3 < longest) rows = std::min(work.tileHeight, rows * 2);
+    }
+};
+
 // Draws `pass` over the bound draw buffer of width × height pixels one scissor tile after the
 // other, waiting for GL after each so that no single wait is long. False when keepGoing stopped.
-bool drawInTiles(const ShaderPass& pass, int32_t width, int32_t height, const TiledWork& work) {
+bool drawInTiles(const ShaderPass& pass, int32_t width, int32_t height, TileRows& tiles) {
+    const TiledWork& work = tiles.work;
     glEnable(GL_SCISSOR_TEST);
-    for (int32_t y = 0; y < height; y += work.tileHeight) {
+    for (int32_t y = 0; y < height;) {
+        const int32_t rows = tiles.rows;
+        int64_t slowest = 0;
         for (int32_t x = 0; x < width; x += work.tileWidth) {
-            glScissor(x, y, work.tileWidth, work.tileHeight);
+            const int64_t start = platform::monotonicNanoseconds();
+            glScissor(x, y, work.tileWidth, rows);
             pass.draw(width, height, 0);
             glFinish();
+            slowest = std::max(slowest, platform::monotonicNanoseconds() - start);
             if (!work.keepGoing()) {
                 glDisable(GL_SCISSOR_TEST);
                 return false;
             }
         }
+        y += rows;
+        tiles.adapt(slowest);
     }
     glDisable(GL_SCISSOR_TEST);
     return true;
@@ -54,6 +81,7 @@ bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const 
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     pass.use();
+    TileRows tiles(work);
     bool finished = true;
     for (int32_t level = 0, w = width, h = height; level < levels && finished; ++level, w >>= 1, h >>= 1) {
         glViewport(0, 0, w, h);
@@ -67,7 +95,7 @@ bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const 
             glDrawBuffer(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + k));
             glUniform3f(UniformLocation::CameraDirection, f.direction[0], f.direction[1], f.direction[2]);
             glUniform3f(UniformLocation::CameraUp, f.up[0], f.up[1], f.up[2]);
-            finished = drawInTiles(pass, w, h, work);
+            finished = drawInTiles(pass, w, h, tiles);
         }
     }
     glDeleteFramebuffers(1, &framebuffer);
@@ -155,7 +183,8 @@ bool BrdfLut::create(std::string& diagnostic, const IblSettings& settings) {
     bool finished = brdfPass.compile(diagnostic);
     if (finished) {
         setSampleCount(brdfPass, settings.brdfSamples);
-        finished = drawInTiles(brdfPass, size, size, settings.work);
+        TileRows tiles(settings.work);
+        finished = drawInTiles(brdfPass, size, size, tiles);
     }
     brdfPass.release();
     glDeleteFramebuffers(1, &framebuffer);

@@ -23,12 +23,15 @@ struct KeepGoing {
 };
 
 // How long loading work is cut up: each draw covers at most one tile, GL is waited for after it,
-// then the hook is asked. A tile of 128 × 64 keeps two threads of a software renderer busy while
-// the longest filter draw (2048 cube lookups a pixel) stays around a second there.
+// then the hook is asked. The cost of a pixel varies eightfold between the filters (scattered
+// cube lookups are slow), so the tile's rows follow the measured time of the previous row of
+// tiles: halved while a draw takes longer than longestWaitMs, doubled back while it takes under a
+// third of that. Tiles 128 pixels wide keep two threads of a software renderer busy.
 struct TiledWork {
-    int32_t tileWidth = 128;  // pixels
-    int32_t tileHeight = 64;  // pixels
-    KeepGoing keepGoing;      // asked after every tile
+    int32_t tileWidth = 128;     // pixels
+    int32_t tileHeight = 64;     // pixels, the most rows one draw covers
+    int32_t longestWaitMs = 250;  // milliseconds a draw should take at most; 0: fixed tiles of tileHeight rows
+    KeepGoing keepGoing;         // asked after every tile
 };
 
 // Sizes and sample counts of the precompute; the defaults are the show's.

@@ -192,6 +192,7 @@ TEST_F(ImageBasedLighting, TheHookIsAskedAfterEveryTileAndStopsTheWork) {
     IblSettings settings = smallIbl();
     settings.work.tileWidth = 16;
     settings.work.tileHeight = 8;
+    settings.work.longestWaitMs = 0;  // fixed tiles, so their number is known
     HookCalls all;
     settings.work.keepGoing = {&countingHook, &all};
     std::string diagnostic;
