@@ -17,7 +17,7 @@ enum class ShowEnd {
 // time past the last schedule row; with a shorter music the show would never end.
 bool clockReachesTheEnd(int32_t finalClock);
 
-// Each iteration pumps messages, takes the frame time t = readClock() + ClockLead, moves the
+// Each iteration pumps messages (input::pump), takes the frame time t = readClock() + ClockLead, moves the
 // schedule on, calls drawFrame(scene, t) and presents. No frame limiter: it runs as fast as
 // presenting allows.
 ShowEnd runPlayLoop(const std::function<int32_t()>& readClock,

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <thread>
 
 namespace platform {
@@ -26,6 +27,13 @@ struct HeadlessHost {
     bool escapeDown = false;
     bool escapePressed = false;
     headless::Frame frame;
+
+    bool recording = false;                              // write calls down, sleep on the virtual clock
+    std::vector<headless::RecordedCall> calls;           // the record, in call order
+    int64_t pumpsRecorded = 0;                           // pumps since startRecording
+    int64_t escapeBeforePump = -1;                       // scripted Escape; -1 none
+    int64_t virtualMilliseconds = 0;                     // added to the monotonic clock: the time slept
+    std::function<int32_t(const headless::Frame&)> presentNote;
 
     PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
     PFNGLGETINTEGERVPROC getIntegerv = nullptr;
@@ -129,8 +137,10 @@ bool open(int32_t width, int32_t height, bool /*changeDisplayMode: there is no d
 }
 
 bool pumpMessages() {
+    if (host.recording && host.pumpsRecorded++ == host.escapeBeforePump) host.escapePressed = true;
     bool escape = host.escapeDown || host.escapePressed;
     host.escapePressed = false;
+    if (host.recording) host.calls.push_back({headless::Call::Pump, escape ? 0 : 1});
     return !escape;
 }
 
@@ -146,16 +156,24 @@ void present() {
     host.pixelStorei(GL_PACK_ALIGNMENT, previousPack);
     host.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     ++f.index;
+    if (host.recording) host.calls.push_back({headless::Call::Present, host.presentNote ? host.presentNote(f) : 0});
 }
 
 void sleep(int32_t milliseconds) {
+    if (host.recording) {
+        host.calls.push_back({headless::Call::Sleep, milliseconds});
+        if (milliseconds > 0) host.virtualMilliseconds += milliseconds;
+        return;
+    }
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 int64_t nowMilliseconds() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + host.virtualMilliseconds;
 }
+
+void setWindowTitle(const char* /*title: there is no window*/) {}
 
 void* getProcAddress(const char* name) {
     if (std::strcmp(name, "glBindFramebuffer") == 0) return reinterpret_cast<void*>(&bindFramebufferMappingScreen);
@@ -169,7 +187,16 @@ void close() {
     eglMakeCurrent(host.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (host.context != EGL_NO_CONTEXT) eglDestroyContext(host.display, host.context);
     eglTerminate(host.display);
-    host = HeadlessHost{};
+    // The record and the virtual clock outlive the context: a test reads them after the program
+    // under test has closed its window.
+    HeadlessHost kept;
+    kept.recording = host.recording;
+    kept.calls = std::move(host.calls);
+    kept.pumpsRecorded = host.pumpsRecorded;
+    kept.escapeBeforePump = host.escapeBeforePump;
+    kept.virtualMilliseconds = host.virtualMilliseconds;
+    kept.presentNote = std::move(host.presentNote);
+    host = std::move(kept);
 }
 
 namespace headless {
@@ -181,6 +208,22 @@ void setEscapeDown(bool down) {
     if (down) host.escapePressed = true;
 }
 uint32_t screenFramebuffer() { return host.screenFramebuffer; }
+
+void startRecording() {
+    host.recording = true;
+    host.calls.clear();
+    host.pumpsRecorded = 0;
+    host.escapeBeforePump = -1;
+    host.presentNote = nullptr;
+}
+void stopRecording() {
+    host.recording = false;
+    host.escapeBeforePump = -1;
+    host.presentNote = nullptr;
+}
+const std::vector<RecordedCall>& recordedCalls() { return host.calls; }
+void pressEscapeBeforePump(int64_t pump) { host.escapeBeforePump = pump; }
+void setPresentNote(std::function<int32_t(const Frame&)> note) { host.presentNote = std::move(note); }
 
 }  // namespace headless
 }  // namespace platform

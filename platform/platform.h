@@ -21,6 +21,10 @@ bool pumpMessages();
 // Shows the finished frame.
 void present();
 
+// Names the window, as the desktop's task bar and window list show it (the headless backend has
+// no window and ignores it).
+void setWindowTitle(const char* title);
+
 void sleep(int32_t milliseconds);
 
 // Monotonic milliseconds since an arbitrary origin.
@@ -32,8 +36,8 @@ void* getProcAddress(const char* name);
 // Name of the backend, for messages ("desktop (SDL2)", "headless (EGL)", "Windows").
 const char* backendName();
 
-// Ends the context and the window. The demo leaves this to the end of the process; tests and
-// tools that open more than once call it.
+// Ends the context and the window and gives the display back as it was (its mode included).
+// Call it on every way out; the audio device, when open, is closed before it.
 void close();
 
 }  // namespace platform

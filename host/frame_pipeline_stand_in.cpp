@@ -1,0 +1,36 @@
+// STAND-IN: see frame_pipeline_stand_in.h.
+#include "host/frame_pipeline_stand_in.h"
+
+#include "host/gl.h"
+#include "embedded/demo_shaders.h"
+
+namespace {
+const char* placeholderText() { return shaders::placeholder_frame_frag.text(); }
+const char* const PlaceholderName = "placeholder_frame.frag";
+constexpr int32_t SceneIndexLocation = 1;  // int, only in the placeholder
+
+#define PLACEHOLDER ShaderPass(placeholderText(), 0, nullptr, PlaceholderName)
+}  // namespace
+
+ShaderPass postPasses[PostPassCount] = {
+    PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER,
+    PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER,
+    PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER,
+    PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER};
+ShaderPass scenePasses[ScenePassCount] = {PLACEHOLDER, PLACEHOLDER, PLACEHOLDER};
+EnvironmentProbe probes[ScenePassCount] = {EnvironmentProbe("sky"), EnvironmentProbe(nullptr), EnvironmentProbe("sky")};
+OverlayImage overlayImages[4] = {{1}, {2}, {3}, {4}};
+RenderTarget renderTargets[PostPassCount];
+
+const char* irradianceSource() { return placeholderText(); }
+const char* prefilterSource() { return placeholderText(); }
+
+void drawFrame(int32_t scene, int32_t t, int32_t tOutput) {
+    (void)t;
+    const RenderTarget& screen = renderTargets[0];
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.width, screen.height);
+    scenePasses[scene].use();
+    glUniform1i(SceneIndexLocation, scene);
+    scenePasses[scene].draw(screen.width, screen.height, tOutput);
+}
