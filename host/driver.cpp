@@ -273,7 +273,10 @@ int runDemo(const DemoSettings& settings) {
     audio::startPlayback(run.playback);
     gl_check::setStage("play");
     runPlayLoop([] { return audio::readClock(run.playback); },
-                [](int32_t scene, int32_t t) { drawFrame(scene, t, t); });
+                [](int32_t scene, int32_t t) {
+                    if (run.settings->playedFrames) run.settings->playedFrames->push_back({scene, t});
+                    drawFrame(scene, t, t);
+                });
 
     shutDown();
     return 0;

@@ -12,12 +12,19 @@ struct StepTime {
     int64_t milliseconds;  // its work, the pump and its bar draw
 };
 
+// One frame of the played show, for tests and the benchmark.
+struct PlayedFrame {
+    int32_t scene;  // scene index drawn
+    int32_t t;      // frame time (MilliBeats)
+};
+
 struct DemoSettings {
     int32_t width = 1280;                         // the picture (pixels); tests run smaller
     int32_t height = 720;
     bool changeDisplayMode = true;                // ask the display for width × height
     int32_t minimumLoadingMilliseconds = 5000;    // the music never starts earlier after start-up
     std::vector<StepTime>* stepTimes = nullptr;   // when set, receives the time of every piece of loading
+    std::vector<PlayedFrame>* playedFrames = nullptr;  // when set, receives every frame of the play loop
 };
 
 // The name of the show, as its window is titled.

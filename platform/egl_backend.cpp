@@ -30,8 +30,6 @@ struct HeadlessHost {
 
     bool recording = false;                              // write calls down, sleep on the virtual clock
     std::vector<headless::RecordedCall> calls;           // the record, in call order
-    int64_t pumpsRecorded = 0;                           // pumps since startRecording
-    int64_t escapeBeforePump = -1;                       // scripted Escape; -1 none
     int64_t virtualMilliseconds = 0;                     // added to the monotonic clock: the time slept
     std::function<int32_t(const headless::Frame&)> presentNote;
 
@@ -137,7 +135,6 @@ bool open(int32_t width, int32_t height, bool /*changeDisplayMode: there is no d
 }
 
 bool pumpMessages() {
-    if (host.recording && host.pumpsRecorded++ == host.escapeBeforePump) host.escapePressed = true;
     bool escape = host.escapeDown || host.escapePressed;
     host.escapePressed = false;
     if (host.recording) host.calls.push_back({headless::Call::Pump, escape ? 0 : 1});
@@ -192,8 +189,6 @@ void close() {
     HeadlessHost kept;
     kept.recording = host.recording;
     kept.calls = std::move(host.calls);
-    kept.pumpsRecorded = host.pumpsRecorded;
-    kept.escapeBeforePump = host.escapeBeforePump;
     kept.virtualMilliseconds = host.virtualMilliseconds;
     kept.presentNote = std::move(host.presentNote);
     host = std::move(kept);
@@ -212,17 +207,13 @@ uint32_t screenFramebuffer() { return host.screenFramebuffer; }
 void startRecording() {
     host.recording = true;
     host.calls.clear();
-    host.pumpsRecorded = 0;
-    host.escapeBeforePump = -1;
     host.presentNote = nullptr;
 }
 void stopRecording() {
     host.recording = false;
-    host.escapeBeforePump = -1;
     host.presentNote = nullptr;
 }
 const std::vector<RecordedCall>& recordedCalls() { return host.calls; }
-void pressEscapeBeforePump(int64_t pump) { host.escapeBeforePump = pump; }
 void setPresentNote(std::function<int32_t(const Frame&)> note) { host.presentNote = std::move(note); }
 
 }  // namespace headless

@@ -39,13 +39,11 @@ struct RecordedCall {
     bool operator==(const RecordedCall&) const = default;
 };
 
-// Starts a fresh record (and stops the previous one's scripted Escape and note).
+// Starts a fresh record (and drops the previous one's present note). Escape is scripted with
+// pressEscape, e.g. from the present note.
 void startRecording();
 void stopRecording();
 const std::vector<RecordedCall>& recordedCalls();
-
-// Escape is pressed just before the pump with this number (counted from 0 at startRecording).
-void pressEscapeBeforePump(int64_t pump);
 
 // Called with every presented frame while recording; its answer is kept as the Present's value.
 void setPresentNote(std::function<int32_t(const Frame&)> note);
