@@ -23,6 +23,7 @@ struct Checker {
     GLuint program = 0;                        // program in use
     const char* stage = "start-up";            // step under way
     int32_t stageIndex = -1;
+    bool expectingErrors = false;              // a test provokes them on purpose
     std::vector<std::pair<GLuint, const char*>> names;
     std::vector<Reported> reported;
 };
@@ -54,7 +55,9 @@ const char* typeText(GLenum type) {
 
 void APIENTRY onMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei, const GLchar* message,
                         const void*) {
-    if (severity == GL_DEBUG_SEVERITY_NOTIFICATION) return;
+    // The compiler's messages come with the compile diagnostic, traced to the source units.
+    if (severity == GL_DEBUG_SEVERITY_NOTIFICATION || source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;
+    if (checker.expectingErrors) return;
     for (const Reported& r : checker.reported) {
         if (r.source == source && r.type == type && r.id == id && r.program == checker.program) return;
     }
@@ -112,6 +115,8 @@ void setStage(const char* stage, int32_t index) {
     checker.stage = stage;
     checker.stageIndex = index;
 }
+
+void setExpectingErrors(bool expecting) { checker.expectingErrors = expecting; }
 
 int32_t reportCount() { return static_cast<int32_t>(checker.reported.size()); }
 

@@ -21,6 +21,9 @@ void nameProgram(uint32_t program, const char* name);
 // What the program is doing between draws ("compile post pass 4"); shown with each report.
 void setStage(const char* stage, int32_t index = -1);
 
+// While on, messages are neither reported nor counted: a test that provokes errors on purpose.
+void setExpectingErrors(bool expecting);
+
 // Messages reported so far (each distinct one once).
 int32_t reportCount();
 

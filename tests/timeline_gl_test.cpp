@@ -1,6 +1,7 @@
 // The timeline inside a draw: each program receives the animated parameters it uses, at the
 // draw's time, and no call raises a GL error.
 #include "host/gl.h"
+#include "host/gl_check.h"
 #include "render/shader_pass.h"
 #include "tests/gl_test_support.h"
 #include "timeline/apply.h"
@@ -79,7 +80,9 @@ TEST(TimelineDraw, SendsOnlyTheProgramsActiveLocationsAtTheDrawTime) {
     // Sending every track, as a program-blind evaluator would, is what raises errors.
     pass.use();
     timeline::GlUniformSink gl;
+    gl_check::setExpectingErrors(true);
     timeline::evaluate(timeline::show, t, gl);
+    gl_check::setExpectingErrors(false);
     EXPECT_NE(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     while (glGetError() != GL_NO_ERROR) {
     }
