@@ -139,17 +139,22 @@ void presentFitted() {
 }
 
 SDL_Window* createWindow(int32_t width, int32_t height, Uint32 fullscreen) {
-    return SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                            SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | fullscreen);
+    // A desktop-sized window is made at the display's own place and size: without a window
+    // manager to enlarge it, a picture-sized one would hang off a smaller display's edges.
+    SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED), width, height};
+    if (fullscreen == SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_GetDisplayBounds(0, &place);
+    return SDL_CreateWindow("", place.x, place.y, place.w, place.h, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | fullscreen);
 }
 
-// Whether the display the window is on now runs at least width × height: a refused mode change
-// leaves it smaller (and the window hanging off its edges).
-bool displayTakesThePicture(SDL_Window* window, int32_t width, int32_t height) {
-    SDL_DisplayMode mode{};
-    const int display = SDL_GetWindowDisplayIndex(window);
-    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return true;
-    return mode.w >= width && mode.h >= height;
+// Whether the display (the first one, where the window opens) offers a mode of at least
+// width × height; when it does not, the mode change would be refused and the window left hanging
+// off the display's edges.
+bool displayOffersTheMode(int32_t width, int32_t height) {
+    SDL_DisplayMode wanted{};
+    wanted.w = width;
+    wanted.h = height;
+    SDL_DisplayMode closest{};
+    return SDL_GetClosestDisplayMode(0, &wanted, &closest) != nullptr && closest.w >= width && closest.h >= height;
 }
 
 }  // namespace
@@ -177,12 +182,8 @@ bool open(int32_t width, int32_t height, bool changeDisplayMode, std::string& er
 
     // A true mode change where the display offers it, otherwise a window that covers the desktop;
     // the picture keeps its fixed width × height either way.
-    if (changeDisplayMode) {
+    if (changeDisplayMode && displayOffersTheMode(width, height)) {
         host.window = createWindow(width, height, SDL_WINDOW_FULLSCREEN);
-        if (host.window && !displayTakesThePicture(host.window, width, height)) {
-            SDL_DestroyWindow(host.window);
-            host.window = nullptr;
-        }
     }
     if (!host.window) host.window = createWindow(width, height, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!host.window) {
