@@ -207,6 +207,7 @@ uint32_t screenFramebuffer() { return host.screenFramebuffer; }
 void startRecording() {
     host.recording = true;
     host.calls.clear();
+    host.calls.reserve(1 << 16);  // recording allocates nothing while a test counts allocations
     host.presentNote = nullptr;
 }
 void stopRecording() {

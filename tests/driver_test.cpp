@@ -8,13 +8,32 @@
 #include "host/scene_schedule.h"
 #include "platform/headless.h"
 #include "platform/headless_audio.h"
+#include "tests/gl_call_counter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cmath>
 #include <iterator>
 #include <vector>
+
+// Heap allocations by our code (operator new), counted while a frame of the show plays.
+std::atomic<int64_t> allocations{0};
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+// Our operator new takes its memory from malloc, so free is the matching release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -192,6 +211,40 @@ TEST(Driver, AWholeShowLoadsWarmsUpPausesPlaysEveryRowInOrderAndEnds) {
     EXPECT_TRUE(run.musicStarted);
     EXPECT_TRUE(run.scenePassesReleased) << "the full shutdown ran";
     EXPECT_EQ(gl_check::reportCount(), 0) << "GL errors or driver warnings, reported above (run with DEMO_GL_CHECK=1)";
+}
+
+TEST(Driver, APlayedFrameAllocatesNothingAndCreatesNoGlObject) {
+    platform::headless::startRecording();
+    uint32_t musicPosition = 0;
+    int64_t playPresents = 0;
+    int64_t allocationsAtFirstFrame = 0, allocationsAtLastFrame = 0;
+    gl_call_counter::Counts glAtFirstFrame, glAtLastFrame;
+    platform::headless::setPresentNote([&](const platform::headless::Frame&) {
+        gl_call_counter::install();
+        if (!platform::headless::audio::playing()) return 0;
+        if (++playPresents == 1) {
+            allocationsAtFirstFrame = allocations;
+            glAtFirstFrame = gl_call_counter::snapshot();
+        }
+        allocationsAtLastFrame = allocations;
+        glAtLastFrame = gl_call_counter::snapshot();
+        musicPosition += 44100;
+        platform::headless::audio::setPosition(musicPosition);
+        return 0;
+    });
+    DemoSettings settings;
+    settings.width = Width;
+    settings.height = Height;
+    settings.changeDisplayMode = false;
+    settings.minimumLoadingMilliseconds = 0;
+    EXPECT_EQ(runDemo(settings), 0);
+    platform::headless::stopRecording();
+
+    ASSERT_GT(playPresents, 100);
+    const gl_call_counter::Counts during = glAtLastFrame - glAtFirstFrame;
+    EXPECT_EQ(allocationsAtLastFrame - allocationsAtFirstFrame, 0) << "over " << playPresents - 1 << " frames";
+    EXPECT_EQ(during.objectsCreated(), 0);
+    EXPECT_GT(during.total(), 0) << "the counter sees the frames' calls";
 }
 
 TEST(Driver, EscapeWhileLoadingEndsTheProcessAtTheNextPumpWithoutMusicOrRelease) {
