@@ -7,10 +7,12 @@ namespace {
 
 Counts counts;
 void* originals[EntryPointCount] = {};
+bool forwarding = true;
 
 template <int32_t Index, typename R, typename... A>
 R APIENTRY counted(A... arguments) {
     ++counts.entryPoints[Index];
+    if (!forwarding) return R();
     return reinterpret_cast<R(APIENTRY*)(A...)>(originals[Index])(arguments...);
 }
 
@@ -55,6 +57,8 @@ void install() {
 
 Counts snapshot() { return counts; }
 
+void setForwarding(bool forward) { forwarding = forward; }
+
 }  // namespace gl_call_counter
 
 // The GL 1.1 functions, interposed: the program's calls land here and go on to the GL library.
@@ -65,52 +69,62 @@ extern "C" {
 void glBindTexture(GLenum target, GLuint texture) {
     static auto f = next<PFNGLBINDTEXTUREPROC>("glBindTexture");
     ++counts.direct[gl_call_counter::glBindTexture_index];
+    if (!gl_call_counter::forwarding) return;
     f(target, texture);
 }
 void glTexParameterf(GLenum target, GLenum name, GLfloat value) {
     static auto f = next<PFNGLTEXPARAMETERFPROC>("glTexParameterf");
     ++counts.direct[gl_call_counter::glTexParameterf_index];
+    if (!gl_call_counter::forwarding) return;
     f(target, name, value);
 }
 void glTexParameteri(GLenum target, GLenum name, GLint value) {
     static auto f = next<PFNGLTEXPARAMETERIPROC>("glTexParameteri");
     ++counts.direct[gl_call_counter::glTexParameteri_index];
+    if (!gl_call_counter::forwarding) return;
     f(target, name, value);
 }
 void glGenTextures(GLsizei n, GLuint* textures) {
     static auto f = next<PFNGLGENTEXTURESPROC>("glGenTextures");
     ++counts.direct[gl_call_counter::glGenTextures_index];
+    if (!gl_call_counter::forwarding) return;
     f(n, textures);
 }
 void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
                   GLenum format, GLenum type, const void* pixels) {
     static auto f = next<PFNGLTEXIMAGE2DPROC>("glTexImage2D");
     ++counts.direct[gl_call_counter::glTexImage2D_index];
+    if (!gl_call_counter::forwarding) return;
     f(target, level, internalFormat, width, height, border, format, type, pixels);
 }
 void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     static auto f = next<PFNGLDRAWARRAYSPROC>("glDrawArrays");
     ++counts.direct[gl_call_counter::glDrawArrays_index];
+    if (!gl_call_counter::forwarding) return;
     f(mode, first, count);
 }
 void glClear(GLbitfield mask) {
     static auto f = next<PFNGLCLEARPROC>("glClear");
     ++counts.direct[gl_call_counter::glClear_index];
+    if (!gl_call_counter::forwarding) return;
     f(mask);
 }
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     static auto f = next<PFNGLVIEWPORTPROC>("glViewport");
     ++counts.direct[gl_call_counter::glViewport_index];
+    if (!gl_call_counter::forwarding) return;
     f(x, y, width, height);
 }
 void glEnable(GLenum cap) {
     static auto f = next<PFNGLENABLEPROC>("glEnable");
     ++counts.direct[gl_call_counter::glEnable_index];
+    if (!gl_call_counter::forwarding) return;
     f(cap);
 }
 void glDisable(GLenum cap) {
     static auto f = next<PFNGLDISABLEPROC>("glDisable");
     ++counts.direct[gl_call_counter::glDisable_index];
+    if (!gl_call_counter::forwarding) return;
     f(cap);
 }
 }

@@ -47,4 +47,8 @@ void install();
 
 Counts snapshot();
 
+// With forwarding off, counted calls return at once (zero results) without reaching the GL:
+// what the program spends on its own, outside the driver, can be timed this way.
+void setForwarding(bool forward);
+
 }  // namespace gl_call_counter
