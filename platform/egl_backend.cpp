@@ -5,12 +5,14 @@
 // glBindFramebuffer that maps framebuffer 0 to it: code written for a window binds 0 as usual
 // and draws into the screen target, sRGB encoding included.
 #include "platform/headless.h"
+#include "platform/monotonic_clock.h"
 #include "platform/platform.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -32,6 +34,8 @@ struct HeadlessHost {
     std::vector<headless::RecordedCall> calls;           // the record, in call order
     int64_t virtualMilliseconds = 0;                     // added to the monotonic clock: the time slept
     std::function<int32_t(const headless::Frame&)> presentNote;
+    int64_t lastPumpNanoseconds = -1;                    // while recording; -1 before the first pump
+    int64_t longestPumpGapNanoseconds = 0;
 
     PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
     PFNGLGETINTEGERVPROC getIntegerv = nullptr;
@@ -137,7 +141,14 @@ bool open(int32_t width, int32_t height, bool /*changeDisplayMode: there is no d
 bool pumpMessages() {
     bool escape = host.escapeDown || host.escapePressed;
     host.escapePressed = false;
-    if (host.recording) host.calls.push_back({headless::Call::Pump, escape ? 0 : 1});
+    if (host.recording) {
+        host.calls.push_back({headless::Call::Pump, escape ? 0 : 1});
+        const int64_t now = platform::monotonicNanoseconds();
+        if (host.lastPumpNanoseconds >= 0) {
+            host.longestPumpGapNanoseconds = std::max(host.longestPumpGapNanoseconds, now - host.lastPumpNanoseconds);
+        }
+        host.lastPumpNanoseconds = now;
+    }
     return !escape;
 }
 
@@ -191,6 +202,7 @@ void close() {
     kept.calls = std::move(host.calls);
     kept.virtualMilliseconds = host.virtualMilliseconds;
     kept.presentNote = std::move(host.presentNote);
+    kept.longestPumpGapNanoseconds = host.longestPumpGapNanoseconds;
     host = std::move(kept);
 }
 
@@ -208,6 +220,8 @@ void startRecording() {
     host.recording = true;
     host.calls.clear();
     host.calls.reserve(1 << 16);  // recording allocates nothing while a test counts allocations
+    host.lastPumpNanoseconds = -1;
+    host.longestPumpGapNanoseconds = 0;
     host.presentNote = nullptr;
 }
 void stopRecording() {
@@ -215,6 +229,7 @@ void stopRecording() {
     host.presentNote = nullptr;
 }
 const std::vector<RecordedCall>& recordedCalls() { return host.calls; }
+int64_t longestPumpGapMilliseconds() { return host.longestPumpGapNanoseconds / 1000000; }
 void setPresentNote(std::function<int32_t(const Frame&)> note) { host.presentNote = std::move(note); }
 
 }  // namespace headless

@@ -45,6 +45,10 @@ void startRecording();
 void stopRecording();
 const std::vector<RecordedCall>& recordedCalls();
 
+// The longest time between two pumps while recording (milliseconds of the monotonic clock): how
+// long the window would have left the desktop and Escape unanswered.
+int64_t longestPumpGapMilliseconds();
+
 // Called with every presented frame while recording; its answer is kept as the Present's value.
 void setPresentNote(std::function<int32_t(const Frame&)> note);
 
