@@ -194,7 +194,9 @@ void close() {
     if (host.display == EGL_NO_DISPLAY) return;
     eglMakeCurrent(host.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (host.context != EGL_NO_CONTEXT) eglDestroyContext(host.display, host.context);
-    eglTerminate(host.display);
+    // The display stays initialized: terminating it unloads Mesa's driver, whose allocations
+    // still held by the libraries that stay then show up as leaks that LeakSanitizer cannot even
+    // name (their module is gone). A later open initializes the same display again for free.
     // The record and the virtual clock outlive the context: a test reads them after the program
     // under test has closed its window.
     HeadlessHost kept;

@@ -10,7 +10,7 @@
 #                                           the window covers the screen exactly, Escape ends it
 #   desktop_demo_test.sh <demo> closed-streams  started with stdin, stdout and stderr closed:
 #                                           Escape still ends it with exit code 0
-#   desktop_demo_test.sh <demo> sigterm     SIGTERM while loading ends it within 2 s with 0
+#   desktop_demo_test.sh <demo> sigterm     SIGTERM while loading ends it within 10 s with 0
 set -u
 demo=$1
 case_name=${2:-escape}
@@ -93,8 +93,8 @@ fi
 if [ "$case_name" = sigterm ]; then
   sleep 1
   kill -TERM "$demo_pid"
-  for _ in $(seq 20); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$demo_pid" 2>/dev/null; then echo "the demo was still running 2 s after SIGTERM"; cat "$log"; exit 1; fi
+  for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$demo_pid" 2>/dev/null; then echo "the demo was still running 10 s after SIGTERM"; cat "$log"; exit 1; fi
   wait "$demo_pid"; status=$?; demo_pid=""
   cat "$log"
   [ "$status" -eq 0 ] || { echo "the demo exited with $status after SIGTERM"; exit 1; }

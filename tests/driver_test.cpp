@@ -20,20 +20,30 @@
 #include <iterator>
 #include <vector>
 
-// Heap allocations by our code (operator new), counted while a frame of the show plays.
+// Heap allocations by our code (operator new), counted while a frame of the show plays. Under
+// AddressSanitizer the sanitizer's own operator new stays in place (the GL driver's libraries mix
+// the forms of new and delete it matches up), and allocations are not counted.
 std::atomic<int64_t> allocations{0};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CountingAllocations = false;
+#else
+constexpr bool CountingAllocations = true;
 
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) { return operator new(size); }
 // Our operator new takes its memory from malloc, so free is the matching release.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -242,7 +252,9 @@ TEST(Driver, APlayedFrameAllocatesNothingAndCreatesNoGlObject) {
 
     ASSERT_GT(playPresents, 100);
     const gl_call_counter::Counts during = glAtLastFrame - glAtFirstFrame;
-    EXPECT_EQ(allocationsAtLastFrame - allocationsAtFirstFrame, 0) << "over " << playPresents - 1 << " frames";
+    if (CountingAllocations) {
+        EXPECT_EQ(allocationsAtLastFrame - allocationsAtFirstFrame, 0) << "over " << playPresents - 1 << " frames";
+    }
     EXPECT_EQ(during.objectsCreated(), 0);
     EXPECT_GT(during.total(), 0) << "the counter sees the frames' calls";
 }
