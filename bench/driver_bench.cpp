@@ -9,7 +9,7 @@
 //                    build/bench/driver_bench --benchmark_filter=Loading/1280
 #include "host/driver.h"
 #include "host/frame_pipeline_stand_in.h"
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "host/graphics.h"
 #include "platform/headless.h"
 #include "platform/platform.h"

@@ -5,7 +5,7 @@
 # Unit sets: which shared units a program carries, in this order, after its parameter block.
 set(DEMO_SHADER_UNITS_scene
     scene_outputs quat_rotate noise camera common sdf_domain sdf_combine sdf_material sdf_primitives
-    beleuchtungskram marchingloopkram)
+    beleuchtungskram marchingloopkram aman)
 set(DEMO_SHADER_UNITS_title scene_outputs)
 set(DEMO_SHADER_UNITS_sky noise)
 set(DEMO_SHADER_UNITS_ao post_head noise quat_rotate camera common)

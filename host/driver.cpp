@@ -9,8 +9,8 @@
 #include "audio/clock.h"
 #include "audio/music.h"
 #include "audio/playback.h"
+#include "gl/gl.h"
 #include "host/frame_pipeline_stand_in.h"
-#include "host/gl.h"
 #include "host/gl_check.h"
 #include "host/graphics.h"
 #include "host/input.h"
@@ -52,7 +52,7 @@ struct Run {
 Run run;
 
 int reportFailure(const char* step, const std::string& detail) {
-    std::fprintf(stderr, "demo: %s failed: %s\n", step, detail.c_str());
+    platform::reportFailure(std::string("demo: ") + step + " failed: " + detail);
     return 1;
 }
 
@@ -230,7 +230,6 @@ int runDemo(const DemoSettings& settings) {
     if (!openGraphics(settings.width, settings.height, settings.changeDisplayMode, error)) {
         return reportFailure("opening the window", error);
     }
-    platform::setWindowTitle(ShowTitle);
     if (gl_check::requested()) gl_check::install();
 
     // The whole music is decoded before anything is drawn.

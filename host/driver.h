@@ -27,9 +27,6 @@ struct DemoSettings {
     std::vector<PlayedFrame>* playedFrames = nullptr;  // when set, receives every frame of the play loop
 };
 
-// The name of the show, as its window is titled.
-inline constexpr const char* ShowTitle = "Figure in the Lattice";
-
 // Runs the whole show; answers the process exit code: 0 when it ran to its end or Escape or an
 // interrupt ended it, non-zero after a failure that was reported on stderr. On every way out the
 // audio device and the window are closed and the display is given back as it was.

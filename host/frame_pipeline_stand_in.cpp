@@ -1,7 +1,7 @@
 // STAND-IN: see frame_pipeline_stand_in.h.
 #include "host/frame_pipeline_stand_in.h"
 
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "embedded/demo_shaders.h"
 
 namespace {
@@ -19,7 +19,6 @@ ShaderPass postPasses[PostPassCount] = {
     PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER};
 ShaderPass scenePasses[ScenePassCount] = {PLACEHOLDER, PLACEHOLDER, PLACEHOLDER};
 EnvironmentProbe probes[ScenePassCount] = {EnvironmentProbe("sky"), EnvironmentProbe(nullptr), EnvironmentProbe("sky")};
-OverlayImage overlayImages[4] = {{1}, {2}, {3}, {4}};
 RenderTarget renderTargets[PostPassCount];
 
 const char* irradianceSource() { return placeholderText(); }

@@ -1,9 +1,10 @@
 // STAND-IN for the render engine's program-wide objects and drawFrame, with their names and
 // call forms, until the engine lands: every scene and post pass is the placeholder picture, and
-// targets, probes, images and the BRDF table do nothing. The driver is written against these
+// targets, probes and the BRDF table do nothing (the overlay images are the real ones). The driver is written against these
 // names; replacing this header by the engine's headers is the whole change.
 #pragma once
 
+#include "render/overlay_images.h"
 #include "render/shader_pass.h"
 
 #include <cstdint>
@@ -36,19 +37,12 @@ struct BrdfLut {
     void create() {}
 };
 
-struct OverlayImage {
-    int32_t unit;
-    void upload() {}
-    void release() {}
-};
-
 constexpr int32_t PostPassCount = 26;
 constexpr int32_t ScenePassCount = 3;
 
 extern ShaderPass postPasses[PostPassCount];
 extern ShaderPass scenePasses[ScenePassCount];
 extern EnvironmentProbe probes[ScenePassCount];
-extern OverlayImage overlayImages[4];
 extern RenderTarget renderTargets[PostPassCount];
 
 // The filters of the lighting precompute.

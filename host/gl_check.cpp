@@ -1,6 +1,6 @@
 #include "host/gl_check.h"
 
-#include "host/gl.h"
+#include "gl/gl.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "host/graphics.h"
 
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "platform/platform.h"
 
 #include <cstdio>

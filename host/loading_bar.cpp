@@ -1,6 +1,6 @@
 #include "host/loading_bar.h"
 
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "platform/platform.h"
 #include "embedded/demo_shaders.h"
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <thread>
@@ -181,7 +182,6 @@ int64_t nowMilliseconds() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + host.virtualMilliseconds;
 }
 
-void setWindowTitle(const char* /*title: there is no window*/) {}
 
 void* getProcAddress(const char* name) {
     if (std::strcmp(name, "glBindFramebuffer") == 0) return reinterpret_cast<void*>(&bindFramebufferMappingScreen);
@@ -189,6 +189,9 @@ void* getProcAddress(const char* name) {
 }
 
 const char* backendName() { return "headless (EGL)"; }
+
+// A terminal or the test's log shows stderr.
+void reportFailure(const std::string& sentence) { std::fprintf(stderr, "%s\n", sentence.c_str()); }
 
 void close() {
     if (host.display == EGL_NO_DISPLAY) return;

@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// The window's title, as the desktop's task bar and window list show it: the show's name.
+inline constexpr const char* WindowTitle = "Figure in the Lattice";
+
 // Opens the full-screen window (or, headless, the off-screen screen) and makes a GL context
 // current on this thread. `changeDisplayMode` asks the display to switch to width × height.
 // Answers false with one sentence in `error` saying what failed and what to try.
@@ -21,9 +24,6 @@ bool pumpMessages();
 // Shows the finished frame.
 void present();
 
-// Names the window, as the desktop's task bar and window list show it (the headless backend has
-// no window and ignores it).
-void setWindowTitle(const char* title);
 
 void sleep(int32_t milliseconds);
 
@@ -35,6 +35,10 @@ void* getProcAddress(const char* name);
 
 // Name of the backend, for messages ("desktop (SDL2)", "headless (EGL)", "Windows").
 const char* backendName();
+
+// Tells the user about a failure that ends the program: `sentence` on stderr and, where a desktop
+// user would not see stderr (Windows, started from the desktop), in a message box too.
+void reportFailure(const std::string& sentence);
 
 // Ends the context and the window and gives the display back as it was (its mode included).
 // Call it on every way out; the audio device, when open, is closed before it.

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <cstdio>
+
 namespace platform {
 namespace {
 
@@ -143,7 +145,7 @@ SDL_Window* createWindow(int32_t width, int32_t height, Uint32 fullscreen) {
     // manager to enlarge it, a picture-sized one would hang off a smaller display's edges.
     SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED), width, height};
     if (fullscreen == SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_GetDisplayBounds(0, &place);
-    return SDL_CreateWindow("", place.x, place.y, place.w, place.h, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | fullscreen);
+    return SDL_CreateWindow(WindowTitle, place.x, place.y, place.w, place.h, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | fullscreen);
 }
 
 // Whether the display (the first one, where the window opens) offers a mode of at least
@@ -235,10 +237,6 @@ void present() {
     SDL_GL_SwapWindow(host.window);
 }
 
-void setWindowTitle(const char* title) {
-    if (host.window) SDL_SetWindowTitle(host.window, title);
-}
-
 void sleep(int32_t milliseconds) {
     if (milliseconds > 0) SDL_Delay(static_cast<Uint32>(milliseconds));
 }
@@ -253,6 +251,9 @@ void* getProcAddress(const char* name) {
 }
 
 const char* backendName() { return "desktop (SDL2)"; }
+
+// A terminal or the test's log shows stderr.
+void reportFailure(const std::string& sentence) { std::fprintf(stderr, "%s\n", sentence.c_str()); }
 
 void close() {
     if (host.context && host.pictureFramebuffer != 0) {

@@ -1,6 +1,6 @@
 #include "render/gl_program.h"
 
-#include "host/gl.h"
+#include "gl/gl.h"
 
 #include <vector>
 

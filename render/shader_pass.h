@@ -5,12 +5,12 @@
 // stores, so passes can live in static tables built before any GL context exists.
 #pragma once
 
+#include "render/texture_units.h"
+#include "shaders/uniform_locations.h"
 #include "timeline/timeline.h"
 
 #include <cstdint>
 #include <string>
-
-constexpr int32_t FirstTargetUnit = 25;  // first texture unit that holds render-target textures
 
 struct PassInput {
     int32_t unitIndex;  // texture unit FirstTargetUnit + unitIndex
@@ -37,18 +37,3 @@ struct ShaderPass {
     void draw(int32_t width, int32_t height, int32_t t) const;
     void release();
 };
-
-// Uniform locations shared by every program.
-namespace UniformLocation {
-constexpr int32_t Res = 0;               // vec2, pixel size of the target
-constexpr int32_t CameraDirection = 35;  // vec3, cube-face rendering
-constexpr int32_t CameraUp = 36;         // vec3, cube-face rendering
-constexpr int32_t Level = 37;            // int, cube-face rendering
-constexpr int32_t Time = 67;             // float, demo time in beats
-constexpr int32_t Progress = 74;         // float, the loading bar's fill
-}  // namespace UniformLocation
-
-// Rewrites a driver's info log so that each "<string>:<line>(<column>)" reference names the
-// source instead of the string number: 0 is the program (sourceName), the numbers of a composed
-// program's parameter block and shared units name those (render/shader_units.h).
-std::string nameShaderLog(const std::string& log, const char* sourceName);

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libopengl-dev libegl-dev libegl1-mesa-dev libgl-dev mesa-common-dev libgl1-mesa-dri libegl-mesa0
-  libstb-dev libvorbis-dev
+  libstb-dev libvorbis-dev libpng-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
 )

@@ -3,6 +3,7 @@
 #include "audio/clock.h"
 #include "audio/playback.h"
 #include "platform/heard_position.h"
+#include "platform/polled_position.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,82 @@ TEST(HeardPosition, AReportBehindTheClockSlowsItDownButNeverTurnsItBack) {
         previous = now;
     }
     EXPECT_NEAR(previous, 5800, 2) << "caught up with the device";
+}
+
+// A device that only answers when asked (waveOut): it starts playing `latencySeconds` after the
+// write and counts played frames in steps of `stepFrames`; the demo asks once per frame.
+TEST(PolledPosition, AStepwiseCountGivesASmoothPositionThatTracksTheDevice) {
+    struct Case {
+        const char* what;
+        double latencySeconds;
+        uint32_t stepFrames;
+        double frameSeconds;
+    } cases[] = {
+        {"10 ms steps, 60 frames a second", 0.08, 441, 1 / 60.0},
+        {"50 ms steps, 60 frames a second", 0.2, 2205, 1 / 60.0},
+        {"10 ms steps, 5 frames a second", 0.05, 441, 0.2},
+    };
+    const double rate = 44100;
+    const uint32_t frameCount = 44100 * 20;
+    for (const Case& c : cases) {
+        platform::audio::PolledPosition polled;
+        polled.heard.sampleRate = rate;
+        polled.heard.frameCount = frameCount;
+        polled.start(0);
+        double previous = 0, previousWall = 0, maxStepDeviationMs = 0, maxErrorMs = 0;
+        bool monotonic = true;
+        for (double now = 0; now < 10; now += c.frameSeconds) {
+            const double truth = std::clamp((now - c.latencySeconds) * rate, 0.0, double(frameCount));
+            const uint32_t counted = static_cast<uint32_t>(truth) / c.stepFrames * c.stepFrames;
+            const double frames = polled.read(static_cast<int64_t>(now * 1e9), counted);
+            if (frames < previous) monotonic = false;
+            if (previous > 0) {
+                const double stepMs = (frames - previous) / rate * 1000, wallMs = (now - previousWall) * 1000;
+                maxStepDeviationMs = std::max(maxStepDeviationMs, std::abs(stepMs - wallMs));
+            }
+            if (now > 1) maxErrorMs = std::max(maxErrorMs, std::abs(frames - truth) / rate * 1000);
+            previous = frames;
+            previousWall = now;
+        }
+        EXPECT_TRUE(monotonic) << c.what;
+        EXPECT_LT(maxStepDeviationMs, 1.1) << c.what;
+        // A step is seen up to one frame late.
+        EXPECT_LT(maxErrorMs, c.frameSeconds * 1000 + 1) << c.what;
+        std::printf("[ figures  ] %s: max step deviation %.3f ms, max error after 1 s %.3f ms\n", c.what,
+                    maxStepDeviationMs, maxErrorMs);
+    }
+}
+
+TEST(PolledPosition, ADeviceThatNeverCountsDoesNotFreezeTheClock) {
+    platform::audio::PolledPosition polled;
+    polled.heard.sampleRate = 1000;
+    polled.heard.frameCount = 100000;
+    EXPECT_EQ(polled.read(2'000'000'000, 0), 0u) << "before the start";
+    polled.start(0);
+    EXPECT_EQ(polled.read(500'000'000, 0), 0u) << "the device may still be on its way";
+    EXPECT_EQ(polled.read(1'000'000'000, 0), 0u);
+    polled.read(1'010'000'000, 0);
+    EXPECT_NEAR(polled.read(2'010'000'000, 0), 1000, 1) << "runs on from the monotonic clock";
+    // The device wakes up 300 frames behind: the clock slows down and never runs back.
+    uint32_t previous = polled.read(2'020'000'000, 710);
+    for (int64_t ms = 2030; ms < 12000; ms += 10) {
+        const uint32_t counted = static_cast<uint32_t>(ms - 1310) / 10 * 10;
+        const uint32_t now = polled.read(ms * 1'000'000, counted);
+        EXPECT_GE(now, previous);
+        previous = now;
+    }
+    EXPECT_NEAR(previous, 12000 - 1310, 11) << "caught up with the device";
+}
+
+TEST(PolledPosition, StopsAtTheEndOfTheBuffer) {
+    platform::audio::PolledPosition polled;
+    polled.heard.sampleRate = 1000;
+    polled.heard.frameCount = 500;
+    polled.start(0);
+    EXPECT_NEAR(polled.read(100'000'000, 100), 100, 1) << "the first count says where the music stands";
+    EXPECT_NEAR(polled.read(300'000'000, 300), 300, 1);
+    EXPECT_EQ(polled.read(600'000'000, 500), 500u);
+    EXPECT_EQ(polled.read(5'000'000'000, 500), 500u) << "the position stays at the end";
 }
 
 TEST(SilentPlayback, FollowsTheMonotonicClockFromStartAndStopsAtTheEnd) {

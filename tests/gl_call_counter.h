@@ -3,7 +3,7 @@
 // are interposed by name in the executable that links this (Linux).
 #pragma once
 
-#include "host/gl.h"
+#include "gl/gl.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // float render targets to draw into and read back.
 #pragma once
 
-#include "host/gl.h"
+#include "gl/gl.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,8 @@
 #include "embedded/glsl_test_programs.h"
 #include "embedded/glsl_test_texts.h"
 #include "render/shader_pass.h"
-#include "render/shader_units.h"
+#include "shaders/shader_log.h"
+#include "shaders/units.h"
 #include "tests/gl_test_support.h"
 #include "tests/glsl_harness.h"
 
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UnitSet{"scene",
                 {"scene_outputs", "quat_rotate", "noise", "camera", "common", "sdf_domain", "sdf_combine", "sdf_material",
-                 "sdf_primitives", "beleuchtungskram", "marchingloopkram"},
+                 "sdf_primitives", "beleuchtungskram", "marchingloopkram", "aman"},
                 glsl_test_texts::minimal_scene.text()},
         UnitSet{"title", {"scene_outputs"}, "void main() { out_color = vec3(time); out_depth = res.x; }"},
         UnitSet{"sky",
@@ -90,7 +91,7 @@ TEST(ComposedProgram, CarriesVersionParametersUnitsAndTextInOrderWithNumberedSea
         }
     std::vector<int> expected;
     for (const char* name : {"scene_outputs", "quat_rotate", "noise", "camera", "common", "sdf_domain", "sdf_combine",
-                             "sdf_material", "sdf_primitives", "beleuchtungskram", "marchingloopkram"})
+                             "sdf_material", "sdf_primitives", "beleuchtungskram", "marchingloopkram", "aman"})
         expected.push_back(shader_units::find(name)->sourceString);
     expected.push_back(shader_units::ProgramString);
     EXPECT_EQ(seams, expected);

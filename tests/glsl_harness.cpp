@@ -2,12 +2,12 @@
 
 #include "embedded/demo_shader_units.h"
 #include "embedded/demo_shaders.h"
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "render/gl_program.h"
 #include "render/shader_pass.h"
-#include "render/shader_units.h"
+#include "shaders/units.h"
 #include "tests/gl_test_support.h"
-#include "tools/shader_compose/compose.h"
+#include "shaders/compose.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +44,7 @@ const UnitText UnitTexts[] = {
     {"sdf_primitives", &shader_unit_texts::sdf_primitives},
     {"beleuchtungskram", &shader_unit_texts::beleuchtungskram},
     {"marchingloopkram", &shader_unit_texts::marchingloopkram},
+    {"aman", &shader_unit_texts::aman},
 };
 
 std::string unitText(std::string_view name) {

@@ -1,7 +1,7 @@
 // The scene units at work: camera rays and pixel footprints, quaternion rotation, the sphere
 // tracer and the ground plane, the spot light and GGX terms, and the per-pixel driver.
 #include "embedded/glsl_test_texts.h"
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "tests/glsl_harness.h"
 
 #include <gtest/gtest.h>

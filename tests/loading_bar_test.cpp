@@ -1,7 +1,7 @@
 // The loading bar: its progress sums and the pixels it lights at the show's full size.
 #include "host/loading_bar.h"
 
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "tests/gl_test_support.h"
 
 #include <gtest/gtest.h>

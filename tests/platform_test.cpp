@@ -1,4 +1,4 @@
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "host/graphics.h"
 #include "platform/headless.h"
 #include "platform/platform.h"

@@ -1,6 +1,7 @@
 #include "render/shader_pass.h"
 
-#include "host/gl.h"
+#include "gl/gl.h"
+#include "shaders/shader_log.h"
 #include "tests/gl_test_support.h"
 
 #include <gtest/gtest.h>

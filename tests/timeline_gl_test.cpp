@@ -1,6 +1,6 @@
 // The timeline inside a draw: each program receives the animated parameters it uses, at the
 // draw's time, and no call raises a GL error.
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "host/gl_check.h"
 #include "render/shader_pass.h"
 #include "tests/gl_test_support.h"

@@ -1,6 +1,6 @@
 #include "timeline/apply.h"
 
-#include "host/gl.h"
+#include "gl/gl.h"
 #include "timeline/evaluate.h"
 #include "timeline/show.h"
 

@@ -1,7 +1,7 @@
 // shader_compose: builds one GLSL program source from its parameter block, the shared units it
 // carries and its own text, with #line directives at the seams (see compose.h).
-#include "render/shader_units.h"
-#include "tools/shader_compose/compose.h"
+#include "shaders/units.h"
+#include "shaders/compose.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +17,7 @@ const char* const Usage =
     "\n"
     "Writes <output>: \"#version 430\", the parameter block (none for '-'), the units in the order\n"
     "given, then the program text, each piece opened by a #line directive whose source-string\n"
-    "number names it (render/shader_units.h). Units are files named after their table entry.\n"
+    "number names it (shaders/units.h). Units are files named after their table entry.\n"
     "\n"
     "examples:\n"
     "  shader_compose out/figure.frag out/figure.params.glsl shaders/units/scene_outputs.glsl \\\n"
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         if (!unit) {
             std::fprintf(stderr,
                          "shader_compose: '%s' is not a shared unit; add '%s' to the table in "
-                         "render/shader_units.h first.\n",
+                         "shaders/units.h first.\n",
                          argv[i], stem.c_str());
             return 1;
         }

@@ -1,0 +1,56 @@
+// Drawing a scene program on its own, outside the frame pipeline: a target with the scene
+// target's two attachments and parameter settings applied by uniform name. Needs a current GL
+// context; no test framework, so the benchmark and the stills use it too.
+#pragma once
+
+#include "gl/gl.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ShaderPass;
+
+// Colour (RGBA32F) on draw buffer 0 and depth (R32F) on draw buffer 1, as the scene programs
+// write them into render target 0.
+struct SceneTarget {
+    int32_t width;
+    int32_t height;
+    GLuint framebuffer = 0;
+    GLuint color = 0;
+    GLuint depth = 0;
+
+    SceneTarget(int32_t w, int32_t h) : width(w), height(h) {}
+    void create();
+    void bind() const;
+    std::vector<std::array<float, 4>> readColor() const;  // rows bottom-up
+    std::vector<float> readDepth() const;                 // rows bottom-up
+    void release();
+};
+
+// A parameter by its GLSL name; bools take value[0] != 0, the others as many components as
+// their type has.
+struct Setting {
+    std::string_view name;
+    std::array<float, 4> value;
+};
+using Settings = std::vector<Setting>;
+
+// The base settings followed by more, which win over them.
+inline Settings overridden(Settings base, std::initializer_list<Setting> more) {
+    base.insert(base.end(), more);
+    return base;
+}
+
+// Sets every parameter of the current program to 0, then the settings in order (a later one
+// wins), so a draw does not depend on the draws before it. Answers the names the program has no
+// active uniform for.
+std::vector<std::string> applySettings(GLuint program, std::span<const Setting> settings);
+
+// Binds the target, makes the pass current, applies the settings and draws without demo time,
+// so nothing but the settings moves the picture. Answers the names applySettings could not set.
+std::vector<std::string> drawScene(const ShaderPass& pass, const SceneTarget& target, std::span<const Setting> settings);

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The Windows builds, from the native build's tests.
+#   win32_wine_test.sh build <source dir> <native build dir> <i686|x86_64> <build dir>
+#       cross-builds the engine, demo.exe and the smoke program with MinGW-w64 and checks that
+#       demo.exe is a Windows executable of that architecture
+#   win32_wine_test.sh prefix <wine prefix>
+#       makes the wine prefix the runs share (the first start of wine takes a minute)
+#   win32_wine_test.sh smoke <wine prefix> <win32_smoke.exe> <screen WxH> [null-audio-device]
+#       runs the smoke program under wine64 on a private virtual X display of that size (one
+#       larger than 1280 x 720 has no such mode to switch to); it presses Escape itself. Wine finds no audio device on a machine without a sound card, so the smoke program
+#       takes the silent fallback; with null-audio-device alsa-lib offers its null output as the
+#       default device and waveOut plays into it.
+#   win32_wine_test.sh demo <wine prefix> <demo.exe>
+#       runs the real demo there, presses Escape after a few seconds, expects exit code 0
+#   win32_wine_test.sh old-gl <wine prefix> <demo.exe>
+#       runs the demo on a GL capped below 4.3: expects the failure in a message box (closed
+#       with Enter) and on stderr, and a non-zero exit
+# Only the 64-bit build runs: this machine's kernel cannot run 32-bit code.
+set -u
+mode=$1
+shift
+
+wine_loader=/usr/lib/wine/wine64
+for tool in "$wine_loader" Xvfb xdotool file; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run bash scripts/setup_windows.sh"; exit 1; }
+done
+
+if [ "$mode" = build ]; then
+  source_dir=$1 native=$2 arch=$3 out=$4
+  command -v "$arch-w64-mingw32-g++-posix" >/dev/null || { echo "missing the MinGW-w64 compiler: run bash scripts/setup_windows.sh"; exit 1; }
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  start=$(date +%s)
+  cmake -S "$source_dir" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-$arch.cmake" -DDEMO_HOST_TOOLS="$native" "${launcher[@]}" \
+        >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
+  cmake --build "$out" || exit 1
+  echo "cross build ($arch) took $(( $(date +%s) - start )) s"
+  for exe in "$out/host/demo.exe" "$out/tests/win32_smoke.exe"; do
+    description=$(file -b "$exe")
+    echo "$(basename "$exe"): $(stat -c %s "$exe") bytes, $description"
+    case $arch in
+      i686) expected="PE32 executable (console) Intel 80386" ;;
+      x86_64) expected="PE32+ executable (console) x86-64" ;;
+    esac
+    grep -qF "$expected" <<<"$description" || { echo "expected: $expected"; exit 1; }
+  done
+  # Everything is linked in: the only DLLs named are the system's own.
+  imports=$("$arch-w64-mingw32-objdump" -p "$out/host/demo.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+  echo "demo.exe imports: $(echo $imports)"
+  for dll in $imports; do
+    case $dll in
+      kernel32.dll|user32.dll|gdi32.dll|opengl32.dll|winmm.dll|msvcrt.dll|advapi32.dll|api-ms-win-*) ;;
+      *) echo "demo.exe needs $dll beside it; it should be linked in"; exit 1 ;;
+    esac
+  done
+  exit 0
+fi
+
+export WINEPREFIX=$1
+export WINELOADER=$wine_loader
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install .NET or a browser engine
+
+if [ "$mode" = prefix ]; then
+  start=$(date +%s)
+  "$wine_loader" wineboot.exe --init >/dev/null 2>&1
+  status=$?
+  wineserver -w
+  echo "wine prefix made in $(( $(date +%s) - start )) s (exit code $status)"
+  exit $status
+fi
+
+exe=$2
+screen=1280x720
+[ "$mode" = smoke ] && screen=$3
+if [ "${4:-}" = null-audio-device ]; then
+  home=$(mktemp -d)
+  printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$home/.asoundrc"
+  export HOME=$home
+fi
+display=""
+for n in $(seq 150 199); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number"; exit 1; }
+log=$(mktemp)
+Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+cleanup() {
+  [ -n "${run_pid:-}" ] && kill -9 "$run_pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  rm -f "$log"
+  [ -n "${home:-}" ] && rm -rf "$home"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display
+
+# alsa-lib's complaints about the missing sound card are not ours.
+show_log() { grep -v '^ALSA lib' "$log"; }
+
+# Waits up to $1 tenths of a second for the run to end; answers its exit code, or 124.
+wait_for_exit() {
+  for _ in $(seq "$1"); do
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$run_pid" 2>/dev/null; then return 124; fi
+  wait "$run_pid"
+}
+
+[ "$mode" = old-gl ] && export MESA_GL_VERSION_OVERRIDE=4.2COMPAT
+start=$(date +%s%N)
+"$wine_loader" "$exe" >"$log" 2>&1 &
+run_pid=$!
+
+if [ "$mode" = old-gl ]; then
+  box=""
+  for _ in $(seq 600); do
+    box=$(xdotool search --onlyvisible --name '^demo$' 2>/dev/null | head -n 1)
+    [ -n "$box" ] && break
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$box" ] || { echo "no message box came up"; show_log; exit 1; }
+  sleep 1
+  kill -0 "$run_pid" 2>/dev/null || { echo "the demo did not wait for the message box to be closed"; show_log; exit 1; }
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key Return
+  wait_for_exit 200
+  status=$?
+  show_log
+  [ "$status" -eq 124 ] && { echo "the demo was still running 20 s after the message box was closed"; exit 1; }
+  [ "$status" -ne 0 ] || { echo "the demo exited with 0 although it could not run"; exit 1; }
+  grep -q "OpenGL 4.3" "$log" || { echo "stderr does not mention OpenGL 4.3"; exit 1; }
+  run_pid=""
+  echo "the demo showed the failure in a message box and on stderr and exited with $status"
+  exit 0
+fi
+
+if [ "$mode" = smoke ]; then
+  wait_for_exit 1200
+  status=$?
+  run_pid=""
+  show_log
+  [ "$status" -eq 124 ] && { echo "the smoke program was still running after 120 s"; exit 1; }
+  echo "the smoke program exited with $status after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+  exit "$status"
+fi
+
+# The demo: wait for its window, let it load (5 s at least) and play for a while, press Escape.
+window=""
+for _ in $(seq 600); do
+  window=$(xdotool search --onlyvisible --classname 'demo.exe' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  kill -0 "$run_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  echo "the demo opened no window"; show_log; exit 1
+fi
+echo "window after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+sleep 8
+xdotool windowfocus --sync "$window" 2>/dev/null
+pressed=$(date +%s%N)
+xdotool key Escape
+wait_for_exit 200
+status=$?
+show_log
+if [ "$status" -eq 124 ]; then echo "the demo was still running 20 s after Escape"; exit 1; fi
+run_pid=""
+echo "the demo exited with $status $(( ($(date +%s%N) - pressed) / 1000000 )) ms after Escape"
+exit "$status"
