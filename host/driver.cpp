@@ -10,7 +10,6 @@
 #include "audio/music.h"
 #include "audio/playback.h"
 #include "gl/gl.h"
-#include "host/frame_pipeline_stand_in.h"
 #include "host/gl_check.h"
 #include "host/graphics.h"
 #include "host/input.h"
@@ -41,8 +40,8 @@ struct Run {
     audio::Music music;                // decoded whole before anything is drawn
     audio::Playback playback;          // the music's device, or the silent clock
     bool playbackOpen = false;         // openPlayback was called
-    ShaderPass irradiancePass{irradianceSource(), 0, nullptr, "irradiance"};  // lighting filters
-    ShaderPass prefilterPass{prefilterSource(), 0, nullptr, "prefilter"};
+    ShaderPass irradiancePass = makeIrradiancePass();  // the lighting filters
+    ShaderPass prefilterPass = makePrefilterPass();
     BrdfLut brdfLut;
     float progress = 0.0f;             // the loading bar's fill; only grows
     int64_t startStamp = 0;            // platform milliseconds when loading began
@@ -88,15 +87,25 @@ bool compilePostPassCreateTarget(int32_t pass) {
     return true;
 }
 
+// Long lighting work looks at input between its tiles, faces and levels and stops on Escape; the
+// early exit follows at the step's pump.
+IblSettings lightingSettings() {
+    IblSettings settings = run.settings->ibl;
+    settings.work.keepGoing = {[](void*) { return input::glance(); }, nullptr};
+    return settings;
+}
+
 bool setUpLighting(int32_t) {
-    run.brdfLut.create();
+    run.error.clear();
+    if (!run.brdfLut.create(run.error, lightingSettings()) && !run.error.empty()) return false;
     return compile(run.irradiancePass) && compile(run.prefilterPass);
 }
 
-// Stopped early by Escape, it leaves the probe unfinished; the early exit follows at the pump.
 bool precomputeProbe(int32_t scene) {
-    if (probes[scene].hasSky()) probes[scene].precompute(run.irradiancePass, run.prefilterPass, &input::glance);
-    return true;
+    if (!probes[scene].hasSky()) return true;
+    run.error.clear();
+    return probes[scene].precompute(run.irradiancePass, run.prefilterPass, run.error, lightingSettings()) ||
+           run.error.empty();  // stopped by Escape: not a failure
 }
 
 bool uploadOverlayImage(int32_t image) {
@@ -201,10 +210,10 @@ void shutDown() {
     run.prefilterPass.release();
 }
 
-// On every way out, right before the process ends: the render targets are destroyed, last first;
-// then the audio device and the window close, which gives the display its mode back.
+// On every way out, right before the process ends: the audio device and the window close, which
+// gives the display its mode back, and the music is freed. (The render targets keep their texture
+// names in themselves, so destroying them frees nothing.)
 void endRun() {
-    for (int32_t i = count(renderTargets) - 1; i >= 0; --i) renderTargets[i].destroy();
     if (run.playbackOpen) audio::closePlayback(run.playback);
     audio::releaseMusic(run.music);
     platform::close();

@@ -2,6 +2,8 @@
 // thread.
 #pragma once
 
+#include "host/frame_pipeline_stand_in.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct DemoSettings {
     int32_t height = 720;
     bool changeDisplayMode = true;                // ask the display for width × height
     int32_t minimumLoadingMilliseconds = 5000;    // the music never starts earlier after start-up
+    IblSettings ibl;                              // sizes and sample counts of the lighting precompute
     std::vector<StepTime>* stepTimes = nullptr;   // when set, receives the time of every piece of loading
     std::vector<PlayedFrame>* playedFrames = nullptr;  // when set, receives every frame of the play loop
 };

@@ -12,17 +12,17 @@ constexpr int32_t SceneIndexLocation = 1;  // int, only in the placeholder
 #define PLACEHOLDER ShaderPass(placeholderText(), 0, nullptr, PlaceholderName)
 }  // namespace
 
-ShaderPass postPasses[PostPassCount] = {
+std::array<ShaderPass, PostPassCount> postPasses = {
     PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER,
     PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER,
     PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER,
     PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER, PLACEHOLDER};
-ShaderPass scenePasses[ScenePassCount] = {PLACEHOLDER, PLACEHOLDER, PLACEHOLDER};
-EnvironmentProbe probes[ScenePassCount] = {EnvironmentProbe("sky"), EnvironmentProbe(nullptr), EnvironmentProbe("sky")};
-RenderTarget renderTargets[PostPassCount];
+ShaderPass scenePasses[SceneCount] = {PLACEHOLDER, PLACEHOLDER, PLACEHOLDER};
+EnvironmentProbe probes[SceneCount] = {EnvironmentProbe("sky"), EnvironmentProbe(nullptr), EnvironmentProbe("sky")};
+std::array<RenderTarget, RenderTargetCount> renderTargets;
 
-const char* irradianceSource() { return placeholderText(); }
-const char* prefilterSource() { return placeholderText(); }
+ShaderPass makeIrradiancePass() { return PLACEHOLDER; }
+ShaderPass makePrefilterPass() { return PLACEHOLDER; }
 
 void drawFrame(int32_t scene, int32_t t, int32_t tOutput) {
     (void)t;

@@ -1,16 +1,29 @@
-// STAND-IN for the render engine's program-wide objects and drawFrame, with their names and
-// call forms, until the engine lands: every scene and post pass is the placeholder picture, and
-// targets, probes and the BRDF table do nothing (the overlay images are the real ones). The driver is written against these
-// names; replacing this header by the engine's headers is the whole change.
+// STAND-IN for the render engine's frame pipeline and lighting (render/frame_pipeline.h,
+// render/environment_probe.h) with their names and call forms, until the engine lands: every
+// scene and post pass is the placeholder picture, and targets, probes and the BRDF table draw
+// nothing. Replacing this header by the engine's is the whole change.
 #pragma once
 
 #include "render/overlay_images.h"
 #include "render/shader_pass.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
 
-// Answers whether long work should go on; called between pieces of it.
-using KeepGoing = bool (*)();
+struct KeepGoing {
+    bool (*function)(void* context) = nullptr;  // null: always go on
+    void* context = nullptr;
+    bool operator()() const { return function == nullptr || function(context); }
+};
+
+struct TiledWork {
+    KeepGoing keepGoing;
+};
+
+struct IblSettings {
+    TiledWork work;
+};
 
 struct RenderTarget {
     int32_t width = 0;  // pixels, as created
@@ -20,33 +33,34 @@ struct RenderTarget {
         height = fullHeight;
     }
     void release() {}
-    void destroy() {}
 };
 
 struct EnvironmentProbe {
     const char* skySource;
     constexpr explicit EnvironmentProbe(const char* sky) : skySource(sky) {}
     bool hasSky() const { return skySource != nullptr; }
-    bool precompute(const ShaderPass&, const ShaderPass&, KeepGoing keepGoing) { return keepGoing(); }
+    bool precompute(const ShaderPass&, const ShaderPass&, std::string&, const IblSettings& settings = {}) {
+        return settings.work.keepGoing();
+    }
     void bind() const {}
     void release() {}
 };
 
 struct BrdfLut {
     uint32_t texture = 0;
-    void create() {}
+    bool create(std::string&, const IblSettings& = {}) { return true; }
 };
 
 constexpr int32_t PostPassCount = 26;
-constexpr int32_t ScenePassCount = 3;
+constexpr int32_t RenderTargetCount = 26;
+constexpr int32_t SceneCount = 3;
 
-extern ShaderPass postPasses[PostPassCount];
-extern ShaderPass scenePasses[ScenePassCount];
-extern EnvironmentProbe probes[ScenePassCount];
-extern RenderTarget renderTargets[PostPassCount];
+extern std::array<ShaderPass, PostPassCount> postPasses;
+extern ShaderPass scenePasses[SceneCount];
+extern EnvironmentProbe probes[SceneCount];
+extern std::array<RenderTarget, RenderTargetCount> renderTargets;
 
-// The filters of the lighting precompute.
-const char* irradianceSource();
-const char* prefilterSource();
+ShaderPass makeIrradiancePass();
+ShaderPass makePrefilterPass();
 
 void drawFrame(int32_t scene, int32_t t, int32_t tOutput);
