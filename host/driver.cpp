@@ -165,21 +165,25 @@ Outcome load() {
 
 // [SECTION] Warm-up, pause, shutdown, final clean-up -----------------------------------------------
 
-// Every scene through the whole pipeline, each frame followed by a bar frame. An Escape seen on
-// the way ends the warm-up early; the play loop's first pump then ends the show.
+// Every scene through the whole pipeline, each frame followed by a bar frame. The frame is drawn
+// pass by pass with a look at input after each (a full-size frame takes seconds on a software
+// renderer); an Escape seen ends the warm-up early and the play loop's first pump then ends the
+// show.
 void warmUp() {
     gl_check::setStage("warm-up");
     for (int32_t round = 0; round < WarmUpRounds; ++round) {
         for (int32_t scene = 0; scene < count(scenePasses); ++scene) {
-            if (input::escapePending()) return;
             const int64_t begun = platform::nowMilliseconds();
-            drawFrame(scene, -1, 0);
+            for (int32_t step = 0; step < FrameStepCount; ++step) {
+                if (!input::glance()) return;
+                drawFrameStep(scene, step, -1, 0);
+            }
             platform::present();
             barStep(1);
-            input::glance();
             recordTime("warm-up frame", round * count(scenePasses) + scene, begun);
         }
     }
+    input::glance();
 }
 
 // Pads loading to the minimum from the start stamp, in slices that keep looking at input; a

@@ -25,7 +25,12 @@ ShaderPass makeIrradiancePass() { return PLACEHOLDER; }
 ShaderPass makePrefilterPass() { return PLACEHOLDER; }
 
 void drawFrame(int32_t scene, int32_t t, int32_t tOutput) {
+    for (int32_t step = 0; step < FrameStepCount; ++step) drawFrameStep(scene, step, t, tOutput);
+}
+
+void drawFrameStep(int32_t scene, int32_t step, int32_t t, int32_t tOutput) {
     (void)t;
+    if (step != FrameStepCount - 1) return;
     const RenderTarget& screen = renderTargets[0];
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, screen.width, screen.height);

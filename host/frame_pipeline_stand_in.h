@@ -63,4 +63,7 @@ extern std::array<RenderTarget, RenderTargetCount> renderTargets;
 ShaderPass makeIrradiancePass();
 ShaderPass makePrefilterPass();
 
+constexpr int32_t FrameStepCount = 27;
+
 void drawFrame(int32_t scene, int32_t t, int32_t tOutput);
+void drawFrameStep(int32_t scene, int32_t step, int32_t t, int32_t tOutput);

@@ -172,20 +172,22 @@ TEST(Driver, AWholeShowLoadsWarmsUpPausesPlaysEveryRowInOrderAndEnds) {
     ASSERT_GE(calls.size(), loading.size());
     EXPECT_EQ(std::vector<RecordedCall>(calls.begin(), calls.begin() + static_cast<ptrdiff_t>(loading.size())), loading);
 
-    // Warm-up: 180 frames, each followed by a bar frame and a look at input; the bar is full from
-    // the third on.
+    // Warm-up: 180 frames, each drawn while looking at input and followed by a bar frame; the bar
+    // is full from the third on.
     size_t next = loading.size();
     float progress = advanceProgress(0.0f, 38);
     for (int32_t frame = 0; frame < 180; ++frame, next += 3) {
         progress = advanceProgress(progress, 1);
         ASSERT_LT(next + 2, calls.size());
-        EXPECT_EQ(calls[next], present(NotABar)) << "warm-up frame " << frame;
-        EXPECT_EQ(calls[next + 1], present(columnsLit(progress))) << "bar after warm-up frame " << frame;
-        EXPECT_EQ(calls[next + 2], pump()) << "after warm-up frame " << frame;
+        EXPECT_EQ(calls[next], pump()) << "looks at input while drawing warm-up frame " << frame;
+        EXPECT_EQ(calls[next + 1], present(NotABar)) << "warm-up frame " << frame;
+        EXPECT_EQ(calls[next + 2], present(columnsLit(progress))) << "bar after warm-up frame " << frame;
         if (frame >= 2) {
-            EXPECT_EQ(calls[next + 1].value, Width) << "full from the third warm-up frame";
+            EXPECT_EQ(calls[next + 2].value, Width) << "full from the third warm-up frame";
         }
     }
+    ASSERT_LT(next, calls.size());
+    EXPECT_EQ(calls[next++], pump()) << "a look at input after the warm-up";
 
     // The pause up to 5000 ms after the start stamp, in slices that look at input.
     int32_t slept = 0;
