@@ -8,7 +8,8 @@
 //                  unanswered (run by name; at full size it takes minutes on a software GL):
 //                    build/bench/driver_bench --benchmark_filter=Loading/1280
 #include "host/driver.h"
-#include "host/frame_pipeline_stand_in.h"
+#include "render/frame_pipeline.h"
+#include "render/overlay_images.h"
 #include "gl/gl.h"
 #include "host/graphics.h"
 #include "platform/headless.h"
@@ -23,31 +24,43 @@
 
 namespace {
 
-// Opens the headless screen at width × height and makes what a played frame needs.
+// Opens the headless screen at width × height and makes what a played frame needs: the whole
+// pipeline, the images and the lighting maps (these at a small size: a frame reads them the
+// same way whatever their size).
+BrdfLut brdfLut;
+ShaderPass irradiancePass = makeIrradiancePass();
+ShaderPass prefilterPass = makePrefilterPass();
+
 void prepare(benchmark::State& state, int32_t width, int32_t height) {
     std::string error;
-    if (!openGraphics(width, height, false, error)) {
+    if (!openGraphics(width, height, false, error) || !loadPipeline(width, height, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    for (ShaderPass& pass : scenePasses) {
-        if (!pass.compile(error)) state.SkipWithError(error.c_str());
+    IblSettings ibl;
+    ibl.radianceSize = ibl.specularSize = 32;
+    ibl.irradianceSize = 8;
+    ibl.irradianceSamples = ibl.prefilterSamples = ibl.brdfSamples = 16;
+    ibl.brdfSize = 32;
+    if (!brdfLut.create(error, ibl) || !irradiancePass.compile(error) || !prefilterPass.compile(error)) {
+        state.SkipWithError(error.c_str());
+        return;
     }
-    for (int32_t i = 0; i < PostPassCount; ++i) {
-        if (!postPasses[i].compile(error)) state.SkipWithError(error.c_str());
-        renderTargets[i].create(width, height);
+    for (EnvironmentProbe& probe : probes) {
+        if (probe.hasSky() && !probe.precompute(irradiancePass, prefilterPass, error, ibl)) state.SkipWithError(error.c_str());
     }
     for (OverlayImage& image : overlayImages) image.upload();
     gl_call_counter::install();
 }
 
 void finish() {
-    for (ShaderPass& pass : scenePasses) pass.release();
-    for (int32_t i = 0; i < PostPassCount; ++i) {
-        postPasses[i].release();
-        renderTargets[i].release();
+    releasePipeline();
+    for (EnvironmentProbe& probe : probes) {
+        if (probe.hasSky()) probe.release();
     }
     for (OverlayImage& image : overlayImages) image.release();
+    irradiancePass.release();
+    prefilterPass.release();
     platform::close();
 }
 

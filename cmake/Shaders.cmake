@@ -49,7 +49,13 @@ function(demo_compose_shaders target)
       list(APPEND units "${PROJECT_SOURCE_DIR}/shaders/units/${u}.glsl")
     endforeach()
 
-    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${text}")
+    # Texts written by the build (from a shared text) are named relative to the build folder.
+    cmake_path(IS_PREFIX CMAKE_CURRENT_BINARY_DIR "${text}" NORMALIZE generated_text)
+    if(generated_text)
+      file(RELATIVE_PATH rel "${CMAKE_CURRENT_BINARY_DIR}" "${text}")
+    else()
+      file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${text}")
+    endif()
     set(out "${CMAKE_CURRENT_BINARY_DIR}/composed/${rel}")
     get_filename_component(out_dir "${out}" DIRECTORY)
 

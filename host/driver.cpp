@@ -16,6 +16,7 @@
 #include "host/loading_bar.h"
 #include "host/play_loop.h"
 #include "platform/platform.h"
+#include "render/overlay_images.h"
 #include "embedded/demo_music.h"
 
 #include <cstdio>

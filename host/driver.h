@@ -2,7 +2,7 @@
 // thread.
 #pragma once
 
-#include "host/frame_pipeline_stand_in.h"
+#include "render/frame_pipeline.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,8 +2,9 @@
 // it pumps, presents and sleeps, what each present shows, and how Escape ends it in each phase.
 // The virtual audio device is driven fast, so a whole show takes a few dozen frames.
 #include "host/driver.h"
-#include "host/frame_pipeline_stand_in.h"
+#include "render/frame_pipeline.h"
 #include "host/gl_check.h"
+#include "gl/gl.h"
 #include "host/loading_bar.h"
 #include "host/scene_schedule.h"
 #include "platform/headless.h"
@@ -50,16 +51,21 @@ namespace {
 using platform::headless::Call;
 using platform::headless::RecordedCall;
 
-constexpr int32_t Width = 64;
-constexpr int32_t Height = 36;
+// The smallest picture whose bloom pyramid keeps a pixel at its coarsest level (shift 7).
+constexpr int32_t Width = 256;
+constexpr int32_t Height = 144;
 constexpr int32_t NotABar = -1;  // a present that shows something besides the bar
 
 RecordedCall pump(bool goOn = true) { return {Call::Pump, goOn ? 1 : 0}; }
 RecordedCall present(int32_t barColumns) { return {Call::Present, barColumns}; }
 
-// A present shows the bar when every pixel is black or white and nothing outside the bar's rows
-// is lit; the note is then the number of lit columns, else NotABar.
+// A present shows the bar when the loading bar's program drew it; the note is then the number of
+// lit columns, or NotABar when its pixels are not a bar (anything but black and white, or lit
+// outside the bar's rows). A frame of the show is NotABar.
 int32_t barColumnsShown(const platform::headless::Frame& frame) {
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    if (static_cast<uint32_t>(current) != loadingBar.program) return NotABar;
     int32_t columns = 0;
     for (int32_t y = 0; y < frame.height; ++y) {
         // The bar's rows: |0.5 − pos.y| < 0.05.
@@ -76,6 +82,20 @@ int32_t barColumnsShown(const platform::headless::Frame& frame) {
 }
 
 // Columns the bar lights at progress p, the way the fragment program decides it.
+// The lighting precompute at a size a software renderer does in a moment.
+IblSettings smallIbl() {
+    IblSettings s;
+    s.radianceSize = 16;
+    s.irradianceSize = 8;
+    s.specularSize = 16;
+    s.specularLevels = 2;
+    s.irradianceSamples = 16;
+    s.prefilterSamples = 16;
+    s.brdfSize = 16;
+    s.brdfSamples = 16;
+    return s;
+}
+
 int32_t columnsLit(float progress) {
     int32_t columns = 0;
     for (int32_t x = 0; x < Width; ++x) {
@@ -116,6 +136,7 @@ ShowRun runShow(int64_t escapeAfterPresent, uint32_t framesPerPresent = 88200) {
     settings.width = Width;
     settings.height = Height;
     settings.changeDisplayMode = false;
+    settings.ibl = smallIbl();
     settings.playedFrames = &run.frames;
     run.exitCode = runDemo(settings);
     run.calls = platform::headless::recordedCalls();
@@ -248,6 +269,7 @@ TEST(Driver, APlayedFrameAllocatesNothingAndCreatesNoGlObject) {
     settings.width = Width;
     settings.height = Height;
     settings.changeDisplayMode = false;
+    settings.ibl = smallIbl();
     settings.minimumLoadingMilliseconds = 0;
     EXPECT_EQ(runDemo(settings), 0);
     platform::headless::stopRecording();

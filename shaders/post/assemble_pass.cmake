@@ -1,0 +1,36 @@
+# Writes the own text of one post pass from shared pieces: the pass's #define lines, then each
+# piece opened by "#line 1" so compiler messages keep the piece's own line numbers.
+# cmake -DOUTPUT=<file> -DDEFINES="NAME=value|NAME=value" -DPIECES="<file>|<file>" -P assemble_pass.cmake
+if(NOT OUTPUT OR NOT PIECES)
+  message(FATAL_ERROR "assemble_pass.cmake: give OUTPUT and PIECES, e.g. -DOUTPUT=out.frag -DPIECES=a.glsl|b.frag")
+endif()
+string(REPLACE "|" ";" pieces "${PIECES}")
+string(REPLACE "|" ";" defines "${DEFINES}")
+
+set(names "")
+foreach(piece IN LISTS pieces)
+  get_filename_component(name "${piece}" NAME)
+  list(APPEND names "${name}")
+endforeach()
+list(JOIN names ", " names)
+set(text "// Generated from ${names} (shaders/post); edit those, not this file.\n")
+foreach(define IN LISTS defines)
+  string(FIND "${define}" "=" eq)
+  string(SUBSTRING "${define}" 0 ${eq} name)
+  math(EXPR rest "${eq} + 1")
+  string(SUBSTRING "${define}" ${rest} -1 value)
+  string(APPEND text "#define ${name} ${value}\n")
+endforeach()
+foreach(piece IN LISTS pieces)
+  file(READ "${piece}" body)
+  string(APPEND text "#line 1\n${body}")
+endforeach()
+
+# Unchanged texts keep their time stamp, so an edit to one piece rebuilds only its users.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${text}")

@@ -1,0 +1,17 @@
+// copy: the scene's colour and depth, copied into a target whose depth texture has a half-size
+// mip level; the target rebuilds that level after the draw, and the occlusion reads it.
+
+layout(location = 0) uniform vec2 res;     // pixels
+layout(location = 67) uniform float time;  // beats
+vec2 tc = gl_FragCoord.xy / res;
+
+layout(binding = 25) uniform sampler2D color;  // vec3, the scene
+layout(binding = 26) uniform sampler2D depth;  // float, ray parameter along the unit view direction
+
+layout(location = 0) out vec3 out_color;
+layout(location = 1) out float out_depth;
+
+void main() {
+    out_color = texture(color, tc, 0.).rgb;
+    out_depth = textureLod(depth, tc, 0.).r;
+}

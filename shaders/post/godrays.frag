@@ -1,0 +1,33 @@
+// godrays: light streaks. Each pixel gathers 30 samples on the line towards the point halfway to
+// post_godray_origin_qx_vec2 (or along post_godray_dir_qx_vec2 when parallel), each weighted
+// 29/30 of the one before, shapes them by the gamma and adds their average times the intensity.
+
+layout(binding = 48) uniform sampler2D color;  // vec3
+
+layout(location = 0) out vec3 out_color;
+
+const int iterations = 30;
+
+// The first `count` of the samples (all of them, or none).
+vec3 godRays(int count) {
+    vec2 position = tc / 2;
+    vec2 move = post_godray_parallel_qx_bool ? post_godray_dir_qx_vec2 : post_godray_origin_qx_vec2 / 2 - position;
+    vec2 offset = position;
+    float multiplier = 1;
+    vec3 sum = vec3(0);
+    for (int i = 0; i < count; ++i) {
+        vec3 s = textureLod(color, position + offset, 0.).rgb;
+        sum += multiplier * pow(s, vec3(post_godray_gamma_qx_float));
+        multiplier *= 1 - 1. / iterations;
+        offset += move / iterations;
+    }
+    return count > 0 ? sum / iterations * post_godray_intesity_qx_float : vec3(0);
+}
+
+void main() {
+    out_color = textureLod(color, tc, 0.).rgb;
+    // Disabled or at intensity 0 the streaks are invisible: take no samples. A loop bound, unlike
+    // a branch, also saves the work on rasterisers that run both sides of a branch (llvmpipe).
+    bool shown = !post_disable_godrays_qx_bool && post_godray_intesity_qx_float != 0;
+    out_color += godRays(shown ? iterations : 0);
+}
