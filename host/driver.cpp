@@ -1,58 +1,258 @@
+// The program driver.
+//
+// [SECTION] The run's state
+// [SECTION] Loading: the table of steps
+// [SECTION] Warm-up, pause, shutdown, final clean-up
+// [SECTION] runDemo
 #include "host/driver.h"
 
 #include "audio/clock.h"
 #include "audio/music.h"
 #include "audio/playback.h"
 #include "gl/gl.h"
+#include "host/gl_check.h"
 #include "host/graphics.h"
+#include "host/input.h"
 #include "host/loading_bar.h"
-#include "host/placeholder_frame.h"
 #include "host/play_loop.h"
 #include "platform/platform.h"
+#include "render/overlay_images.h"
 #include "embedded/demo_music.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
+// The program-wide render objects are constructed before the driver runs, in this order: the 26
+// post passes, the 3 scene passes, the 3 environment probes, the 4 overlay images, the 26 render
+// targets (render/) and the LoadingBar (host/loading_bar.cpp). Their constructors only store
+// their parameters, so the order across files does not matter and no GL call happens before
+// the context exists.
+
 namespace {
+
+// [SECTION] The run's state --------------------------------------------------------------------
+
+constexpr int32_t WarmUpRounds = 60;            // each round draws scene 0, 1 and 2 once
+constexpr int32_t PauseSliceMilliseconds = 50;  // the pause looks at input this often
+
+struct Run {
+    const DemoSettings* settings = nullptr;
+    audio::Music music;                // decoded whole before anything is drawn
+    audio::Playback playback;          // the music's device, or the silent clock
+    bool playbackOpen = false;         // openPlayback was called
+    ShaderPass irradiancePass = makeIrradiancePass();  // the lighting filters
+    ShaderPass prefilterPass = makePrefilterPass();
+    BrdfLut brdfLut;
+    float progress = 0.0f;             // the loading bar's fill; only grows
+    int64_t startStamp = 0;            // platform milliseconds when loading began
+    std::string error;                 // what failed, for the one sentence on stderr
+};
+
+Run run;
 
 int reportFailure(const char* step, const std::string& detail) {
     platform::reportFailure(std::string("demo: ") + step + " failed: " + detail);
     return 1;
 }
 
-constexpr int32_t MinimumLoadingMilliseconds = 5000;  // the music never starts earlier
-constexpr float LoadingStep = 1.0f / 41.0f;           // bar growth per loading step
+// Progress grows by `steps`, then the bar is drawn at it.
+void barStep(int32_t steps) {
+    run.progress = advanceProgress(run.progress, steps);
+    drawLoadingBar(run.progress, run.settings->width, run.settings->height);
+}
 
-void showLoadingBar(const ShaderPass& bar, float progress) {
+void bindScreen() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, ScreenWidth, ScreenHeight);
-    drawLoadingBar(bar, progress);
+    glViewport(0, 0, run.settings->width, run.settings->height);
 }
 
-// The one seam between the play loop and the pictures; becomes drawFrame(scene, t, t) of the
-// frame pipeline.
-void drawShowFrame(const ShaderPass& placeholder, int32_t scene, int32_t t) {
-    drawPlaceholderFrame(placeholder, scene, t);
+bool compile(ShaderPass& pass) {
+    if (!pass.compile(run.error)) return false;
+    gl_check::nameProgram(pass.program, pass.name);
+    return true;
 }
+
+// [SECTION] Loading: the table of steps ---------------------------------------------------------
+
+// The work of one loading step for one index; false when it failed (run.error says why).
+using StepWork = bool (*)(int32_t index);
+
+bool compileLoadingBar(int32_t) { return compile(loadingBar); }
+
+bool compileScenePass(int32_t scene) { return compile(scenePasses[scene]); }
+
+bool compilePostPassCreateTarget(int32_t pass) {
+    if (!compile(postPasses[pass])) return false;
+    renderTargets[pass].create(run.settings->width, run.settings->height);
+    return true;
+}
+
+// Long lighting work looks at input between its tiles, faces and levels and stops on Escape; the
+// early exit follows at the step's pump.
+IblSettings lightingSettings() {
+    IblSettings settings = run.settings->ibl;
+    settings.work.keepGoing = {[](void*) { return input::glance(); }, nullptr};
+    return settings;
+}
+
+bool setUpLighting(int32_t) {
+    run.error.clear();
+    if (!run.brdfLut.create(run.error, lightingSettings()) && !run.error.empty()) return false;
+    return compile(run.irradiancePass) && compile(run.prefilterPass);
+}
+
+bool precomputeProbe(int32_t scene) {
+    if (!probes[scene].hasSky()) return true;
+    run.error.clear();
+    return probes[scene].precompute(run.irradiancePass, run.prefilterPass, run.error, lightingSettings()) ||
+           run.error.empty();  // stopped by Escape: not a failure
+}
+
+bool uploadOverlayImage(int32_t image) {
+    overlayImages[image].upload();
+    return true;
+}
+
+struct LoadingStep {
+    const char* what;     // names the step in timings and GL check reports
+    int32_t count;        // the work runs for index 0 … count − 1, each followed by the rest of the row
+    StepWork work;
+    bool pumps;           // pump messages after the work: Escape takes the early exit
+    bool rebindsScreen;   // then bind the default framebuffer and the full viewport
+    int32_t barSteps;     // then the progress grows by this many steps and the bar is drawn
+};
+
+constexpr int32_t count(const auto& table) { return static_cast<int32_t>(std::size(table)); }
+
+const LoadingStep LoadingSteps[] = {
+    //  what                                          count                   work                         pumps  rebinds bar
+    {"compile the loading bar",                       1,                      compileLoadingBar,           true,  false,  0},
+    {"compile scene pass",                            count(scenePasses),     compileScenePass,            true,  false,  1},
+    {"compile post pass and create render target",    count(postPasses),      compilePostPassCreateTarget, true,  true,   1},
+    {"create the BRDF table and compile the filters", 1,                      setUpLighting,               true,  true,   2},
+    {"precompute environment probe",                  count(probes),          precomputeProbe,             true,  true,   1},
+    {"upload overlay image",                          count(overlayImages),   uploadOverlayImage,          false, false,  1},
+};
+
+enum class Outcome {
+    GoOn,
+    Escape,   // a pump reported Escape: the early exit
+    Failure,  // run.error says what failed
+};
+
+void recordTime(const char* what, int32_t index, int64_t since) {
+    if (run.settings->stepTimes) run.settings->stepTimes->push_back({what, index, platform::nowMilliseconds() - since});
+}
+
+Outcome load() {
+    for (const LoadingStep& step : LoadingSteps) {
+        for (int32_t i = 0; i < step.count; ++i) {
+            const int64_t begun = platform::nowMilliseconds();
+            gl_check::setStage(step.what, i);
+            if (!step.work(i)) return Outcome::Failure;
+            if (step.pumps) {
+                if (!input::pump()) return Outcome::Escape;
+            } else {
+                input::glance();  // Escape waits for the play loop's first pump
+            }
+            if (step.rebindsScreen) bindScreen();
+            barStep(step.barSteps);
+            recordTime(step.what, i, begun);
+        }
+    }
+    return Outcome::GoOn;
+}
+
+// [SECTION] Warm-up, pause, shutdown, final clean-up -----------------------------------------------
+
+// Every scene through the whole pipeline, each frame followed by a bar frame. The frame is drawn
+// pass by pass with a look at input after each (a full-size frame takes seconds on a software
+// renderer); an Escape seen ends the warm-up early and the play loop's first pump then ends the
+// show.
+void warmUp() {
+    gl_check::setStage("warm-up");
+    for (int32_t round = 0; round < WarmUpRounds; ++round) {
+        for (int32_t scene = 0; scene < count(scenePasses); ++scene) {
+            const int64_t begun = platform::nowMilliseconds();
+            for (int32_t step = 0; step < FrameStepCount; ++step) {
+                if (!input::glance()) return;
+                drawFrameStep(scene, step, -1, 0);
+            }
+            platform::present();
+            barStep(1);
+            recordTime("warm-up frame", round * count(scenePasses) + scene, begun);
+        }
+    }
+    input::glance();
+}
+
+// Pads loading to the minimum from the start stamp, in slices that keep looking at input; a
+// longer loading is not prolonged, and an Escape seen ends the pause early.
+void pause() {
+    const int64_t begun = platform::nowMilliseconds();
+    for (;;) {
+        const int64_t remaining = run.settings->minimumLoadingMilliseconds - (platform::nowMilliseconds() - run.startStamp);
+        if (remaining <= 0 || input::escapePending()) break;
+        platform::sleep(static_cast<int32_t>(remaining < PauseSliceMilliseconds ? remaining : PauseSliceMilliseconds));
+        input::glance();
+    }
+    recordTime("pause", 0, begun);
+}
+
+void shutDown() {
+    gl_check::setStage("shutdown");
+    for (int32_t i = 0; i < count(scenePasses); ++i) {
+        scenePasses[i].release();
+        if (probes[i].hasSky()) probes[i].release();
+    }
+    for (int32_t i = 0; i < count(postPasses); ++i) {
+        postPasses[i].release();
+        renderTargets[i].release();
+    }
+    for (OverlayImage& image : overlayImages) image.release();
+    run.irradiancePass.release();
+    run.prefilterPass.release();
+}
+
+// On every way out, right before the process ends: the audio device and the window close, which
+// gives the display its mode back, and the music is freed. (The render targets keep their texture
+// names in themselves, so destroying them frees nothing.)
+void endRun() {
+    if (run.playbackOpen) audio::closePlayback(run.playback);
+    audio::releaseMusic(run.music);
+    platform::close();
+    run = Run{};
+}
+
+struct EndRunOnEveryWayOut {
+    ~EndRunOnEveryWayOut() { endRun(); }
+};
 
 }  // namespace
 
-int runDemo() {
-    ShaderPass loadingBar = makeLoadingBar();
-    ShaderPass placeholder = makePlaceholderFrame();
+// [SECTION] runDemo ----------------------------------------------------------------------------------
 
+int runDemo(const DemoSettings& settings) {
+    run = Run{};
+    run.settings = &settings;
+    input::reset();
+    const EndRunOnEveryWayOut endRunOnEveryWayOut;
+
+    // Start-up.
     std::string error;
-    if (!openGraphics(ScreenWidth, ScreenHeight, true, error)) return reportFailure("opening the window", error);
+    if (!openGraphics(settings.width, settings.height, settings.changeDisplayMode, error)) {
+        return reportFailure("opening the window", error);
+    }
+    if (gl_check::requested()) gl_check::install();
 
     // The whole music is decoded before anything is drawn.
-    audio::Music music;
-    if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {
+    if (!audio::decodeMusic(content::music.data, content::music.size, run.music, error)) {
         return reportFailure("decoding the music", error);
     }
     // The clock stops where the music ends; a shorter piece would leave the show hanging on its
     // last frame.
-    const int32_t musicEnd = audio::milliBeatsFromFrames(static_cast<uint32_t>(music.frameCount), music.sampleRate);
+    const int32_t musicEnd = audio::milliBeatsFromFrames(static_cast<uint32_t>(run.music.frameCount), run.music.sampleRate);
     if (!clockReachesTheEnd(musicEnd)) {
         char detail[160];
         std::snprintf(detail, sizeof detail,
@@ -61,37 +261,36 @@ int runDemo() {
                       musicEnd / 1000.0, ShowEndClock / 1000.0, RequiredMusicBeats);
         return reportFailure("checking the music", detail);
     }
-    audio::Playback playback;
     std::string warning;
-    if (!audio::openPlayback(playback, music, warning)) std::fprintf(stderr, "demo: %s\n", warning.c_str());
-    if (!platform::pumpMessages()) return 0;
+    if (!audio::openPlayback(run.playback, run.music, warning)) std::fprintf(stderr, "demo: %s\n", warning.c_str());
+    run.playbackOpen = true;
+    if (!input::pump()) return 0;
 
-    const int64_t startStamp = platform::nowMilliseconds();
+    run.startStamp = platform::nowMilliseconds();
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     platform::present();
 
-    // Loading, one bar step per finished piece.
-    if (!loadingBar.compile(error)) return reportFailure("building the shaders", error);
-    if (!platform::pumpMessages()) return 0;
-    float progress = 0.0f;
-    showLoadingBar(loadingBar, progress);
+    // Loading, warm-up, pause.
+    switch (load()) {
+    case Outcome::Escape: return 0;
+    case Outcome::Failure: return reportFailure("building the shaders", run.error);
+    case Outcome::GoOn: break;
+    }
+    warmUp();
+    pause();
+    drawLoadingBar(run.progress, settings.width, settings.height);
 
-    if (!placeholder.compile(error)) return reportFailure("building the shaders", error);
-    if (!platform::pumpMessages()) return 0;
-    progress += LoadingStep;
-    showLoadingBar(loadingBar, progress);
+    // Play.
+    audio::startPlayback(run.playback);
+    gl_check::setStage("play");
+    runPlayLoop([] { return audio::readClock(run.playback); },
+                [](int32_t scene, int32_t t) {
+                    if (run.settings->playedFrames) run.settings->playedFrames->push_back({scene, t});
+                    drawFrame(scene, t, t);
+                });
 
-    // Escape pressed from here on is seen by the first pump of the play loop.
-    const int64_t remaining = MinimumLoadingMilliseconds - (platform::nowMilliseconds() - startStamp);
-    if (remaining > 0) platform::sleep(static_cast<int32_t>(remaining));
-    showLoadingBar(loadingBar, progress);
-
-    audio::startPlayback(playback);
-    runPlayLoop([&] { return audio::readClock(playback); },
-                [&](int32_t scene, int32_t t) { drawShowFrame(placeholder, scene, t); });
-
-    placeholder.release();
+    shutDown();
     return 0;
 }

@@ -1,6 +1,36 @@
-// The program driver: start-up, loading, the play loop and shutdown, in one thread.
+// The program driver: start-up, loading, warm-up, the pause, the play loop and shutdown, in one
+// thread.
 #pragma once
 
-// Runs the whole show; answers the process exit code (0 when it ran to its end or Escape ended
-// it, non-zero after a failure that was reported on stderr).
-int runDemo();
+#include "render/frame_pipeline.h"
+
+#include <cstdint>
+#include <vector>
+
+// How long one piece of loading took, for the benchmark.
+struct StepTime {
+    const char* what;      // the step, as the loading table names it
+    int32_t index;         // which run of it (scene, pass, probe, image, warm-up frame), 0 based
+    int64_t milliseconds;  // its work, the pump and its bar draw
+};
+
+// One frame of the played show, for tests and the benchmark.
+struct PlayedFrame {
+    int32_t scene;  // scene index drawn
+    int32_t t;      // frame time (MilliBeats)
+};
+
+struct DemoSettings {
+    int32_t width = 1280;                         // the picture (pixels); tests run smaller
+    int32_t height = 720;
+    bool changeDisplayMode = true;                // ask the display for width × height
+    int32_t minimumLoadingMilliseconds = 5000;    // the music never starts earlier after start-up
+    IblSettings ibl;                              // sizes and sample counts of the lighting precompute
+    std::vector<StepTime>* stepTimes = nullptr;   // when set, receives the time of every piece of loading
+    std::vector<PlayedFrame>* playedFrames = nullptr;  // when set, receives every frame of the play loop
+};
+
+// Runs the whole show; answers the process exit code: 0 when it ran to its end or Escape or an
+// interrupt ended it, non-zero after a failure that was reported on stderr. On every way out the
+// audio device and the window are closed and the display is given back as it was.
+int runDemo(const DemoSettings& settings = {});

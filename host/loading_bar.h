@@ -3,8 +3,22 @@
 
 #include "render/shader_pass.h"
 
-ShaderPass makeLoadingBar();
+#include <cstdint>
 
-// Draws the bar at progress p (0 empty, 1 and above full) into the default framebuffer and
-// presents it. The bar is always drawn without demo time.
-void drawLoadingBar(const ShaderPass& bar, float progress);
+// The bar's pass, one of the program-wide render objects (constructed last of them).
+extern ShaderPass loadingBar;
+
+// The bar grows by one step per finished piece of loading: the float nearest to 1/41 (IEEE
+// division rounds to nearest), so 41 steps fill it.
+constexpr float ProgressStep = 1.0f / 41.0f;
+
+// Progress after `steps` more steps, summed in float as the show does (two steps are one doubled
+// step added once). Never reset or clamped: it passes 1 during the warm-up and goes on growing.
+constexpr float advanceProgress(float progress, int32_t steps) {
+    return progress + static_cast<float>(steps) * ProgressStep;
+}
+
+// Draws the bar at progress p (0 empty; full for p above (width − 0.5) ÷ width) over the bound
+// framebuffer of width × height pixels and presents it. The bar is always drawn without demo
+// time, so the timeline never touches location 74 of its program.
+void drawLoadingBar(float progress, int32_t width, int32_t height);

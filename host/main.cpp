@@ -1,3 +1,9 @@
 #include "host/driver.h"
+#include "host/input.h"
+#include "host/standard_streams.h"
 
-int main() { return runDemo(); }
+int main() {
+    reopenClosedStandardStreams();
+    input::catchInterrupts();
+    return runDemo();
+}

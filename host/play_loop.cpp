@@ -1,12 +1,14 @@
 #include "host/play_loop.h"
 
+#include "host/scene_schedule.h"
+#include "host/input.h"
 #include "platform/platform.h"
 
 ShowEnd runPlayLoop(const std::function<int32_t()>& readClock,
                     const std::function<void(int32_t scene, int32_t t)>& drawFrame) {
     SchedulePosition schedule;
     for (;;) {
-        if (!platform::pumpMessages()) return ShowEnd::Escape;
+        if (!input::pump()) return ShowEnd::Escape;
         const int32_t t = readClock() + ClockLead;
         if (!advanceSchedule(schedule, t)) return ShowEnd::ScheduleDone;
         drawFrame(schedule.scene, t);

@@ -25,7 +25,7 @@ constexpr int32_t RequiredMusicBeats = ShowEndClock / 1000 + 1;
 // time past the last schedule row; with a shorter music the show would never end.
 constexpr bool clockReachesTheEnd(int32_t finalClock) { return ShowEndClock < finalClock; }
 
-// Each iteration pumps messages, takes the frame time t = readClock() + ClockLead, moves the
+// Each iteration pumps messages (input::pump), takes the frame time t = readClock() + ClockLead, moves the
 // schedule on, calls drawFrame(scene, t) and presents. No frame limiter: it runs as fast as
 // presenting allows.
 ShowEnd runPlayLoop(const std::function<int32_t()>& readClock,

@@ -5,15 +5,18 @@
 // glBindFramebuffer that maps framebuffer 0 to it: code written for a window binds 0 as usual
 // and draws into the screen target, sRGB encoding included.
 #include "platform/headless.h"
+#include "platform/monotonic_clock.h"
 #include "platform/platform.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <thread>
 
 namespace platform {
@@ -27,6 +30,13 @@ struct HeadlessHost {
     bool escapeDown = false;
     bool escapePressed = false;
     headless::Frame frame;
+
+    bool recording = false;                              // write calls down, sleep on the virtual clock
+    std::vector<headless::RecordedCall> calls;           // the record, in call order
+    int64_t virtualMilliseconds = 0;                     // added to the monotonic clock: the time slept
+    std::function<int32_t(const headless::Frame&)> presentNote;
+    int64_t lastPumpNanoseconds = -1;                    // while recording; -1 before the first pump
+    int64_t longestPumpGapNanoseconds = 0;
 
     PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
     PFNGLGETINTEGERVPROC getIntegerv = nullptr;
@@ -132,6 +142,14 @@ bool open(int32_t width, int32_t height, bool /*changeDisplayMode: there is no d
 bool pumpMessages() {
     bool escape = host.escapeDown || host.escapePressed;
     host.escapePressed = false;
+    if (host.recording) {
+        host.calls.push_back({headless::Call::Pump, escape ? 0 : 1});
+        const int64_t now = platform::monotonicNanoseconds();
+        if (host.lastPumpNanoseconds >= 0) {
+            host.longestPumpGapNanoseconds = std::max(host.longestPumpGapNanoseconds, now - host.lastPumpNanoseconds);
+        }
+        host.lastPumpNanoseconds = now;
+    }
     return !escape;
 }
 
@@ -147,16 +165,23 @@ void present() {
     host.pixelStorei(GL_PACK_ALIGNMENT, previousPack);
     host.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     ++f.index;
+    if (host.recording) host.calls.push_back({headless::Call::Present, host.presentNote ? host.presentNote(f) : 0});
 }
 
 void sleep(int32_t milliseconds) {
+    if (host.recording) {
+        host.calls.push_back({headless::Call::Sleep, milliseconds});
+        if (milliseconds > 0) host.virtualMilliseconds += milliseconds;
+        return;
+    }
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 int64_t nowMilliseconds() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + host.virtualMilliseconds;
 }
+
 
 void* getProcAddress(const char* name) {
     if (std::strcmp(name, "glBindFramebuffer") == 0) return reinterpret_cast<void*>(&bindFramebufferMappingScreen);
@@ -172,8 +197,18 @@ void close() {
     if (host.display == EGL_NO_DISPLAY) return;
     eglMakeCurrent(host.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (host.context != EGL_NO_CONTEXT) eglDestroyContext(host.display, host.context);
-    eglTerminate(host.display);
-    host = HeadlessHost{};
+    // The display stays initialized: terminating it unloads Mesa's driver, whose allocations
+    // still held by the libraries that stay then show up as leaks that LeakSanitizer cannot even
+    // name (their module is gone). A later open initializes the same display again for free.
+    // The record and the virtual clock outlive the context: a test reads them after the program
+    // under test has closed its window.
+    HeadlessHost kept;
+    kept.recording = host.recording;
+    kept.calls = std::move(host.calls);
+    kept.virtualMilliseconds = host.virtualMilliseconds;
+    kept.presentNote = std::move(host.presentNote);
+    kept.longestPumpGapNanoseconds = host.longestPumpGapNanoseconds;
+    host = std::move(kept);
 }
 
 namespace headless {
@@ -185,6 +220,22 @@ void setEscapeDown(bool down) {
     if (down) host.escapePressed = true;
 }
 uint32_t screenFramebuffer() { return host.screenFramebuffer; }
+
+void startRecording() {
+    host.recording = true;
+    host.calls.clear();
+    host.calls.reserve(1 << 16);  // recording allocates nothing while a test counts allocations
+    host.lastPumpNanoseconds = -1;
+    host.longestPumpGapNanoseconds = 0;
+    host.presentNote = nullptr;
+}
+void stopRecording() {
+    host.recording = false;
+    host.presentNote = nullptr;
+}
+const std::vector<RecordedCall>& recordedCalls() { return host.calls; }
+int64_t longestPumpGapMilliseconds() { return host.longestPumpGapNanoseconds / 1000000; }
+void setPresentNote(std::function<int32_t(const Frame&)> note) { host.presentNote = std::move(note); }
 
 }  // namespace headless
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform::headless {
@@ -23,5 +24,32 @@ void setEscapeDown(bool down);
 
 // GL name of the framebuffer that stands in for the default one.
 uint32_t screenFramebuffer();
+
+// The recording mode, for tests of the order of work: every pump, present and sleep is written
+// down, and sleeping advances a virtual clock (nowMilliseconds) instead of waiting, so a padded
+// pause costs no time.
+enum class Call : uint8_t {
+    Pump,     // value: 1 go on, 0 Escape
+    Present,  // value: what the present note answered for the frame (0 without a note)
+    Sleep,    // value: milliseconds
+};
+struct RecordedCall {
+    Call call;
+    int32_t value;
+    bool operator==(const RecordedCall&) const = default;
+};
+
+// Starts a fresh record (and drops the previous one's present note). Escape is scripted with
+// pressEscape, e.g. from the present note.
+void startRecording();
+void stopRecording();
+const std::vector<RecordedCall>& recordedCalls();
+
+// The longest time between two pumps while recording (milliseconds of the monotonic clock): how
+// long the window would have left the desktop and Escape unanswered.
+int64_t longestPumpGapMilliseconds();
+
+// Called with every presented frame while recording; its answer is kept as the Present's value.
+void setPresentNote(std::function<int32_t(const Frame&)> note);
 
 }  // namespace platform::headless

@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// The window's title, as the desktop's task bar and window list show it: the show's name.
+inline constexpr const char* WindowTitle = "Figure in the Lattice";
+
 // Opens the full-screen window (or, headless, the off-screen screen) and makes a GL context
 // current on this thread. `changeDisplayMode` asks the display to switch to width × height.
 // Answers false with one sentence in `error` saying what failed and what to try.
@@ -20,6 +23,7 @@ bool pumpMessages();
 
 // Shows the finished frame.
 void present();
+
 
 void sleep(int32_t milliseconds);
 
@@ -36,8 +40,8 @@ const char* backendName();
 // user would not see stderr (Windows, started from the desktop), in a message box too.
 void reportFailure(const std::string& sentence);
 
-// Ends the context and the window. The demo leaves this to the end of the process; tests and
-// tools that open more than once call it.
+// Ends the context and the window and gives the display back as it was (its mode included).
+// Call it on every way out; the audio device, when open, is closed before it.
 void close();
 
 }  // namespace platform

@@ -1,19 +1,51 @@
 // Desktop backend on SDL2: one full-screen window with a GL 4.3 compatibility context and an
 // sRGB-capable default framebuffer.
+//
+// When the display is smaller than the picture and refuses the mode change, the window covers
+// the display as it is and the picture is drawn into a picture-sized sRGB framebuffer of our own
+// (framebuffer 0 is mapped to it, as the headless backend does); present() scales it to fit the
+// window, keeping its aspect, with black bars.
 #include "platform/platform.h"
 
 #include <SDL.h>
+#include <GL/glcorearb.h>
+
+#include <algorithm>
 
 #include <cstdio>
 
 namespace platform {
 namespace {
 
+// The GL functions the fitted picture needs, fetched once the context exists.
+struct FitGl {
+    PFNGLGENTEXTURESPROC genTextures = nullptr;
+    PFNGLBINDTEXTUREPROC bindTexture = nullptr;
+    PFNGLDELETETEXTURESPROC deleteTextures = nullptr;
+    PFNGLTEXIMAGE2DPROC texImage2D = nullptr;
+    PFNGLGETINTEGERVPROC getIntegerv = nullptr;
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+    PFNGLCLEARBUFFERFVPROC clearBufferfv = nullptr;
+    PFNGLISENABLEDPROC isEnabled = nullptr;
+    PFNGLENABLEPROC enable = nullptr;
+    PFNGLDISABLEPROC disable = nullptr;
+};
+
 struct DesktopHost {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool escapePressed = false;  // a press seen since the previous pump
     bool quitRequested = false;
+
+    int32_t pictureWidth = 0;    // the picture's size as opened (pixels)
+    int32_t pictureHeight = 0;
+    GLuint pictureFramebuffer = 0;  // framebuffer 0 as the program sees it, when fitting; 0 otherwise
+    GLuint pictureTexture = 0;
+    FitGl gl;
 };
 
 DesktopHost host;
@@ -34,12 +66,108 @@ void requestContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 }
 
+// Stands in for glBindFramebuffer while fitting: 0 means the picture's framebuffer.
+void APIENTRY bindFramebufferMappingPicture(GLenum target, GLuint framebuffer) {
+    host.gl.bindFramebuffer(target, framebuffer == 0 ? host.pictureFramebuffer : framebuffer);
+}
+
+template <typename F>
+F fetch(const char* name) {
+    return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+}
+
+void fetchFitGl() {
+    FitGl& g = host.gl;
+    g.genTextures = fetch<PFNGLGENTEXTURESPROC>("glGenTextures");
+    g.bindTexture = fetch<PFNGLBINDTEXTUREPROC>("glBindTexture");
+    g.deleteTextures = fetch<PFNGLDELETETEXTURESPROC>("glDeleteTextures");
+    g.texImage2D = fetch<PFNGLTEXIMAGE2DPROC>("glTexImage2D");
+    g.getIntegerv = fetch<PFNGLGETINTEGERVPROC>("glGetIntegerv");
+    g.genFramebuffers = fetch<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+    g.bindFramebuffer = fetch<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+    g.deleteFramebuffers = fetch<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
+    g.framebufferTexture2D = fetch<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
+    g.blitFramebuffer = fetch<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer");
+    g.clearBufferfv = fetch<PFNGLCLEARBUFFERFVPROC>("glClearBufferfv");
+    g.isEnabled = fetch<PFNGLISENABLEDPROC>("glIsEnabled");
+    g.enable = fetch<PFNGLENABLEPROC>("glEnable");
+    g.disable = fetch<PFNGLDISABLEPROC>("glDisable");
+}
+
+// The picture's own framebuffer, for a window smaller than the picture.
+void createPictureFramebuffer() {
+    FitGl& g = host.gl;
+    GLint previousTexture = 0;
+    g.getIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    g.genTextures(1, &host.pictureTexture);
+    g.bindTexture(GL_TEXTURE_2D, host.pictureTexture);
+    g.texImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, host.pictureWidth, host.pictureHeight, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    g.bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    g.genFramebuffers(1, &host.pictureFramebuffer);
+    g.bindFramebuffer(GL_FRAMEBUFFER, host.pictureFramebuffer);
+    g.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, host.pictureTexture, 0);
+}
+
+// Copies the picture into the window, scaled to fit with black bars.
+void presentFitted() {
+    FitGl& g = host.gl;
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(host.window, &windowWidth, &windowHeight);
+    // The largest picture-shaped rectangle inside the window, centred.
+    const double scale = std::min(static_cast<double>(windowWidth) / host.pictureWidth,
+                                  static_cast<double>(windowHeight) / host.pictureHeight);
+    const auto w = static_cast<GLint>(host.pictureWidth * scale);
+    const auto h = static_cast<GLint>(host.pictureHeight * scale);
+    const GLint x = (windowWidth - w) / 2, y = (windowHeight - h) / 2;
+
+    GLint previousRead = 0, previousDraw = 0;
+    g.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    g.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    const GLboolean srgb = g.isEnabled(GL_FRAMEBUFFER_SRGB);
+    const GLboolean scissor = g.isEnabled(GL_SCISSOR_TEST);
+    g.disable(GL_FRAMEBUFFER_SRGB);  // the picture is already encoded: copy it as it stands
+    g.disable(GL_SCISSOR_TEST);
+    g.bindFramebuffer(GL_READ_FRAMEBUFFER, host.pictureFramebuffer);
+    g.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const GLfloat black[4] = {0, 0, 0, 1};
+    g.clearBufferfv(GL_COLOR, 0, black);
+    g.blitFramebuffer(0, 0, host.pictureWidth, host.pictureHeight, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+    if (srgb) g.enable(GL_FRAMEBUFFER_SRGB);
+    if (scissor) g.enable(GL_SCISSOR_TEST);
+    g.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    g.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+}
+
+SDL_Window* createWindow(int32_t width, int32_t height, Uint32 fullscreen) {
+    // A desktop-sized window is made at the display's own place and size: without a window
+    // manager to enlarge it, a picture-sized one would hang off a smaller display's edges.
+    SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED), width, height};
+    if (fullscreen == SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_GetDisplayBounds(0, &place);
+    return SDL_CreateWindow(WindowTitle, place.x, place.y, place.w, place.h, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | fullscreen);
+}
+
+// Whether the display (the first one, where the window opens) offers a mode of at least
+// width × height; when it does not, the mode change would be refused and the window left hanging
+// off the display's edges.
+bool displayOffersTheMode(int32_t width, int32_t height) {
+    SDL_DisplayMode wanted{};
+    wanted.w = width;
+    wanted.h = height;
+    SDL_DisplayMode closest{};
+    return SDL_GetClosestDisplayMode(0, &wanted, &closest) != nullptr && closest.w >= width && closest.h >= height;
+}
+
 }  // namespace
 
 bool open(int32_t width, int32_t height, bool changeDisplayMode, std::string& error) {
+    // The program handles SIGINT and SIGTERM itself (it ends the way Escape does).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = sdlFailure("opening the display",
                            "run the demo on a desktop session (is DISPLAY or WAYLAND_DISPLAY set?) or under xvfb-run");
+        SDL_Quit();
         return false;
     }
     // Without a display SDL falls back to drivers that show nothing; the show would then play
@@ -55,19 +183,15 @@ bool open(int32_t width, int32_t height, bool changeDisplayMode, std::string& er
     requestContextAttributes();
 
     // A true mode change where the display offers it, otherwise a window that covers the desktop;
-    // the picture keeps its fixed width × height viewport either way.
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
-    if (changeDisplayMode) {
-        host.window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                       flags | SDL_WINDOW_FULLSCREEN);
+    // the picture keeps its fixed width × height either way.
+    if (changeDisplayMode && displayOffersTheMode(width, height)) {
+        host.window = createWindow(width, height, SDL_WINDOW_FULLSCREEN);
     }
-    if (!host.window) {
-        host.window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                       flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
+    if (!host.window) host.window = createWindow(width, height, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!host.window) {
         error = sdlFailure("creating the full-screen OpenGL window",
                            "the display needs an OpenGL driver (Debian: libgl1-mesa-dri)");
+        close();
         return false;
     }
     host.context = SDL_GL_CreateContext(host.window);
@@ -75,17 +199,24 @@ bool open(int32_t width, int32_t height, bool changeDisplayMode, std::string& er
         // Some drivers refuse the sRGB request although they encode anyway; try once without it.
         SDL_DestroyWindow(host.window);
         SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 0);
-        host.window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                       flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+        host.window = createWindow(width, height, SDL_WINDOW_FULLSCREEN_DESKTOP);
         host.context = host.window ? SDL_GL_CreateContext(host.window) : nullptr;
     }
     if (!host.context) {
         error = sdlFailure("creating an OpenGL 4.3 compatibility context",
                            "the demo needs a GPU driver with OpenGL 4.3 (Mesa's llvmpipe will do)");
+        close();
         return false;
     }
     SDL_ShowCursor(SDL_DISABLE);
     host.escapePressed = host.quitRequested = false;
+
+    host.pictureWidth = width;
+    host.pictureHeight = height;
+    fetchFitGl();
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(host.window, &drawableWidth, &drawableHeight);
+    if (drawableWidth < width || drawableHeight < height) createPictureFramebuffer();
     return true;
 }
 
@@ -101,7 +232,10 @@ bool pumpMessages() {
     return !escape;
 }
 
-void present() { SDL_GL_SwapWindow(host.window); }
+void present() {
+    if (host.pictureFramebuffer != 0) presentFitted();
+    SDL_GL_SwapWindow(host.window);
+}
 
 void sleep(int32_t milliseconds) {
     if (milliseconds > 0) SDL_Delay(static_cast<Uint32>(milliseconds));
@@ -109,7 +243,12 @@ void sleep(int32_t milliseconds) {
 
 int64_t nowMilliseconds() { return static_cast<int64_t>(SDL_GetTicks64()); }
 
-void* getProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+void* getProcAddress(const char* name) {
+    if (host.pictureFramebuffer != 0 && SDL_strcmp(name, "glBindFramebuffer") == 0) {
+        return reinterpret_cast<void*>(&bindFramebufferMappingPicture);
+    }
+    return SDL_GL_GetProcAddress(name);
+}
 
 const char* backendName() { return "desktop (SDL2)"; }
 
@@ -117,9 +256,15 @@ const char* backendName() { return "desktop (SDL2)"; }
 void reportFailure(const std::string& sentence) { std::fprintf(stderr, "%s\n", sentence.c_str()); }
 
 void close() {
+    if (host.context && host.pictureFramebuffer != 0) {
+        host.gl.deleteFramebuffers(1, &host.pictureFramebuffer);
+        host.gl.deleteTextures(1, &host.pictureTexture);
+    }
     if (host.context) SDL_GL_DeleteContext(host.context);
-    if (host.window) SDL_DestroyWindow(host.window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (host.window) SDL_DestroyWindow(host.window);  // a changed display mode goes back here
+    // SDL_Quit, not only the video subsystem: it also ends what SDL started on its own (its
+    // D-Bus connection, the audio subsystem if still open).
+    SDL_Quit();
     host = DesktopHost{};
 }
 

@@ -6,6 +6,11 @@
 #                                           non-zero exit, not an invisible endless run
 #   desktop_demo_test.sh <demo> old-gl      on a virtual display whose GL is capped below 4.3:
 #                                           expect a clear message and a non-zero exit
+#   desktop_demo_test.sh <demo> small-screen on a 1024x576 display that cannot take 1280x720:
+#                                           the window covers the screen exactly, Escape ends it
+#   desktop_demo_test.sh <demo> closed-streams  started with stdin, stdout and stderr closed:
+#                                           Escape still ends it with exit code 0
+#   desktop_demo_test.sh <demo> sigterm     SIGTERM while loading ends it within 10 s with 0
 set -u
 demo=$1
 case_name=${2:-escape}
@@ -37,7 +42,9 @@ done
 [ -n "$display" ] || { echo "no free X display number"; exit 1; }
 
 log=$(mktemp)
-Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+screen=1280x720
+[ "$case_name" = small-screen ] && screen=1024x576
+Xvfb "$display" -screen 0 ${screen}x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 cleanup() { kill "$xvfb" 2>/dev/null; [ -n "${demo_pid:-}" ] && kill -9 "$demo_pid" 2>/dev/null; rm -f "$log"; }
 trap cleanup EXIT
@@ -47,7 +54,11 @@ export DISPLAY=$display
 if [ "$case_name" = old-gl ]; then
   expect_failure "OpenGL 4.3" env MESA_GL_VERSION_OVERRIDE=4.2COMPAT SDL_AUDIODRIVER=dummy "$demo"
 fi
-SDL_AUDIODRIVER=${DEMO_TEST_AUDIODRIVER:-dummy} "$demo" >"$log" 2>&1 &
+if [ "$case_name" = closed-streams ]; then
+  SDL_AUDIODRIVER=dummy "$demo" <&- >&- 2>&- &
+else
+  SDL_AUDIODRIVER=${DEMO_TEST_AUDIODRIVER:-dummy} "$demo" >"$log" 2>&1 &
+fi
 demo_pid=$!
 
 # Wait until the demo has a window and has presented a few frames.
@@ -60,6 +71,35 @@ for _ in $(seq 300); do
 done
 if [ -z "$window" ]; then
   echo "the demo opened no window"; cat "$log"; exit 1
+fi
+# The title is set right after the window opens (on a small screen, after a first window that
+# tried the mode change has gone).
+titled=""
+for _ in $(seq 50); do
+  titled=$(xdotool search --pid "$demo_pid" --name '^Figure in the Lattice$' 2>/dev/null | head -n 1)
+  [ -n "$titled" ] && break
+  sleep 0.1
+done
+if [ -z "$titled" ]; then echo "no window of the demo is titled 'Figure in the Lattice'"; cat "$log"; exit 1; fi
+window=$titled
+if [ "$case_name" = small-screen ]; then
+  sleep 1
+  geometry=$(xdotool getwindowgeometry "$window" | tr -d ' ' | tr '\n' ' ')
+  case "$geometry" in
+    *Position:0,0*Geometry:1024x576*) echo "the window covers the 1024x576 screen: $geometry" ;;
+    *) echo "the window does not fit the screen: $geometry"; exit 1 ;;
+  esac
+fi
+if [ "$case_name" = sigterm ]; then
+  sleep 1
+  kill -TERM "$demo_pid"
+  for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$demo_pid" 2>/dev/null; then echo "the demo was still running 10 s after SIGTERM"; cat "$log"; exit 1; fi
+  wait "$demo_pid"; status=$?; demo_pid=""
+  cat "$log"
+  [ "$status" -eq 0 ] || { echo "the demo exited with $status after SIGTERM"; exit 1; }
+  echo "the demo ended on SIGTERM with exit code 0"
+  exit 0
 fi
 sleep 2
 xdotool windowfocus --sync "$window" 2>/dev/null

@@ -1,5 +1,6 @@
 #include "tests/gl_test_support.h"
 
+#include "host/gl_check.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
 
@@ -9,14 +10,19 @@
 
 namespace {
 
-// Opens the headless backend once for every test of the program.
+// Opens the headless backend once for every test of the program, in the GL checking mode when
+// DEMO_GL_CHECK=1 (as CTest runs them): any GL error or warning fails the program.
 class HeadlessGl : public testing::Environment {
 public:
     void SetUp() override {
         std::string error;
         if (!openGraphics(64, 64, false, error)) FAIL() << error;
+        if (gl_check::requested()) gl_check::install();
     }
-    void TearDown() override { platform::close(); }
+    void TearDown() override {
+        platform::close();
+        EXPECT_EQ(gl_check::reportCount(), 0) << "GL errors or driver warnings, reported above";
+    }
 };
 
 [[maybe_unused]] testing::Environment* const headlessGl = testing::AddGlobalTestEnvironment(new HeadlessGl);

@@ -18,7 +18,7 @@ void main() { out_color = vec4(res, time, gl_FragCoord.x / res.x); }
 )";
 
 const char* const SampleUnit28 = R"(#version 430
-layout(binding = 28) uniform sampler2D tex;
+layout(location = 1, binding = 28) uniform sampler2D tex;  // location 0 is res in every program
 out vec4 out_color;
 void main() { out_color = textureLod(tex, vec2(0.5), 0); }
 )";

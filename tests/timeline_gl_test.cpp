@@ -1,6 +1,7 @@
 // The timeline inside a draw: each program receives the animated parameters it uses, at the
 // draw's time, and no call raises a GL error.
 #include "gl/gl.h"
+#include "host/gl_check.h"
 #include "render/shader_pass.h"
 #include "tests/gl_test_support.h"
 #include "tests/timeline_test_support.h"
@@ -84,7 +85,9 @@ TEST(TimelineDraw, TheGlSinkSendsOnlyTheProgramsActiveLocations) {
     EXPECT_EQ(used.calls, 3);
 
     // Sending every track, as a program-blind evaluator would, is what raises errors.
+    gl_check::setExpectingErrors(true);
     timeline::evaluate(view, 1500, gl);
+    gl_check::setExpectingErrors(false);
     EXPECT_NE(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     while (glGetError() != GL_NO_ERROR) {
     }

@@ -47,7 +47,7 @@ bool isGrey(Pixel p, int value, int tolerance) {
 }
 
 void checkLoadingBar() {
-    ShaderPass bar = makeLoadingBar();
+    ShaderPass& bar = loadingBar;
     std::string diagnostic;
     const bool compiled = bar.compile(diagnostic);
     check(compiled, "the loading bar compiles");

@@ -1,0 +1,153 @@
+// The show's speed, on the headless backend:
+//   FrameOwnSide   CPU time of one frame outside the GL driver at full size: the timeline
+//                  evaluated into all 27 passes and every call made, with the calls stopped at a
+//                  counter instead of reaching the GL
+//   FrameGlCalls   GL calls of one frame, by kind, against the frame's budget
+//   FrameRate      frames of the played show per second (drawn and finished), full and reduced
+//   Loading        each piece of loading, timed, and the longest time the window left input
+//                  unanswered (run by name; at full size it takes minutes on a software GL):
+//                    build/bench/driver_bench --benchmark_filter=Loading/1280
+#include "host/driver.h"
+#include "render/frame_pipeline.h"
+#include "render/overlay_images.h"
+#include "gl/gl.h"
+#include "host/graphics.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "tests/gl_call_counter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+// Opens the headless screen at width × height and makes what a played frame needs: the whole
+// pipeline, the images and the lighting maps (these at a small size: a frame reads them the
+// same way whatever their size).
+BrdfLut brdfLut;
+ShaderPass irradiancePass = makeIrradiancePass();
+ShaderPass prefilterPass = makePrefilterPass();
+
+void prepare(benchmark::State& state, int32_t width, int32_t height) {
+    std::string error;
+    if (!openGraphics(width, height, false, error) || !loadPipeline(width, height, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    IblSettings ibl;
+    ibl.radianceSize = ibl.specularSize = 32;
+    ibl.irradianceSize = 8;
+    ibl.irradianceSamples = ibl.prefilterSamples = ibl.brdfSamples = 16;
+    ibl.brdfSize = 32;
+    if (!brdfLut.create(error, ibl) || !irradiancePass.compile(error) || !prefilterPass.compile(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (EnvironmentProbe& probe : probes) {
+        if (probe.hasSky() && !probe.precompute(irradiancePass, prefilterPass, error, ibl)) state.SkipWithError(error.c_str());
+    }
+    for (OverlayImage& image : overlayImages) image.upload();
+    gl_call_counter::install();
+}
+
+void finish() {
+    releasePipeline();
+    for (EnvironmentProbe& probe : probes) {
+        if (probe.hasSky()) probe.release();
+    }
+    for (OverlayImage& image : overlayImages) image.release();
+    irradiancePass.release();
+    prefilterPass.release();
+    platform::close();
+}
+
+void FrameOwnSide(benchmark::State& state) {
+    prepare(state, 1280, 720);
+    gl_call_counter::setForwarding(false);
+    int32_t t = 100000;
+    for (auto _ : state) {
+        drawFrame(0, t, t);
+        t += 33;
+    }
+    gl_call_counter::setForwarding(true);
+    finish();
+}
+BENCHMARK(FrameOwnSide)->Unit(benchmark::kMicrosecond);
+
+void FrameGlCalls(benchmark::State& state) {
+    prepare(state, 64, 36);
+    const auto scene = static_cast<int32_t>(state.range(0));
+    gl_call_counter::Counts frame;
+    for (auto _ : state) {
+        const gl_call_counter::Counts before = gl_call_counter::snapshot();
+        drawFrame(scene, 100000, 100000);
+        frame = gl_call_counter::snapshot() - before;
+    }
+    using namespace gl_call_counter;
+    state.counters["programs"] = static_cast<double>(frame.entryPoints[glUseProgram_index]);
+    state.counters["framebuffers"] = static_cast<double>(frame.entryPoints[glBindFramebuffer_index]);
+    state.counters["lodBias"] = static_cast<double>(frame.direct[glTexParameterf_index]);
+    state.counters["textureBinds"] = static_cast<double>(frame.direct[glBindTexture_index]);
+    state.counters["uniforms"] = static_cast<double>(
+        frame.entryPoints[glUniform1f_index] + frame.entryPoints[glUniform2f_index] +
+        frame.entryPoints[glUniform3f_index] + frame.entryPoints[glUniform4f_index] + frame.entryPoints[glUniform1i_index]);
+    state.counters["draws"] = static_cast<double>(frame.direct[glDrawArrays_index]);
+    state.counters["all"] = static_cast<double>(frame.total());
+    finish();
+}
+BENCHMARK(FrameGlCalls)->Arg(0)->Arg(1)->Arg(2)->Iterations(1);
+
+void FrameRate(benchmark::State& state) {
+    const auto width = static_cast<int32_t>(state.range(0));
+    const auto height = static_cast<int32_t>(state.range(1));
+    prepare(state, width, height);
+    int32_t t = 100000;
+    for (auto _ : state) {
+        drawFrame(0, t, t);
+        glFinish();
+        t += 33;
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    finish();
+}
+BENCHMARK(FrameRate)->Args({1280, 720})->Args({320, 180})->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void Loading(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<StepTime> times;
+        DemoSettings settings;
+        settings.width = static_cast<int32_t>(state.range(0));
+        settings.height = static_cast<int32_t>(state.range(1));
+        settings.changeDisplayMode = false;
+        settings.minimumLoadingMilliseconds = 0;
+        settings.stepTimes = &times;
+        // Escape once loading is over: the warm-up is FrameRate's business.
+        int32_t presents = 0;
+        platform::headless::startRecording();
+        platform::headless::setPresentNote([&](const platform::headless::Frame&) {
+            if (++presents == 39) platform::headless::pressEscape();
+            return 0;
+        });
+        runDemo(settings);
+        platform::headless::stopRecording();
+
+        std::map<std::string, int64_t> byStep;
+        int64_t total = 0;
+        for (const StepTime& step : times) {
+            std::printf("  %-48s %3d %8lld ms\n", step.what, step.index, static_cast<long long>(step.milliseconds));
+            byStep[step.what] += step.milliseconds;
+            total += step.milliseconds;
+        }
+        for (const auto& [what, ms] : byStep) state.counters[what] = static_cast<double>(ms);
+        state.counters["total ms"] = static_cast<double>(total);
+        state.counters["longest unanswered ms"] = static_cast<double>(platform::headless::longestPumpGapMilliseconds());
+    }
+}
+BENCHMARK(Loading)->Args({320, 180})->Args({1280, 720})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
