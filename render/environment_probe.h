@@ -1,0 +1,120 @@
+// Image-based lighting: the cube maps a lit scene reads and the split-sum BRDF table.
+//
+// An EnvironmentProbe turns its sky source into three cube maps during loading: the sky itself
+// (radiance), its cosine-weighted average (irradiance) and its GGX-filtered versions for rising
+// roughness (specular, one mip level per roughness). While its scene is drawn they sit on texture
+// units 21, 22 and 23; the BrdfLut stays on unit 20 for the whole run. Construction only stores.
+//
+// The filter draws are long on a software renderer, so they are cut into scissor tiles and GL is
+// waited for after each one; between tiles a KeepGoing hook may stop the work.
+#pragma once
+
+#include "gl/gl.h"
+#include "render/shader_pass.h"
+
+#include <cstdint>
+#include <string>
+
+// Asked between tiles, faces and levels of long loading work: false stops it.
+struct KeepGoing {
+    bool (*function)(void* context) = nullptr;  // null: always go on
+    void* context = nullptr;                    // handed to function
+    bool operator()() const { return function == nullptr || function(context); }
+};
+
+// How long loading work is cut up: each draw covers at most one tile, GL is waited for after it,
+// then the hook is asked. The cost of a pixel varies eightfold between the filters (scattered
+// cube lookups are slow), so the tile's rows follow the measured time of the previous row of
+// tiles: halved while a draw takes longer than longestWaitMs, doubled back while it takes under a
+// third of that. Tiles 128 pixels wide keep two threads of a software renderer busy.
+struct TiledWork {
+    int32_t tileWidth = 128;     // pixels
+    int32_t tileHeight = 64;     // pixels, the most rows one draw covers
+    int32_t longestWaitMs = 250;  // milliseconds a draw should take at most; 0: fixed tiles of tileHeight rows
+    KeepGoing keepGoing;         // asked after every tile
+};
+
+// Sizes and sample counts of the precompute; the defaults are the show's.
+struct IblSettings {
+    int32_t radianceSize = 1024;       // pixels along a face edge of the sky cube
+    int32_t irradianceSize = 256;      // pixels along a face edge of the irradiance cube
+    int32_t specularSize = 1024;       // pixels along a face edge of the specular cube's level 0
+    int32_t specularLevels = 6;        // 1024 down to 32; level n is filtered at roughness n / 5
+    int32_t irradianceSamples = 2048;  // cosine-distributed lookups per pixel
+    int32_t prefilterSamples = 2048;   // GGX-distributed lookups per pixel
+    int32_t brdfSize = 512;            // pixels along an edge of the BRDF table
+    int32_t brdfSamples = 1024;        // GGX samples per table pixel
+    TiledWork work;                    // tile size and the keep-going hook
+};
+
+constexpr int32_t SampleCountLocation = 38;  // int `sample_count` of the filter and BRDF sources
+constexpr int32_t BrdfUnit = 20;             // texture unit of the BRDF table
+constexpr int32_t CubeCreationUnit = 24;     // texture unit that holds a cube while it is drawn
+
+// One face of a cube map as a camera sees it; draw buffer k shows face k.
+struct CubeFace {
+    GLenum face;          // GL_TEXTURE_CUBE_MAP_POSITIVE_X …
+    float direction[3];   // `camera_direction`
+    float up[3];          // `camera_up`
+};
+
+inline constexpr CubeFace CubeFaces[6] = {
+    {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, {-1, 0, 0}, {0, 1, 0}},
+    {GL_TEXTURE_CUBE_MAP_POSITIVE_X, {1, 0, 0}, {0, 1, 0}},
+    {GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, {0, -1, 0}, {0, 0, 1}},
+    {GL_TEXTURE_CUBE_MAP_POSITIVE_Y, {0, 1, 0}, {0, 0, -1}},
+    {GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, {0, 0, -1}, {0, 1, 0}},
+    {GL_TEXTURE_CUBE_MAP_POSITIVE_Z, {0, 0, 1}, {0, 1, 0}},
+};
+
+struct CubeMapTarget {
+    GLenum unitEnum;       // GL_TEXTURE1, 2 or 3: the cube is bound on texture unit 20 + that number
+    uint32_t texture = 0;  // GL cube-map texture name
+
+    constexpr explicit CubeMapTarget(GLenum unitEnum_) : unitEnum(unitEnum_) {}
+
+    // Allocates an RGB16F cube of width × height per face with `levels` mip levels and draws
+    // every face of every level with `pass` (time 0). Answers false when work.keepGoing stopped it.
+    bool render(int32_t width, int32_t height, int32_t levels, const ShaderPass& pass, const TiledWork& work = {});
+    void bind() const;
+    void release();
+};
+
+struct EnvironmentProbe {
+    const char* skySource;               // fragment source of the sky; null: the scene has no probe
+    const EnvironmentProbe* sameSkyAs;   // an earlier probe with the same sky whose maps this one takes, or null
+    CubeMapTarget radiance{GL_TEXTURE1};    // the sky, unit 21
+    CubeMapTarget irradiance{GL_TEXTURE2};  // cosine-filtered sky, unit 22
+    CubeMapTarget specular{GL_TEXTURE3};    // GGX-filtered sky, one level per roughness, unit 23
+    bool ownsMaps = false;                  // false while the maps are sameSkyAs's (or none)
+
+    constexpr explicit EnvironmentProbe(const char* skySource_, const EnvironmentProbe* sameSkyAs_ = nullptr)
+        : skySource(skySource_), sameSkyAs(sameSkyAs_) {}
+
+    bool hasSky() const { return skySource != nullptr; }
+
+    // Draws the sky into the radiance cube and filters it into the other two, or takes the maps
+    // of sameSkyAs when that probe has them already. Leaves the radiance cube on unit 21. Answers
+    // false when the sky source does not compile (described in `diagnostic`) or when
+    // settings.work.keepGoing stopped the work (diagnostic empty).
+    bool precompute(const ShaderPass& irradiancePass, const ShaderPass& prefilterPass, std::string& diagnostic,
+                    const IblSettings& settings = {});
+    // Puts the three cubes on units 21, 22, 23.
+    void bind() const;
+    void release();
+};
+
+// The split-sum BRDF table on texture unit 20: pixel (x, y) holds scale and bias of F0 at
+// roughness x and N·V y (pixel centres), as RG16.
+struct BrdfLut {
+    uint32_t texture = 0;  // GL texture name
+
+    // Allocates and draws the table. Answers false when its source does not compile (described in
+    // `diagnostic`) or when settings.work.keepGoing stopped the work.
+    bool create(std::string& diagnostic, const IblSettings& settings = {});
+};
+
+// The two filter passes that every probe shares: the driver compiles them once and releases them
+// at shutdown.
+ShaderPass makeIrradiancePass();
+ShaderPass makePrefilterPass();

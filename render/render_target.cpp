@@ -1,0 +1,64 @@
+#include "render/render_target.h"
+
+#include "gl/gl.h"
+
+TextureFormat textureFormat(int32_t channels) {
+    switch (channels) {
+        case 1: return {GL_R16F, GL_RED};
+        case 2: return {GL_RG16F, GL_RG};
+        case 3: return {GL_RGB16F, GL_RGB};
+        default: return {GL_RGBA16F, GL_RGBA};
+    }
+}
+
+void RenderTarget::create(int32_t fullWidth, int32_t fullHeight) {
+    const int32_t divisor = 1 << sizeShift;
+    width = fullWidth / divisor;
+    height = fullHeight / divisor;
+
+    glGenFramebuffers(1, &framebuffer);
+    glGenTextures(attachmentCount, textures);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    GLenum drawBuffers[MaxAttachments] = {};
+    for (int32_t i = 0; i < attachmentCount; ++i) {
+        const AttachmentSpec& a = attachments[i];
+        const TextureFormat f = textureFormat(a.channels);
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + FirstTargetUnit + a.unitIndex));
+        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, f.internalFormat, width, height, 0, f.format, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        if (highestLevel(i) > 0) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, highestLevel(i));
+            glGenerateMipmap(GL_TEXTURE_2D);  // allocates the smaller levels
+        } else {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        }
+        const GLenum attachment = static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, textures[i], 0);
+        drawBuffers[i] = attachment;
+    }
+    glDrawBuffers(attachmentCount, drawBuffers);
+}
+
+void RenderTarget::bind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width, height);
+}
+
+void RenderTarget::finishRender() const {
+    for (int32_t i = 0; i < attachmentCount; ++i) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + FirstTargetUnit + attachments[i].unitIndex));
+        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        if (highestLevel(i) > 0) glGenerateMipmap(GL_TEXTURE_2D);
+    }
+}
+
+void RenderTarget::release() {
+    glDeleteTextures(attachmentCount, textures);
+    glDeleteFramebuffers(1, &framebuffer);
+    framebuffer = 0;
+    for (uint32_t& texture : textures) texture = 0;
+}

@@ -1,0 +1,308 @@
+#include "render/frame_pipeline.h"
+
+#include "gl/gl.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Every heap allocation of the test program is counted, so a test can prove that a piece of work
+// makes none.
+namespace {
+std::atomic<int64_t> heapAllocations{0};
+}
+
+void* operator new(std::size_t size) {
+    ++heapAllocations;
+    if (void* p = std::malloc(size > 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Small enough for the bloom chain's 1/128 targets to keep a pixel.
+constexpr int32_t FrameWidth = 256;
+constexpr int32_t FrameHeight = 144;
+
+IblSettings smallIbl() {
+    IblSettings s;
+    s.radianceSize = 16;
+    s.irradianceSize = 8;
+    s.specularSize = 16;
+    s.specularLevels = 2;
+    s.irradianceSamples = 16;
+    s.prefilterSamples = 16;
+    s.brdfSize = 16;
+    s.brdfSamples = 16;
+    return s;
+}
+
+GLuint boundTexture(int32_t unit, GLenum binding) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    GLint name = 0;
+    glGetIntegerv(binding, &name);
+    return static_cast<GLuint>(name);
+}
+
+std::vector<float> readLevel(GLuint texture, GLint level, int32_t width, int32_t height) {
+    glActiveTexture(GL_TEXTURE0 + 3);  // a unit the pipeline does not use
+    glBindTexture(GL_TEXTURE_2D, texture);
+    std::vector<float> texels(static_cast<size_t>(width * height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RED, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texels;
+}
+
+// The sampler bindings a linked program declares.
+std::set<GLint> samplerBindings(GLuint program) {
+    std::set<GLint> bindings;
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[256];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        if (type != GL_SAMPLER_2D && type != GL_SAMPLER_CUBE) continue;
+        GLint binding = -1;
+        glGetUniformiv(program, glGetUniformLocation(program, name), &binding);
+        bindings.insert(binding);
+    }
+    return bindings;
+}
+
+class FramePipeline : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string diagnostic;
+        ASSERT_TRUE(loadPipeline(FrameWidth, FrameHeight, diagnostic)) << diagnostic;
+        const IblSettings settings = smallIbl();
+        ASSERT_TRUE(brdf.create(diagnostic, settings)) << diagnostic;
+        ASSERT_TRUE(irradiancePass.compile(diagnostic)) << diagnostic;
+        ASSERT_TRUE(prefilterPass.compile(diagnostic)) << diagnostic;
+        for (EnvironmentProbe& probe : probes) {
+            ASSERT_TRUE(probe.precompute(irradiancePass, prefilterPass, diagnostic, settings)) << diagnostic;
+        }
+    }
+    static void TearDownTestSuite() {
+        for (EnvironmentProbe& probe : probes) probe.release();
+        releasePipeline();
+        irradiancePass.release();
+        prefilterPass.release();
+        glDeleteTextures(1, &brdf.texture);
+    }
+    static inline BrdfLut brdf;
+    static inline ShaderPass irradiancePass = makeIrradiancePass();
+    static inline ShaderPass prefilterPass = makePrefilterPass();
+};
+
+TEST_F(FramePipeline, TargetsCoverUnits25To52OnceAndHoldTheirTexturesThere) {
+    std::set<int32_t> units;
+    for (const RenderTarget& target : renderTargets) {
+        for (int32_t i = 0; i < target.attachmentCount; ++i) {
+            const int32_t unit = FirstTargetUnit + target.attachments[i].unitIndex;
+            EXPECT_TRUE(units.insert(unit).second) << "unit " << unit << " twice";
+            EXPECT_EQ(boundTexture(unit, GL_TEXTURE_BINDING_2D), target.textures[i]) << "unit " << unit;
+        }
+    }
+    EXPECT_EQ(units.size(), 28u);
+    EXPECT_EQ(*units.begin(), 25);
+    EXPECT_EQ(*units.rbegin(), 52);
+    EXPECT_EQ(boundTexture(BrdfUnit, GL_TEXTURE_BINDING_2D), brdf.texture);
+    EXPECT_EQ(renderTargets[13].width, 2);  // 256 / 128
+    EXPECT_EQ(renderTargets[13].height, 1);
+}
+
+TEST_F(FramePipeline, ProbeScenesFindTheirMapsOnUnits21To23AndScene1LeavesThem) {
+    drawFrame(0, -1, 0);
+    const CubeMapTarget* cubes[] = {&probes[0].radiance, &probes[0].irradiance, &probes[0].specular};
+    for (int32_t k = 0; k < 3; ++k) {
+        EXPECT_NE(cubes[k]->texture, 0u);
+        EXPECT_EQ(boundTexture(21 + k, GL_TEXTURE_BINDING_CUBE_MAP), cubes[k]->texture) << "unit " << 21 + k;
+    }
+    EXPECT_EQ(probes[2].radiance.texture, probes[0].radiance.texture) << "one sky, one set of maps";
+    EXPECT_EQ(probes[2].specular.texture, probes[0].specular.texture);
+
+    GLuint markers[3];
+    glGenTextures(3, markers);
+    for (int32_t k = 0; k < 3; ++k) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + 21 + k));
+        glBindTexture(GL_TEXTURE_CUBE_MAP, markers[k]);
+    }
+    drawFrame(1, 1500, 1500);
+    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(boundTexture(21 + k, GL_TEXTURE_BINDING_CUBE_MAP), markers[k]);
+    drawFrame(2, -1, 0);
+    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(boundTexture(21 + k, GL_TEXTURE_BINDING_CUBE_MAP), cubes[k]->texture);
+    glDeleteTextures(3, markers);
+}
+
+TEST_F(FramePipeline, EveryPostPassSamplesItsInputsAndNeverItsOwnTarget) {
+    for (int32_t p = 0; p < PostPassCount; ++p) {
+        const ShaderPass& pass = postPasses[static_cast<size_t>(p)];
+        const std::set<GLint> bindings = samplerBindings(pass.program);
+        std::set<GLint> listed;
+        for (int32_t i = 0; i < pass.inputCount; ++i) listed.insert(FirstTargetUnit + pass.inputs[i].unitIndex);
+        for (GLint unit : listed) EXPECT_EQ(bindings.count(unit), 1u) << pass.name << " lists unit " << unit;
+        for (GLint unit : bindings) {
+            const bool image = unit >= 1 && unit <= 4;
+            EXPECT_TRUE(listed.count(unit) == 1 || image) << pass.name << " samples unit " << unit << " unlisted";
+        }
+        if (p == OutputPass) continue;
+        const RenderTarget& own = renderTargets[static_cast<size_t>(p + 1)];
+        for (int32_t i = 0; i < own.attachmentCount; ++i) {
+            EXPECT_EQ(bindings.count(FirstTargetUnit + own.attachments[i].unitIndex), 0u) << pass.name;
+        }
+    }
+}
+
+TEST_F(FramePipeline, SceneColourGoesToDrawBuffer0AndDepthToDrawBuffer1) {
+    using GetFragDataLocation = GLint(APIENTRY*)(GLuint, const GLchar*);
+    auto getFragDataLocation =
+        reinterpret_cast<GetFragDataLocation>(platform::getProcAddress("glGetFragDataLocation"));
+    ASSERT_NE(getFragDataLocation, nullptr);
+    for (const ShaderPass& scene : scenePasses) {
+        EXPECT_EQ(getFragDataLocation(scene.program, "out_color"), 0) << scene.name;
+        EXPECT_EQ(getFragDataLocation(scene.program, "out_depth"), 1) << scene.name;
+    }
+}
+
+TEST_F(FramePipeline, Level1OfTheDepthCopyIsThe2x2AverageAfterEveryFrame) {
+    const RenderTarget& copy = renderTargets[1];
+    ASSERT_EQ(copy.attachmentCount, 2);
+    for (int32_t scene : {0, 2}) {
+        drawFrame(scene, -1, 0);
+        const int32_t w = copy.width, h = copy.height;
+        const std::vector<float> level0 = readLevel(copy.textures[1], 0, w, h);
+        const std::vector<float> level1 = readLevel(copy.textures[1], 1, w / 2, h / 2);
+        for (int32_t y = 0; y < h / 2; ++y) {
+            for (int32_t x = 0; x < w / 2; ++x) {
+                auto at = [&](int32_t px, int32_t py) { return level0[static_cast<size_t>(py * w + px)]; };
+                const float average = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                                       at(2 * x + 1, 2 * y + 1)) / 4;
+                ASSERT_NEAR(level1[static_cast<size_t>(y * (w / 2) + x)], average, 4e-3f * average)
+                    << "scene " << scene << " texel " << x << "," << y;
+            }
+        }
+    }
+}
+
+float srgbEncoded(float linear) {
+    const float c = std::clamp(linear, 0.0f, 1.0f);
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
+}
+
+TEST_F(FramePipeline, TheOutputPassPutsTheLastTargetOnTheScreenSrgbEncoded) {
+    drawFrame(1, 1500, 1500);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], FrameWidth);
+    EXPECT_EQ(viewport[3], FrameHeight);
+    GLint srgb = 1;
+    glGetIntegerv(GL_FRAMEBUFFER_SRGB, &srgb);
+    EXPECT_EQ(srgb, GL_FALSE) << "sRGB encoding is for the output pass only";
+
+    const RenderTarget& last = renderTargets[RenderTargetCount - 1];
+    std::vector<float> linear(static_cast<size_t>(last.width * last.height * 3));
+    glActiveTexture(GL_TEXTURE0 + 3);
+    glBindTexture(GL_TEXTURE_2D, last.textures[0]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, linear.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    constexpr int32_t Screen = 64;  // the test program's screen
+    std::vector<uint8_t> screen(Screen * Screen * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, Screen, Screen, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
+    for (int32_t y = 0; y < Screen; y += 7) {
+        for (int32_t x = 0; x < Screen; x += 5) {
+            for (int32_t c = 0; c < 3; ++c) {
+                const float expected = 255 * srgbEncoded(linear[static_cast<size_t>((y * last.width + x) * 3 + c)]);
+                ASSERT_NEAR(screen[static_cast<size_t>((y * Screen + x) * 4 + c)], expected, 1.5f)
+                    << "pixel " << x << "," << y << " channel " << c;
+            }
+        }
+    }
+}
+
+// Counts GL object creation through the fetched entry points while installed.
+struct CreationCounter {
+    static inline int64_t created = 0;
+    static inline PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+    static inline PFNGLCREATEPROGRAMPROC createProgram = nullptr;
+    static inline PFNGLCREATESHADERPROC createShader = nullptr;
+    static inline PFNGLGENVERTEXARRAYSPROC genVertexArrays = nullptr;
+
+    static void APIENTRY countGenFramebuffers(GLsizei n, GLuint* names) { created += n; genFramebuffers(n, names); }
+    static GLuint APIENTRY countCreateProgram() { ++created; return createProgram(); }
+    static GLuint APIENTRY countCreateShader(GLenum type) { ++created; return createShader(type); }
+    static void APIENTRY countGenVertexArrays(GLsizei n, GLuint* names) { created += n; genVertexArrays(n, names); }
+
+    CreationCounter() {
+        genFramebuffers = std::exchange(glGenFramebuffers, &countGenFramebuffers);
+        createProgram = std::exchange(glCreateProgram, &countCreateProgram);
+        createShader = std::exchange(glCreateShader, &countCreateShader);
+        genVertexArrays = std::exchange(glGenVertexArrays, &countGenVertexArrays);
+    }
+    ~CreationCounter() {
+        glGenFramebuffers = genFramebuffers;
+        glCreateProgram = createProgram;
+        glCreateShader = createShader;
+        glGenVertexArrays = genVertexArrays;
+    }
+};
+
+// A texture name fresh from GL, deleted again at once.
+GLuint probeTextureName() {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glDeleteTextures(1, &name);
+    return name;
+}
+
+TEST_F(FramePipeline, FramesAllocateNothingAndCreateNoGlObject) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    // The driver builds its machine code at the first draws of a program, as the demo's warm-up
+    // frames let it.
+    for (int32_t scene : {0, 1, 2}) {
+        drawFrame(scene, -1, 0);
+        drawFrame(scene, 2000, 2000);
+    }
+    // Whether GL hands a deleted name out again or moves on, it does the same after the frames
+    // unless they made a texture.
+    const GLuint firstProbe = probeTextureName();
+    const GLuint secondProbe = probeTextureName();
+    int64_t allocations = 0;
+    int64_t created = 0;
+    {
+        CreationCounter counter;
+        const int64_t before = heapAllocations;
+        for (int32_t scene : {0, 1, 2}) {
+            drawFrame(scene, -1, 0);
+            drawFrame(scene, 4000 + 1000 * scene, 4000 + 1000 * scene);
+        }
+        allocations = heapAllocations - before;
+        created = CreationCounter::created;
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(probeTextureName(), secondProbe + (secondProbe - firstProbe));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
