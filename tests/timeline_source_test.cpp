@@ -65,7 +65,7 @@ TEST(TimelineSource, RejectsFaultsWithTheLineAndWhatIsWrong) {
         {"param post_strobo Float 82 = 0\n  clip 0 1000 Step\n    key 0 1 smooth\n", 3, "unexpected 'smooth'"},
         {"param aman_hand_up_left Bool 138 = 0\n  clip 0 10 Step\n    key 0 0.5\n", 3, "the key value of a Bool must be 0 or 1"},
         {strobo + "  repeat 2 500\n", 4, "repeat 1 overlaps the clip of line 2"},
-        {strobo + "  repeat 0 2000\n", 4, "repeat count '0' is not a number from 1 to 1000"},
+        {strobo + "  repeat 0 2000\n", 4, "repeat count '0' is not a number from 1 to 64"},
         {strobo + "  repeat 2 0\n", 4, "repeat period '0' is not a time above 0"},
         {strobo + "  repeat 2 2b\n    key 0 1\n", 5, "a key after a repeat belongs to no clip"},
         {"param post_strobo Float 82 = 0\n  repeat 2 1000\n", 2, "a repeat must follow the clip it repeats"},

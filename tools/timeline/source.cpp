@@ -19,6 +19,9 @@ constexpr float UnitQuatTolerance = 1e-4f;  // |length − 1| allowed for a stor
 // Largest magnitude of a component: keeps every blend, reflection and knot interval of the
 // evaluator finite (a spline reflects a key to twice its value).
 constexpr float MaxMagnitude = 1e9f;
+// Most copies one repeat line makes: plenty for a pattern over the show, and it keeps a short
+// text from growing into a huge table.
+constexpr int64_t MaxRepeat = 64;
 
 struct NamedCode {
     const char* name;
@@ -304,8 +307,8 @@ private:
         if (t.size() != 3) return fail("expected: repeat <count> <period>");
         int64_t count = 0;
         int32_t period = 0;
-        if (!parseDigits(t[1], count) || count < 1 || count > 1000) {
-            return fail("repeat count " + quoted(t[1]) + " is not a number from 1 to 1000");
+        if (!parseDigits(t[1], count) || count < 1 || count > MaxRepeat) {
+            return fail("repeat count " + quoted(t[1]) + " is not a number from 1 to " + std::to_string(MaxRepeat));
         }
         if (!parseTime(t[2], period) || period <= 0) return fail("repeat period " + quoted(t[2]) + " is not a time above 0");
         Parameter& p = out_.parameters.back();
