@@ -71,6 +71,11 @@ TEST(TimelineSource, RejectsFaultsWithTheLineAndWhatIsWrong) {
         {"clip 0 10 Step\n", 1, "a clip must follow the param it belongs to"},
         {"param post_strobo Float 82 = 0\n  clip 0 1000 Step\n    key 0 1 smooth\n", 3, "unexpected 'smooth'"},
         {"param aman_hand_up_left Bool 138 = 0\n  clip 0 10 Step\n    key 0 0.5\n", 3, "the key value of a Bool must be 0 or 1"},
+        {strobo + "  repeat 2 500\n", 4, "repeat 1 overlaps the clip of line 2"},
+        {strobo + "  repeat 0 2000\n", 4, "repeat count '0' is not a number from 1 to 64"},
+        {strobo + "  repeat 2 0\n", 4, "repeat period '0' is not a time above 0"},
+        {strobo + "  repeat 2 2b\n    key 0 1\n", 5, "a key after a repeat belongs to no clip"},
+        {"param post_strobo Float 82 = 0\n  repeat 2 1000\n", 2, "a repeat must follow the clip it repeats"},
     };
     for (const Case& c : cases) {
         TimelineSource source;
@@ -92,6 +97,18 @@ TEST(TimelineSource, AcceptsCommentsBeatsFlagsAndBoolWords) {
     EXPECT_EQ(tl.flat.keyEaseIn, (std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(tl.flat.keyEaseOut, (std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(tl.flat.values, (std::vector<float>{0, 1, 0, 1}));
+}
+
+TEST(TimelineSource, RepeatCopiesTheClipAboveWithItsKeys) {
+    SmallTimeline tl("param post_strobo Float 82 = 0\n  clip 1b 1.5b Linear\n    key 0 1\n    key 500 2 ease-in\n"
+                     "  repeat 2 4b\n  clip 20b 21b Step\n    key 0 3\n");
+    ASSERT_EQ(tl.flat.clips.size(), 4u);
+    const int32_t starts[] = {1000, 5000, 9000, 20000};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(tl.flat.clips[i].start, starts[i]) << i;
+    EXPECT_EQ(tl.flat.clips[2].end, 9500);
+    EXPECT_EQ(tl.flat.keyTimes, (std::vector<int32_t>{0, 500, 0, 500, 0, 500, 0}));
+    EXPECT_EQ(tl.flat.keyEaseIn, (std::vector<uint8_t>{0, 1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(tl.flat.values, (std::vector<float>{0, 1, 2, 1, 2, 1, 2, 3}));
 }
 
 TEST(TimelineSource, EveryParameterOfTheCatalogueMustBeDescribed) {

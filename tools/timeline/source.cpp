@@ -20,6 +20,9 @@ constexpr float UnitQuatTolerance = 1e-4f;  // |length − 1| allowed for a stor
 // Largest magnitude of a component: keeps every blend, reflection and knot interval of the
 // evaluator finite (a spline reflects a key to twice its value).
 constexpr float MaxMagnitude = 1e9f;
+// Most copies one repeat line makes: plenty for a pattern over the show, and it keeps a short
+// text from growing into a huge table.
+constexpr int64_t MaxRepeat = 64;
 
 struct NamedCode {
     const char* name;
@@ -147,7 +150,8 @@ private:
         if (t[0] == "param") return param(t);
         if (t[0] == "clip") return clip(t);
         if (t[0] == "key") return key(t);
-        return fail("unknown statement " + quoted(t[0]) + "; lines start with param, clip or key");
+        if (t[0] == "repeat") return repeat(t);
+        return fail("unknown statement " + quoted(t[0]) + "; lines start with param, clip, key or repeat");
     }
 
     bool values(const std::vector<std::string_view>& t, size_t first, size_t count, ValueType type,
@@ -243,6 +247,7 @@ private:
         if (t.size() > 5 + n) return fail("unexpected " + quoted(t[5 + n]) + " after the default value");
         out_.parameters.push_back(std::move(p));
         open_ = true;
+        repeated_ = false;
         return true;
     }
 
@@ -264,11 +269,13 @@ private:
             return fail(std::string("a ") + valueTypeName(p.type) + " parameter can only have Step clips");
         }
         p.clips.push_back(std::move(c));
+        repeated_ = false;
         return true;
     }
 
     bool key(const std::vector<std::string_view>& t) {
         if (!open_ || out_.parameters.back().clips.empty()) return fail("a key must follow the clip it belongs to");
+        if (repeated_) return fail("a key after a repeat belongs to no clip; put it above the repeat");
         Parameter& p = out_.parameters.back();
         ClipSource& c = p.clips.back();
         if (t.size() < 2) return fail("expected: key <time> <value> [ease-in] [ease-out]");
@@ -296,6 +303,39 @@ private:
             }
         }
         c.keys.push_back(std::move(k));
+        return true;
+    }
+
+    // The clip above, keys and all, again <count> more times, each one <period> after the last:
+    // a pattern held over bars stays one clip in the text.
+    bool repeat(const std::vector<std::string_view>& t) {
+        if (!open_ || out_.parameters.back().clips.empty()) return fail("a repeat must follow the clip it repeats");
+        if (!finishClip()) return false;
+        if (t.size() != 3) return fail("expected: repeat <count> <period>");
+        int64_t count = 0;
+        int32_t period = 0;
+        if (!parseDigits(t[1], count) || count < 1 || count > MaxRepeat) {
+            return fail("repeat count " + quoted(t[1]) + " is not a number from 1 to " + std::to_string(MaxRepeat));
+        }
+        if (!parseTime(t[2], period) || period <= 0) return fail("repeat period " + quoted(t[2]) + " is not a time above 0");
+        Parameter& p = out_.parameters.back();
+        ClipSource c = p.clips.back();
+        for (int64_t i = 0; i < count; ++i) {
+            if (static_cast<int64_t>(c.end) + period > std::numeric_limits<int32_t>::max()) {
+                return fail("the repeated clip runs past the largest time");
+            }
+            c.start += period;
+            c.end += period;
+            c.line = line_;
+            for (const ClipSource& other : p.clips) {
+                if (c.start < other.end && other.start < c.end) {
+                    return fail("repeat " + std::to_string(i + 1) + " overlaps the clip of line " +
+                                std::to_string(other.line) + " (clips may only share an end point)");
+                }
+            }
+            p.clips.push_back(c);
+        }
+        repeated_ = true;
         return true;
     }
 
@@ -341,7 +381,8 @@ private:
     TimelineSource& out_;
     SourceError& error_;
     int32_t line_ = 0;
-    bool open_ = false;  // the last parameter may still receive clips
+    bool open_ = false;      // the last parameter may still receive clips
+    bool repeated_ = false;  // the last clip was repeated: it takes no more keys
 };
 
 }  // namespace

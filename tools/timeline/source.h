@@ -7,6 +7,7 @@
 //   param <name> <Float|Vec2|Vec3|Vec4|Color|Quat|Bool> <location|none> = <default value>
 //   clip <start> <end> <Step|Linear|Spline>
 //   key <time> <value> [ease-in] [ease-out]
+//   repeat <count> <period>      the clip above with its keys, <count> more times, each <period> later
 //
 // Times are whole MilliBeats (`4000`) or beats with at most three decimals (`4b`, `65.5b`);
 // clip spans are absolute and inclusive at both ends, key times relative to the clip start.

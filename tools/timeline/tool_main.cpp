@@ -14,12 +14,15 @@ const char* const Usage =
     "usage: timeline-tool at <name> <time>\n"
     "       timeline-tool table <name> <from> <to> <step>\n"
     "       timeline-tool check <timeline source>\n"
+    "       timeline-tool tracks\n"
     "\n"
     "at     prints the value of a parameter of the built-in show at a time, components\n"
     "       separated by spaces\n"
     "table  prints one line per time from <from> to <to> (inclusive) in steps of <step>:\n"
     "       the time in MilliBeats, then the value\n"
     "check  validates a timeline source; on a fault prints where and what, and exits with 1\n"
+    "tracks prints one line per animated track of the built-in show: index, name, type,\n"
+    "       location, clips, keys, clips per mode, default; then the totals\n"
     "\n"
     "Times are MilliBeats (4000) or beats (4b).\n"
     "examples: timeline-tool at camera_exposure_qx_float 68000\n"
@@ -49,6 +52,44 @@ void printValue(int32_t track, int32_t t) {
     timeline::evaluateTrack(timeline::show, track, t, recorder);
     for (size_t i = 0; i < recorder.value.size(); ++i) std::printf(i ? " %.9g" : "%.9g", static_cast<double>(recorder.value[i]));
     std::printf("\n");
+}
+
+// One line per track with a location, in the layout of the catalogue's telling rows.
+void printTracks() {
+    const timeline::Timeline& show = timeline::show;
+    const char* const modeNames[] = {"Step", "Linear", "Spline"};
+    int32_t modeTotals[3] = {};
+    for (int32_t t = 0; t < show.trackCount; ++t) {
+        const int32_t type = show.tracks[t].type;
+        const int32_t firstClip = show.trackFirstClip[t], lastClip = show.trackFirstClip[t + 1];
+        for (int32_t c = firstClip; c < lastClip; ++c) {
+            if (show.clips[c].mode >= 0 && show.clips[c].mode < 3) ++modeTotals[show.clips[c].mode];
+        }
+        if (show.tracks[t].location < 0) continue;
+        int32_t modes[3] = {};
+        for (int32_t c = firstClip; c < lastClip; ++c) {
+            if (show.clips[c].mode >= 0 && show.clips[c].mode < 3) ++modes[show.clips[c].mode];
+        }
+        std::printf("%3d %-40s %-6s %3d  clips %3d  keys %3d ", t, timeline::showTrackNames[t],
+                    timeline_source::valueTypeName(type), show.tracks[t].location, lastClip - firstClip,
+                    show.trackFirstKey[t + 1] - show.trackFirstKey[t]);
+        for (int32_t m = 0; m < 3; ++m) {
+            if (modes[m]) std::printf(" %d %s", modes[m], modeNames[m]);
+        }
+        std::printf("  default");
+        const float* value = show.values + show.trackFirstValue[t];
+        for (int32_t i = 0; i < timeline::floatsPerValue(type); ++i) std::printf(" %.9g", static_cast<double>(value[i]));
+        std::printf("\n");
+    }
+    int32_t easeIn = 0, easeOut = 0;
+    const int32_t keyCount = show.trackFirstKey[show.trackCount];
+    for (int32_t k = 0; k < keyCount; ++k) {
+        easeIn += show.keyEaseIn[k];
+        easeOut += show.keyEaseOut[k];
+    }
+    std::printf("%d tracks, %d clips (%d Step, %d Linear, %d Spline), %d keys (%d ease-in, %d ease-out), %d values\n",
+                show.trackCount, show.trackFirstClip[show.trackCount], modeTotals[0], modeTotals[1], modeTotals[2],
+                keyCount, easeIn, easeOut, show.trackFirstValue[show.trackCount]);
 }
 
 int trackOrComplain(const char* name) {
@@ -87,6 +128,10 @@ int main(int argc, char** argv) {
             std::printf("%lld ", static_cast<long long>(t));
             printValue(track, static_cast<int32_t>(t));
         }
+        return 0;
+    }
+    if (command == "tracks" && argc == 2) {
+        printTracks();
         return 0;
     }
     if (command == "check" && argc == 3) {
