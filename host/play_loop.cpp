@@ -1,6 +1,6 @@
 #include "host/play_loop.h"
 
-#include "host/scene_schedule.h"
+#include "timeline/scene_schedule.h"
 #include "platform/platform.h"
 
 bool clockReachesTheEnd(int32_t finalClock) {

@@ -1,7 +1,7 @@
 // The scene schedule and the play loop, driven by a scripted clock instead of 105 s of music.
 #include "audio/playback.h"
 #include "host/play_loop.h"
-#include "host/scene_schedule.h"
+#include "timeline/scene_schedule.h"
 #include "platform/headless.h"
 #include "platform/headless_audio.h"
 
