@@ -79,8 +79,13 @@ int main(int argc, char** argv) {
     }
     LoadedShow show;
     std::string warning;
-    if (!loadShow(show, options.width, options.height, captureIblSettings(options), iblCacheFolder("demo"), warning,
-                  error)) {
+    IblSettings iblSettings = captureIblSettings(options);
+    iblSettings.work.keepGoing = {[](void*) { return stopRequested == 0; }, nullptr};
+    if (!loadShow(show, options.width, options.height, iblSettings, iblCacheFolder("demo"), warning, error)) {
+        if (stopRequested) {
+            std::fprintf(stderr, "capture: stopped while drawing the lighting maps; nothing was written\n");
+            return 130;
+        }
         return fail(error);
     }
     if (!warning.empty()) std::fprintf(stderr, "capture: %s\n", warning.c_str());

@@ -14,7 +14,7 @@ bool loadShow(LoadedShow& show, int32_t width, int32_t height, const IblSettings
     }
     if (!loadOrPrecomputeIbl(probes, SceneCount, show.brdf, show.irradiancePass, show.prefilterPass, settings,
                              cacheFolder, show.iblSource, warning, diagnostic)) {
-        error = "drawing the lighting maps failed: " + diagnostic;
+        error = diagnostic.empty() ? "drawing the lighting maps was stopped" : "drawing the lighting maps failed: " + diagnostic;
         return false;
     }
     for (OverlayImage& image : overlayImages) image.upload();
