@@ -148,7 +148,10 @@ int main(int argc, char** argv) {
 
     bool kept = true;
     std::string finishError;
+    const double loopSeconds = secondsSince(loopStart);
+    const auto finishStart = std::chrono::steady_clock::now();
     if (options.kind == OutputKind::Video) kept = finishVideo(video, finishError);
+    const double finishing = secondsSince(finishStart);
     releaseShow(show);
     audio::releaseMusic(music);
 
@@ -156,11 +159,11 @@ int main(int argc, char** argv) {
         const double frames = done > 0 ? done : 1;
         std::fprintf(stderr,
                      "capture: start-up %.2f s (lighting maps %s); %d frames at %dx%d in %.2f s, %.2f frames/s; "
-                     "per frame: drawing %.1f ms, read-back %.1f ms, %s %.1f ms\n",
-                     startup, sourceName(show.iblSource), done, options.width, options.height,
-                     secondsSince(loopStart), done / std::max(secondsSince(loopStart), 1e-9), 1000 * drawing / frames,
-                     1000 * readBack / frames, options.kind == OutputKind::Video ? "video encoding" : "PNG encoding",
-                     1000 * encoding / frames);
+                     "per frame: drawing %.1f ms, read-back %.1f ms, %s %.1f ms; finishing the file %.2f s\n",
+                     startup, sourceName(show.iblSource), done, options.width, options.height, loopSeconds,
+                     done / std::max(loopSeconds, 1e-9), 1000 * drawing / frames, 1000 * readBack / frames,
+                     options.kind == OutputKind::Video ? "handing to ffmpeg" : "PNG encoding", 1000 * encoding / frames,
+                     finishing);
     }
     if (failed) return fail(error + (options.kind == OutputKind::Video ? "" : "; the frames before it are kept"));
     if (!kept) return fail(finishError);
