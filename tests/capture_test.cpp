@@ -1,5 +1,6 @@
 // The capture program run as a user runs it, and the lighting-map cache it loads through. Every
 // test works in a fresh temporary folder that also stands in for the user's cache folder.
+#include "capture/capture_options.h"
 #include "capture/offscreen_gl.h"
 #include "capture/show_frames.h"
 #include "gl/gl.h"
@@ -153,17 +154,11 @@ protected:
     static void TearDownTestSuite() { platform::close(); }
 };
 
+// The maps of `capture --small-ibl`.
 IblSettings smallIbl() {
-    IblSettings s;
-    s.radianceSize = 16;
-    s.irradianceSize = 8;
-    s.specularSize = 16;
-    s.specularLevels = 2;
-    s.irradianceSamples = 16;
-    s.prefilterSamples = 16;
-    s.brdfSize = 16;
-    s.brdfSamples = 16;
-    return s;
+    CaptureOptions options;
+    options.smallIbl = true;
+    return captureIblSettings(options);
 }
 
 TEST_F(CaptureGl, AStillIsTheFrameThePipelineDrawsAndTwoCapturesOfItAreIdentical) {

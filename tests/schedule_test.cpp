@@ -54,6 +54,24 @@ TEST(SceneSchedule, RowsAdvanceOnceAFramePastTheirEndAndTheShowEndsAfterTheLast)
     }
 }
 
+// A capture computes the row for any frame time; at any frame rate up to the shortest row it is
+// the row the play loop reaches by playing frame after frame.
+TEST(SceneSchedule, TheRowComputedForAFrameTimeIsTheRowThePlayLoopReaches) {
+    for (int32_t step : {1, 7, 33, 250, 1000}) {
+        SchedulePosition position;
+        for (int32_t t = 0;; t += step) {
+            const bool goesOn = advanceSchedule(position, t);
+            if (!goesOn) {
+                EXPECT_EQ(scheduleRowAt(t), -1) << "t " << t;
+                break;
+            }
+            ASSERT_EQ(scheduleRowAt(t), position.row) << "t " << t << ", frames " << step << " MilliBeats apart";
+        }
+    }
+    EXPECT_EQ(scheduleRowAt(219750), SceneCueCount - 1);
+    EXPECT_EQ(scheduleRowAt(219751), -1);
+}
+
 TEST(SceneSchedule, OnlyAMusicLongerThan219AndAHalfBeatsLetsTheShowEnd) {
     struct Case {
         int32_t finalClock;
