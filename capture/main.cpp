@@ -166,6 +166,10 @@ int main(int argc, char** argv) {
                      finishing);
     }
     if (failed) return fail(error + (options.kind == OutputKind::Video ? "" : "; the frames before it are kept"));
+    if (stopRequested && !kept) {
+        std::fprintf(stderr, "capture: stopped after %d of %d frames; %s\n", done, total, finishError.c_str());
+        return 130;
+    }
     if (!kept) return fail(finishError);
     if (stopRequested) {
         std::fprintf(stderr, "capture: stopped after %d of %d frames; %s\n", done, total,

@@ -16,11 +16,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,7 +43,9 @@ struct CaptureRun {
 };
 
 // Runs the capture program with `arguments`, its stderr kept; `path` replaces PATH when given.
-CaptureRun runCapture(const std::vector<std::string>& arguments, const char* path = nullptr) {
+// `whileRunning`, when given, is called with the program's process id before it is waited for.
+CaptureRun runCapture(const std::vector<std::string>& arguments, const char* path = nullptr,
+                      const std::function<void(pid_t)>& whileRunning = {}) {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         if (path != nullptr && std::string(*e).rfind("PATH=", 0) == 0) continue;
@@ -65,6 +70,7 @@ CaptureRun runCapture(const std::vector<std::string>& arguments, const char* pat
     pid_t child = -1;
     CaptureRun run;
     if (posix_spawn(&child, CAPTURE_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (whileRunning) whileRunning(child);
         int status = 0;
         waitpid(child, &status, 0);
         if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
@@ -215,6 +221,34 @@ TEST_F(CaptureGl, AShortVideoHasItsFramesItsDurationAndPictureAndSound) {
     EXPECT_NE(lines[1].find("codec_type=audio"), std::string::npos) << lines[1];
     const double duration = std::atof(lines[2].substr(lines[2].find("duration=") + 9).c_str());
     EXPECT_NEAR(duration, 0.2, 0.03) << lines[2];
+}
+
+TEST_F(CaptureGl, CtrlCDuringAVideoLeavesAFileThatPlaysOrNone) {
+    // 40 seconds at 25 frames per second, far more than are drawn in the second after ffmpeg
+    // started, when the run is stopped.
+    const fs::path video = folder / "out" / "stopped.mp4";
+    const fs::path partial = video.string() + ".part";
+    const CaptureRun run = runCapture(
+        {"--small-ibl", "--size", "160x90", "--from", "40s", "--to", "80s", "--fps", "25", "--output", video.string()},
+        nullptr, [&](pid_t capture) {
+            for (int i = 0; i < 600 && !fs::exists(partial); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            kill(capture, SIGINT);
+        });
+    EXPECT_EQ(run.status, 130) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("capture: stopped after"), std::string::npos) << run.stderrText;
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(video.string() + ".part.wav"));
+    if (!fs::exists(video)) return;  // stopped before the first frame: nothing kept
+    const fs::path report = folder / "probe.txt";
+    const std::string command = "ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+                                "-of default=nokey=1:noprint_wrappers=1 '" + video.string() + "' > '" + report.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "the kept video plays";
+    std::ifstream in(report);
+    int frames = -1;
+    in >> frames;
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 1000);
 }
 
 std::vector<uint16_t> specularLevel1(const EnvironmentProbe& probe, int32_t size) {
