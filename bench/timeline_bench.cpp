@@ -1,6 +1,6 @@
 // evaluate over the whole show: the goal is at most 5 µs a call, so the 27 calls of a frame stay
 // well under 1 % of a 60 Hz frame.
-#include "host/scene_schedule.h"
+#include "timeline/scene_schedule.h"
 #include "timeline/evaluate.h"
 #include "timeline/show.h"
 

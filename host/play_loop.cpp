@@ -1,7 +1,7 @@
 #include "host/play_loop.h"
 
-#include "host/scene_schedule.h"
 #include "host/input.h"
+#include "timeline/scene_schedule.h"
 #include "platform/platform.h"
 
 ShowEnd runPlayLoop(const std::function<int32_t()>& readClock,

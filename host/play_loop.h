@@ -2,13 +2,10 @@
 // runs out or Escape is pressed.
 #pragma once
 
-#include "host/scene_schedule.h"
+#include "timeline/scene_schedule.h"
 
 #include <cstdint>
 #include <functional>
-
-// MilliBeats the pictures run ahead of the heard music: a quarter beat.
-constexpr int32_t ClockLead = 250;
 
 enum class ShowEnd {
     Escape,         // Escape or a close request

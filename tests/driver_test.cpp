@@ -6,7 +6,7 @@
 #include "host/gl_check.h"
 #include "gl/gl.h"
 #include "host/loading_bar.h"
-#include "host/scene_schedule.h"
+#include "timeline/scene_schedule.h"
 #include "platform/headless.h"
 #include "platform/headless_audio.h"
 #include "tests/gl_call_counter.h"

@@ -1,7 +1,7 @@
 // The scene schedule and the play loop, driven by a scripted clock instead of 105 s of music.
 #include "audio/playback.h"
 #include "host/play_loop.h"
-#include "host/scene_schedule.h"
+#include "timeline/scene_schedule.h"
 #include "platform/headless.h"
 #include "platform/headless_audio.h"
 
@@ -52,6 +52,24 @@ TEST(SceneSchedule, RowsAdvanceOnceAFramePastTheirEndAndTheShowEndsAfterTheLast)
         EXPECT_EQ(platform::headless::lastFrame().index - presentsBefore, static_cast<int64_t>(drawn.size()))
             << c.what << ": every frame drawn is presented";
     }
+}
+
+// A capture computes the row for any frame time; at any frame rate up to the shortest row it is
+// the row the play loop reaches by playing frame after frame.
+TEST(SceneSchedule, TheRowComputedForAFrameTimeIsTheRowThePlayLoopReaches) {
+    for (int32_t step : {1, 7, 33, 250, 1000}) {
+        SchedulePosition position;
+        for (int32_t t = 0;; t += step) {
+            const bool goesOn = advanceSchedule(position, t);
+            if (!goesOn) {
+                EXPECT_EQ(scheduleRowAt(t), -1) << "t " << t;
+                break;
+            }
+            ASSERT_EQ(scheduleRowAt(t), position.row) << "t " << t << ", frames " << step << " MilliBeats apart";
+        }
+    }
+    EXPECT_EQ(scheduleRowAt(219750), SceneCueCount - 1);
+    EXPECT_EQ(scheduleRowAt(219751), -1);
 }
 
 TEST(SceneSchedule, OnlyAMusicLongerThan219AndAHalfBeatsLetsTheShowEnd) {

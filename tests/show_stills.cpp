@@ -5,7 +5,7 @@
 // pictures), read back from the sRGB screen. Optionally joins the stills into a sheet.
 #include "embedded/demo_scene_shaders.h"
 #include "host/graphics.h"
-#include "host/scene_schedule.h"
+#include "timeline/scene_schedule.h"
 #include "platform/platform.h"
 #include "render/frame_pipeline.h"
 #include "render/overlay_images.h"

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// MilliBeats the pictures run ahead of the heard music: a quarter beat.
+constexpr int32_t ClockLead = 250;
+
 struct SceneCue {
     int32_t start;  // MilliBeats; equals the end of the row before, kept for reading only
     int32_t end;    // MilliBeats; the row is left on the first frame whose time is past it
@@ -30,4 +33,13 @@ constexpr bool advanceSchedule(SchedulePosition& position, int32_t t) {
     ++position.row;
     position.scene = SceneSchedule[position.row].scene;
     return true;
+}
+
+// The row the play loop stands on at frame time t when its frames come closer together than the
+// shortest row, as they always do: the first row whose end t has not passed; -1 past the show.
+constexpr int32_t scheduleRowAt(int32_t t) {
+    for (int32_t row = 0; row < SceneCueCount; ++row) {
+        if (!(SceneSchedule[row].end < t)) return row;
+    }
+    return -1;
 }

@@ -1,0 +1,274 @@
+#include "capture/capture_options.h"
+
+#include "audio/clock.h"
+#include "timeline/scene_schedule.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr double SecondsPerBeat = 60.0 / audio::BeatsPerMinute;
+
+// "70b", "70.5b", "33.6s" → seconds; false for anything else.
+bool parseTime(std::string_view text, double& seconds) {
+    if (text.size() < 2) return false;
+    const char unit = text.back();
+    if (unit != 'b' && unit != 's') return false;
+    const std::string number(text.substr(0, text.size() - 1));
+    if (number.find_first_not_of("0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(number.c_str(), &end);
+    if (end != number.c_str() + number.size() || errno != 0 || !std::isfinite(value)) return false;
+    seconds = unit == 'b' ? value * SecondsPerBeat : value;
+    return true;
+}
+
+bool parsePositive(std::string_view text, int32_t& value) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    value = static_cast<int32_t>(std::strtol(std::string(text).c_str(), nullptr, 10));
+    return true;
+}
+
+bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    return parsePositive(text.substr(0, x), width) && parsePositive(text.substr(x + 1), height);
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// The folder a new file or folder at `path` would go into must exist and be writable.
+bool writableParent(const std::filesystem::path& path, std::string& error) {
+    std::filesystem::path parent = path.parent_path();
+    if (parent.empty()) parent = ".";
+    std::error_code failure;
+    if (!std::filesystem::is_directory(parent, failure)) {
+        error = "the folder " + parent.string() + " does not exist; create it or choose another --output";
+        return false;
+    }
+    if (access(parent.c_str(), W_OK | X_OK) != 0) {
+        error = "cannot write into the folder " + parent.string() + "; choose another --output";
+        return false;
+    }
+    return true;
+}
+
+bool checkOutput(CaptureOptions& options, std::string& error) {
+    const std::filesystem::path path(options.output);
+    std::error_code failure;
+    const bool exists = std::filesystem::exists(path, failure);
+    if (options.kind == OutputKind::Folder) {
+        if (!exists) return writableParent(path, error);
+        if (!std::filesystem::is_directory(path, failure)) {
+            error = options.output + " is a file, not a folder; name a folder, an .mp4 file, or a .png file with --still";
+            return false;
+        }
+        if (access(path.c_str(), W_OK | X_OK) != 0) {
+            error = "cannot write into the folder " + options.output + "; choose another --output";
+            return false;
+        }
+        return true;
+    }
+    if (exists && std::filesystem::is_directory(path, failure)) {
+        error = options.output + " is a folder; name a file for --output";
+        return false;
+    }
+    if (exists && access(path.c_str(), W_OK) != 0) {
+        error = "cannot overwrite " + options.output + "; choose another --output";
+        return false;
+    }
+    return writableParent(path, error);
+}
+
+// ffmpeg on the PATH, as execvp would find it.
+std::string findOnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return {};
+    std::string_view rest(path);
+    while (true) {
+        const size_t colon = rest.find(':');
+        std::string folder(rest.substr(0, colon));
+        if (folder.empty()) folder = ".";
+        const std::string candidate = folder + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) {
+            return std::filesystem::absolute(candidate).string();
+        }
+        if (colon == std::string_view::npos) return {};
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+}  // namespace
+
+int32_t showEndClock() { return SceneSchedule[SceneCueCount - 1].end - ClockLead; }
+
+int32_t clockAt(double seconds, int32_t sampleRate) {
+    const double frames = std::llround(seconds * sampleRate);
+    return audio::milliBeatsFromFrames(static_cast<uint32_t>(frames), sampleRate);
+}
+
+int32_t frameCount(const CaptureOptions& options) {
+    if (options.kind == OutputKind::Still) return 1;
+    // A frame whose time falls on `to` within rounding belongs to the next range.
+    const double frames = (options.toSeconds - options.fromSeconds) * options.fps;
+    return std::max(1, static_cast<int32_t>(std::ceil(frames - 1e-6)));
+}
+
+IblSettings captureIblSettings(const CaptureOptions& options) {
+    IblSettings settings;
+    if (options.smallIbl) {
+        settings.radianceSize = 16;
+        settings.irradianceSize = 8;
+        settings.specularSize = 16;
+        settings.specularLevels = 2;
+        settings.irradianceSamples = 16;
+        settings.prefilterSamples = 16;
+        settings.brdfSize = 16;
+        settings.brdfSamples = 16;
+    }
+    return settings;
+}
+
+bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error) {
+    const double showEnd = showEndClock() / 1000.0 * SecondsPerBeat;
+    bool fromGiven = false, toGiven = false;
+    options.toSeconds = showEnd;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option(argv[i]);
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+            return true;
+        }
+        if (option == "--small-ibl") {
+            options.smallIbl = true;
+            continue;
+        }
+        if (option == "--timings") {
+            options.timings = true;
+            continue;
+        }
+        const bool takesValue = option == "--from" || option == "--to" || option == "--still" || option == "--fps" ||
+                                option == "--size" || option == "--output";
+        if (!takesValue) {
+            error = "unknown option " + std::string(option) + "; see capture --help";
+            return false;
+        }
+        if (i + 1 == argc) {
+            error = std::string(option) + " needs a value; see capture --help";
+            return false;
+        }
+        const std::string_view value(argv[++i]);
+        if (option == "--from" || option == "--to" || option == "--still") {
+            double seconds = 0.0;
+            if (!parseTime(value, seconds)) {
+                error = std::string(option) + " " + std::string(value) +
+                        " is not a time; give beats like 70b or seconds like 33.6s";
+                return false;
+            }
+            if (seconds > showEnd + 1e-9) {
+                char text[200];
+                std::snprintf(text, sizeof text, "%s %s lies after the end of the show at %.3fs (%.1fb)",
+                              std::string(option).c_str(), std::string(value).c_str(), showEnd,
+                              showEndClock() / 1000.0);
+                error = text;
+                return false;
+            }
+            if (option == "--from") fromGiven = true, options.fromSeconds = seconds;
+            else if (option == "--to") toGiven = true, options.toSeconds = seconds;
+            else options.stillSeconds = seconds;
+        } else if (option == "--fps") {
+            if (!parsePositive(value, options.fps) || options.fps < 1 || options.fps > 1000) {
+                error = "--fps " + std::string(value) + " is not a frame rate; give a whole number from 1 to 1000";
+                return false;
+            }
+        } else if (option == "--size") {
+            if (!parseSize(value, options.width, options.height)) {
+                error = "--size " + std::string(value) + " is not a size; give width x height like 1280x720";
+                return false;
+            }
+            if (options.width < 1 || options.height < 1) {
+                error = "--size " + std::string(value) + " has no pixels; give a width and a height of at least 1";
+                return false;
+            }
+        } else {
+            options.output = std::string(value);
+        }
+    }
+
+    if (options.output.empty()) {
+        error = "no --output given; name a folder, an .mp4 file, or a .png file with --still";
+        return false;
+    }
+    if (options.stillSeconds >= 0.0) {
+        if (fromGiven || toGiven) {
+            error = "--still takes one time, not --from or --to; drop one of them";
+            return false;
+        }
+        if (!endsWith(options.output, ".png")) {
+            error = "a still is written as one .png file; give --output a name ending in .png";
+            return false;
+        }
+        options.kind = OutputKind::Still;
+        options.fromSeconds = options.toSeconds = options.stillSeconds;
+    } else if (endsWith(options.output, ".png")) {
+        error = "a .png output holds one picture; add --still <time>, or name a folder or an .mp4 file";
+        return false;
+    } else {
+        options.kind = endsWith(options.output, ".mp4") ? OutputKind::Video : OutputKind::Folder;
+        if (!(options.fromSeconds < options.toSeconds)) {
+            error = "--from must lie before --to; the range holds no frame";
+            return false;
+        }
+    }
+    if (options.kind == OutputKind::Video) {
+        if (options.width % 2 != 0 || options.height % 2 != 0) {
+            error = "an .mp4 needs an even width and height; change --size";
+            return false;
+        }
+        options.ffmpeg = findOnPath("ffmpeg");
+        if (options.ffmpeg.empty()) {
+            error = "ffmpeg is not on the PATH, and an .mp4 needs it; install ffmpeg (apt-get install ffmpeg) or write PNG files";
+            return false;
+        }
+    }
+    return checkOutput(options, error);
+}
+
+const char* const CaptureHelp =
+    "usage: capture [options] --output <folder | file.mp4 | file.png>\n"
+    "\n"
+    "Renders the show offline, frame by frame at exact demo times, so every frame is complete\n"
+    "however slow the GL is.\n"
+    "\n"
+    "  --from <time>     first frame's time (default 0s)\n"
+    "  --to <time>       end of the range, not drawn (default the end of the show)\n"
+    "  --still <time>    one picture at that time; --output is then a .png file\n"
+    "  --fps <n>         frames per second of a range (default 60)\n"
+    "  --size <W>x<H>    picture size in pixels (default 1280x720)\n"
+    "  --output <path>   a folder for numbered PNG files (frame_000000.png ...), a .png file\n"
+    "                    for a still, or an .mp4 file with the music (H.264 and AAC; needs ffmpeg)\n"
+    "  --timings         print where the time went: loading, drawing, read-back, encoding\n"
+    "  --small-ibl       tiny lighting maps instead of the show's (for tests: quick, not the show)\n"
+    "  --help            this text\n"
+    "\n"
+    "Times are beats (70b) or seconds (33.6s) of the music; a beat lasts 0.48s.\n"
+    "The lighting maps are kept in $XDG_CACHE_HOME/demo (or ~/.cache/demo), so only the first\n"
+    "capture waits minutes for them.\n"
+    "\n"
+    "Examples:\n"
+    "  capture --output show.mp4                          the whole show with its music\n"
+    "  capture --from 70b --to 86b --output part.mp4      beats 70 to 86\n"
+    "  capture --still 33.6s --output still.png            one picture\n"
+    "  capture --from 10s --to 12s --fps 30 --size 640x360 --output frames/\n";

@@ -1,0 +1,181 @@
+// capture: renders the show offline to PNG files or an .mp4 with its music; see CaptureHelp.
+#include "audio/music.h"
+#include "capture/capture_options.h"
+#include "capture/offscreen_gl.h"
+#include "capture/png_file.h"
+#include "capture/show_frames.h"
+#include "capture/video_file.h"
+#include "embedded/demo_music.h"
+#include "gl/gl.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) { stopRequested = 1; }
+
+int fail(const std::string& sentence) {
+    std::fprintf(stderr, "capture: %s\n", sentence.c_str());
+    return 1;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void showProgress(int32_t done, int32_t total, double elapsed) {
+    const double fps = elapsed > 0.0 ? done / elapsed : 0.0;
+    const int32_t left = fps > 0.0 ? static_cast<int32_t>(std::lround((total - done) / fps)) : 0;
+    std::fprintf(stderr, "\r%d of %d frames  %.2f frames/s  %d:%02d left  ", done, total, fps, left / 60, left % 60);
+    std::fflush(stderr);
+}
+
+const char* sourceName(IblSource source) {
+    switch (source) {
+        case IblSource::Cache: return "read from the cache";
+        case IblSource::Drawn: return "drawn and stored";
+        case IblSource::Replaced: return "drawn again, replacing a damaged cache entry";
+    }
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
+    CaptureOptions options;
+    std::string error;
+    if (!parseCaptureOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "capture: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(CaptureHelp, stdout);
+        return 0;
+    }
+    if (!openOffscreenGl(options.width, options.height, error)) {
+        std::fprintf(stderr, "capture: %s\n", error.c_str());
+        return 2;
+    }
+
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    audio::Music music;
+    if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {
+        return fail("decoding the music failed: " + error);
+    }
+    LoadedShow show;
+    std::string warning;
+    IblSettings iblSettings = captureIblSettings(options);
+    iblSettings.work.keepGoing = {[](void*) { return stopRequested == 0; }, nullptr};
+    if (!loadShow(show, options.width, options.height, iblSettings, iblCacheFolder("demo"), warning, error)) {
+        if (stopRequested) {
+            std::fprintf(stderr, "capture: stopped while drawing the lighting maps; nothing was written\n");
+            return 130;
+        }
+        return fail(error);
+    }
+    if (!warning.empty()) std::fprintf(stderr, "capture: %s\n", warning.c_str());
+    glFinish();
+    const double startup = secondsSince(started);
+
+    const int32_t total = frameCount(options);
+    const int32_t rate = music.sampleRate;
+    const int64_t firstSample = std::llround(options.fromSeconds * rate);
+    VideoFile video;
+    if (options.kind == OutputKind::Folder) {
+        std::error_code failure;
+        std::filesystem::create_directory(options.output, failure);
+        if (failure) return fail("could not create the folder " + options.output + ": " + failure.message());
+    } else if (options.kind == OutputKind::Video) {
+        const int64_t endSample = std::llround((options.fromSeconds + double(total) / options.fps) * rate);
+        if (!openVideo(video, options.ffmpeg, options.output, options.width, options.height, options.fps, music.pcm,
+                       music.channelCount, rate, music.frameCount, firstSample, endSample - firstSample, error)) {
+            return fail(error);
+        }
+    }
+
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    double drawing = 0.0, readBack = 0.0, encoding = 0.0;
+    std::vector<uint8_t> rgb;
+    const auto loopStart = std::chrono::steady_clock::now();
+    int32_t done = 0;
+    bool failed = false;
+    for (; done < total && !stopRequested; ++done) {
+        // The demo's clock counts played sample frames; frame n is heard at from + n / fps.
+        const double seconds = options.fromSeconds + double(done) / options.fps;
+        const int32_t clock = clockAt(seconds, rate);
+        auto step = std::chrono::steady_clock::now();
+        drawShowFrame(clock);
+        glFinish();
+        drawing += secondsSince(step);
+        step = std::chrono::steady_clock::now();
+        platform::present();
+        readBack += secondsSince(step);
+        step = std::chrono::steady_clock::now();
+        const platform::headless::Frame& frame = platform::headless::lastFrame();
+        bool written = true;
+        if (options.kind == OutputKind::Video) {
+            written = writeVideoFrame(video, frame.rgba, error);
+        } else {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%06d.png", done);
+            const std::string path =
+                options.kind == OutputKind::Still ? options.output : (std::filesystem::path(options.output) / name).string();
+            written = writeFramePng(path, frame.width, frame.height, frame.rgba, rgb, error);
+        }
+        encoding += secondsSince(step);
+        if (!written) {
+            failed = true;
+            break;
+        }
+        if (terminal) showProgress(done + 1, total, secondsSince(loopStart));
+    }
+    if (terminal) std::fputc('\n', stderr);
+
+    bool kept = true;
+    std::string finishError;
+    const double loopSeconds = secondsSince(loopStart);
+    const auto finishStart = std::chrono::steady_clock::now();
+    if (options.kind == OutputKind::Video) kept = finishVideo(video, finishError);
+    const double finishing = secondsSince(finishStart);
+    releaseShow(show);
+    audio::releaseMusic(music);
+
+    if (options.timings) {
+        const double frames = done > 0 ? done : 1;
+        std::fprintf(stderr,
+                     "capture: start-up %.2f s (lighting maps %s); %d frames at %dx%d in %.2f s, %.2f frames/s; "
+                     "per frame: drawing %.1f ms, read-back %.1f ms, %s %.1f ms; finishing the file %.2f s\n",
+                     startup, sourceName(show.iblSource), done, options.width, options.height, loopSeconds,
+                     done / std::max(loopSeconds, 1e-9), 1000 * drawing / frames, 1000 * readBack / frames,
+                     options.kind == OutputKind::Video ? "handing to ffmpeg" : "PNG encoding", 1000 * encoding / frames,
+                     finishing);
+    }
+    if (failed) return fail(error + (options.kind == OutputKind::Video ? "" : "; the frames before it are kept"));
+    if (stopRequested && !kept) {
+        std::fprintf(stderr, "capture: stopped after %d of %d frames; %s\n", done, total, finishError.c_str());
+        return 130;
+    }
+    if (!kept) return fail(finishError);
+    if (stopRequested) {
+        std::fprintf(stderr, "capture: stopped after %d of %d frames; %s\n", done, total,
+                     options.kind == OutputKind::Video ? "the video holds them and plays"
+                                                       : "the frames written are kept");
+        return 130;
+    }
+    return 0;
+}

@@ -1,0 +1,49 @@
+#include "capture/offscreen_gl.h"
+
+#include "gl/gl.h"
+
+#include "gl/entry_points.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+
+namespace {
+
+bool openAt(int32_t width, int32_t height, std::string& error) {
+    if (!platform::open(width, height, false, error)) return false;
+    std::string missing;
+    if (!gl::loadEntryPoints(&platform::getProcAddress, missing)) {
+        error = "the GL driver lacks " + missing + "; capture needs a complete OpenGL 4.3 driver";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool openOffscreenGl(int32_t width, int32_t height, std::string& error) {
+    // A first small screen tells the limits, so a huge size is refused rather than allocated.
+    if (!openAt(16, 16, error)) return false;
+    GLint textureSize = 0, renderbufferSize = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferSize);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    const int32_t limit = std::min({textureSize, renderbufferSize, viewport[0], viewport[1]});
+    platform::close();
+    if (width > limit || height > limit) {
+        error = "--size " + std::to_string(width) + "x" + std::to_string(height) + " exceeds the GL's limit of " +
+                std::to_string(limit) + " pixels per side; choose a smaller size";
+        return false;
+    }
+    if (!openAt(width, height, error)) return false;
+    // A core-profile context draws nothing without a vertex array bound, even an empty one.
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    if (profile & GL_CONTEXT_CORE_PROFILE_BIT) {
+        GLuint vertexArray = 0;
+        glGenVertexArrays(1, &vertexArray);
+        glBindVertexArray(vertexArray);
+    }
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    return true;
+}

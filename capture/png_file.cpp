@@ -1,0 +1,26 @@
+#include "capture/png_file.h"
+
+#include <png.h>
+
+bool writeFramePng(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgba,
+                   std::vector<uint8_t>& rgb, std::string& error) {
+    const size_t pixels = size_t(width) * size_t(height);
+    rgb.resize(pixels * 3);
+    for (size_t i = 0; i < pixels; ++i) {
+        rgb[3 * i + 0] = rgba[4 * i + 0];
+        rgb[3 * i + 1] = rgba[4 * i + 1];
+        rgb[3 * i + 2] = rgba[4 * i + 2];
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    // A negative stride walks the rows from the last one: GL's bottom-up rows come out top-down.
+    const png_int_32 stride = -static_cast<png_int_32>(width * 3);
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), stride, nullptr) == 0) {
+        error = "could not write " + path + ": " + image.message;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,35 @@
+// An .mp4 file with the music: frames are piped raw to ffmpeg, which encodes H.264 and AAC.
+//
+// ffmpeg runs from its absolute path with an argument vector (no shell), in a process group of
+// its own so that Ctrl-C reaches only the capture, which then finishes the file itself. It writes
+// `<output>.part`, renamed to the output only once ffmpeg has closed a complete file, so a file
+// under the output's name always plays.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct VideoFile {
+    std::string output;        // the .mp4 the user named
+    std::string partial;       // what ffmpeg writes until it is done
+    std::string audioPath;     // the music of the range as a WAV file, removed at the end
+    pid_t ffmpeg = -1;
+    int pipe = -1;             // ffmpeg's stdin
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Writes the music's sample frames [firstFrame, firstFrame + frameCount) (silence past its end)
+// to a temporary WAV file and starts ffmpeg. Answers false with a sentence in `error`.
+bool openVideo(VideoFile& video, const std::string& ffmpeg, const std::string& output, int32_t width, int32_t height,
+               int32_t fps, const int16_t* pcm, int32_t channels, int32_t sampleRate, int64_t musicFrames,
+               int64_t firstFrame, int64_t frameCount, std::string& error);
+
+// Sends one frame: 8-bit RGBA, rows bottom-up.
+bool writeVideoFrame(VideoFile& video, const std::vector<uint8_t>& rgba, std::string& error);
+
+// Ends the input, waits for ffmpeg and, when it wrote a complete file, renames it into place;
+// otherwise removes it. Answers whether the output is there.
+bool finishVideo(VideoFile& video, std::string& error);

@@ -1,0 +1,279 @@
+#include "render/ibl_cache.h"
+
+#include "embedded/demo_ibl_shaders.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#else
+#include <process.h>
+#define getpid _getpid
+#endif
+
+namespace {
+
+constexpr char Magic[8] = {'I', 'B', 'L', 'M', 'A', 'P', 'S', '1'};
+constexpr size_t HeaderSize = sizeof Magic + 8 + 8;  // magic, key, payload length
+constexpr size_t TrailerSize = 8;                    // checksum of the payload
+
+uint64_t fnv1a(const void* data, size_t size, uint64_t hash = 14695981039346656037ull) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+uint64_t hashText(const char* text, uint64_t hash) {
+    if (text == nullptr) return fnv1a("", 1, hash);
+    return fnv1a(text, std::strlen(text) + 1, hash);
+}
+
+uint64_t hashInt(int32_t value, uint64_t hash) { return fnv1a(&value, sizeof value, hash); }
+
+void putU64(std::vector<unsigned char>& out, size_t at, uint64_t value) {
+    for (int i = 0; i < 8; ++i) out[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+uint64_t getU64(const std::vector<unsigned char>& in, size_t at) {
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= uint64_t{in[at + static_cast<size_t>(i)]} << (8 * i);
+    return value;
+}
+
+// A probe draws its own maps when it has a sky and shares no earlier probe's.
+bool ownsMaps(const EnvironmentProbe& probe) {
+    return probe.hasSky() && !(probe.sameSkyAs != nullptr && probe.sameSkyAs->hasSky());
+}
+
+constexpr size_t CubeTexelBytes = 3 * sizeof(uint16_t);  // RGB half floats
+constexpr size_t BrdfTexelBytes = 2 * sizeof(uint16_t);  // RG 16-bit
+
+size_t cubeBytes(int32_t size, int32_t levels) {
+    size_t bytes = 0;
+    for (int32_t level = 0, s = size; level < levels; ++level, s >>= 1) {
+        bytes += 6 * size_t(s) * size_t(s) * CubeTexelBytes;
+    }
+    return bytes;
+}
+
+size_t payloadBytes(const EnvironmentProbe* probes, int32_t probeCount, const IblSettings& settings) {
+    size_t bytes = 0;
+    for (int32_t i = 0; i < probeCount; ++i) {
+        if (!ownsMaps(probes[i])) continue;
+        bytes += cubeBytes(settings.radianceSize, 1) + cubeBytes(settings.irradianceSize, 1) +
+                 cubeBytes(settings.specularSize, settings.specularLevels);
+    }
+    return bytes + size_t(settings.brdfSize) * size_t(settings.brdfSize) * BrdfTexelBytes;
+}
+
+void readCube(const CubeMapTarget& cube, int32_t size, int32_t levels, std::vector<unsigned char>& out) {
+    glActiveTexture(GL_TEXTURE0 + CubeCreationUnit);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube.texture);
+    for (int32_t level = 0, s = size; level < levels; ++level, s >>= 1) {
+        for (const CubeFace& f : CubeFaces) {
+            const size_t at = out.size();
+            out.resize(at + size_t(s) * size_t(s) * CubeTexelBytes);
+            glGetTexImage(f.face, level, GL_RGB, GL_HALF_FLOAT, out.data() + at);
+        }
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+// The same texture as CubeMapTarget::render allocates, filled from `data`.
+const unsigned char* uploadCube(CubeMapTarget& cube, int32_t size, int32_t levels, const unsigned char* data) {
+    glGenTextures(1, &cube.texture);
+    glActiveTexture(GL_TEXTURE0 + CubeCreationUnit);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube.texture);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    for (int32_t level = 0, s = size; level < levels; ++level, s >>= 1) {
+        for (const CubeFace& f : CubeFaces) {
+            glTexImage2D(f.face, level, GL_RGB16F, s, s, 0, GL_RGB, GL_HALF_FLOAT, data);
+            data += size_t(s) * size_t(s) * CubeTexelBytes;
+        }
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return data;
+}
+
+// The same texture as BrdfLut::create makes, filled from `data`, left on its unit.
+void uploadBrdf(BrdfLut& brdf, int32_t size, const unsigned char* data) {
+    glGenTextures(1, &brdf.texture);
+    glActiveTexture(GL_TEXTURE0 + BrdfUnit);
+    glBindTexture(GL_TEXTURE_2D, brdf.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG16, size, size, 0, GL_RG, GL_UNSIGNED_SHORT, data);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
+enum class EntryState { Missing, Damaged, Sound };
+
+// Reads the entry whole and checks its header, length and checksum; `file` keeps the bytes.
+EntryState readEntry(const std::filesystem::path& path, uint64_t key, size_t expectedPayload,
+                     std::vector<unsigned char>& file) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return EntryState::Missing;
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (file.size() != HeaderSize + expectedPayload + TrailerSize) return EntryState::Damaged;
+    if (std::memcmp(file.data(), Magic, sizeof Magic) != 0) return EntryState::Damaged;
+    if (getU64(file, sizeof Magic) != key || getU64(file, sizeof Magic + 8) != expectedPayload) {
+        return EntryState::Damaged;
+    }
+    const uint64_t checksum = fnv1a(file.data() + HeaderSize, expectedPayload);
+    return checksum == getU64(file, HeaderSize + expectedPayload) ? EntryState::Sound : EntryState::Damaged;
+}
+
+bool writeEntry(const std::filesystem::path& path, uint64_t key, std::vector<unsigned char>& payload,
+                std::string& warning) {
+    std::vector<unsigned char> header(HeaderSize), trailer(TrailerSize);
+    std::memcpy(header.data(), Magic, sizeof Magic);
+    putU64(header, sizeof Magic, key);
+    putU64(header, sizeof Magic + 8, payload.size());
+    putU64(trailer, 0, fnv1a(payload.data(), payload.size()));
+
+    std::error_code failure;
+    std::filesystem::create_directories(path.parent_path(), failure);
+    const std::filesystem::path temporary = path.string() + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+        out.write(reinterpret_cast<const char*>(payload.data()), std::streamsize(payload.size()));
+        out.write(reinterpret_cast<const char*>(trailer.data()), std::streamsize(trailer.size()));
+        out.close();
+        if (!out) {
+            std::filesystem::remove(temporary, failure);
+            warning = "could not store the lighting maps in " + path.parent_path().string() +
+                      "; they will be drawn again next time (check that the folder is writable)";
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, path, failure);
+    if (failure) {
+        std::filesystem::remove(temporary, failure);
+        warning = "could not store the lighting maps as " + path.string() + ": " + failure.message();
+        return false;
+    }
+    return true;
+}
+
+uint64_t keyOf(const EnvironmentProbe* probes, int32_t probeCount, const IblSettings& settings) {
+    uint64_t hash = fnv1a(Magic, sizeof Magic);
+    for (int32_t i = 0; i < probeCount; ++i) {
+        hash = hashText(probes[i].skySource, hash);
+        hash = hashInt(ownsMaps(probes[i]) ? 1 : 0, hash);
+    }
+    hash = hashText(ibl_shaders::irradiance.text(), hash);
+    hash = hashText(ibl_shaders::prefilter.text(), hash);
+    hash = hashText(ibl_shaders::brdf.text(), hash);
+    for (int32_t value : {settings.radianceSize, settings.irradianceSize, settings.specularSize,
+                          settings.specularLevels, settings.irradianceSamples, settings.prefilterSamples,
+                          settings.brdfSize, settings.brdfSamples}) {
+        hash = hashInt(value, hash);
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::string iblCacheFolder(const char* programName) {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] != '\0') return (std::filesystem::path(xdg) / programName).string();
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return (std::filesystem::path(home) / ".cache" / programName).string();
+    return {};
+}
+
+std::string iblCacheKey(const EnvironmentProbe* probes, int32_t probeCount, const IblSettings& settings) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx",
+                  static_cast<unsigned long long>(keyOf(probes, probeCount, settings)));
+    return text;
+}
+
+bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf,
+                         const ShaderPass& irradiancePass, const ShaderPass& prefilterPass,
+                         const IblSettings& settings, const std::string& folder, IblSource& source,
+                         std::string& warning, std::string& diagnostic) {
+    warning.clear();
+    diagnostic.clear();
+    const uint64_t key = keyOf(probes, probeCount, settings);
+    const size_t expected = payloadBytes(probes, probeCount, settings);
+    const std::filesystem::path path =
+        folder.empty() ? std::filesystem::path() : std::filesystem::path(folder) / ("ibl-" + iblCacheKey(probes, probeCount, settings) + ".bin");
+
+    std::vector<unsigned char> file;
+    const EntryState state = folder.empty() ? EntryState::Missing : readEntry(path, key, expected, file);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (state == EntryState::Sound) {
+        const unsigned char* data = file.data() + HeaderSize;
+        for (int32_t i = 0; i < probeCount; ++i) {
+            EnvironmentProbe& probe = probes[i];
+            if (!ownsMaps(probe)) {
+                if (!probe.precompute(irradiancePass, prefilterPass, diagnostic, settings)) return false;
+                continue;
+            }
+            data = uploadCube(probe.radiance, settings.radianceSize, 1, data);
+            data = uploadCube(probe.irradiance, settings.irradianceSize, 1, data);
+            data = uploadCube(probe.specular, settings.specularSize, settings.specularLevels, data);
+            probe.ownsMaps = true;
+            probe.radiance.bind();
+        }
+        uploadBrdf(brdf, settings.brdfSize, data);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        source = IblSource::Cache;
+        return true;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    file.clear();
+    file.shrink_to_fit();
+
+    source = state == EntryState::Damaged ? IblSource::Replaced : IblSource::Drawn;
+    if (!brdf.create(diagnostic, settings)) return false;
+    for (int32_t i = 0; i < probeCount; ++i) {
+        if (!probes[i].precompute(irradiancePass, prefilterPass, diagnostic, settings)) return false;
+    }
+    if (folder.empty()) {
+        warning = "neither XDG_CACHE_HOME nor HOME is set, so the lighting maps are not kept for next time";
+        return true;
+    }
+
+    std::vector<unsigned char> payload;
+    payload.reserve(expected);
+    for (int32_t i = 0; i < probeCount; ++i) {
+        const EnvironmentProbe& probe = probes[i];
+        if (!ownsMaps(probe)) continue;
+        readCube(probe.radiance, settings.radianceSize, 1, payload);
+        readCube(probe.irradiance, settings.irradianceSize, 1, payload);
+        readCube(probe.specular, settings.specularSize, settings.specularLevels, payload);
+    }
+    const size_t at = payload.size();
+    payload.resize(at + size_t(settings.brdfSize) * size_t(settings.brdfSize) * BrdfTexelBytes);
+    glActiveTexture(GL_TEXTURE0 + BrdfUnit);
+    glBindTexture(GL_TEXTURE_2D, brdf.texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RG, GL_UNSIGNED_SHORT, payload.data() + at);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    for (int32_t i = probeCount - 1; i >= 0; --i) {
+        if (probes[i].hasSky()) {
+            probes[i].radiance.bind();  // as precompute leaves it
+            break;
+        }
+    }
+    writeEntry(path, key, payload, warning);
+    return true;
+}

@@ -1,0 +1,39 @@
+// An on-disk cache of the image-based-lighting maps: drawing them at the show's sizes takes
+// minutes on a software renderer, reading them back from a file takes well under a second.
+//
+// One entry holds the cube maps of every probe that owns maps and the BRDF table, read back from
+// GL as they were drawn (half floats and 16-bit integers, so a reload is bit-exact). Its file name
+// is a hash of everything that produces them: the sky, filter and BRDF sources, the sizes and the
+// sample counts; a changed source makes a new entry. The file ends with its payload length and a
+// checksum; an entry that does not match them is drawn again and replaced, never used. Entries
+// are written to a temporary file and renamed into place, so a reader never sees half of one.
+#pragma once
+
+#include "render/environment_probe.h"
+
+#include <cstdint>
+#include <string>
+
+// Where the maps of the last loadOrPrecomputeIbl came from.
+enum class IblSource {
+    Cache,     // a whole entry was read
+    Drawn,     // there was no entry; they were drawn and stored
+    Replaced,  // the entry was damaged or truncated; they were drawn and the entry replaced
+};
+
+// `$XDG_CACHE_HOME/<programName>`, or `$HOME/.cache/<programName>` when XDG_CACHE_HOME is unset
+// or empty; empty when neither variable is set.
+std::string iblCacheFolder(const char* programName);
+
+// The hash an entry is stored under, as 16 hexadecimal digits.
+std::string iblCacheKey(const EnvironmentProbe* probes, int32_t probeCount, const IblSettings& settings);
+
+// Gives every probe its maps and creates `brdf`, from the entry in `folder` when there is a sound
+// one, otherwise by drawing them (EnvironmentProbe::precompute, BrdfLut::create) and storing a new
+// entry. Probes that share an earlier probe's sky take its maps either way. An empty folder, or
+// one that cannot be written, only costs the cache: `warning` then says why and the maps are
+// drawn. Answers false as precompute and create do (diagnostic set, or empty when stopped).
+bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf,
+                         const ShaderPass& irradiancePass, const ShaderPass& prefilterPass,
+                         const IblSettings& settings, const std::string& folder, IblSource& source,
+                         std::string& warning, std::string& diagnostic);

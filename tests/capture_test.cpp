@@ -1,0 +1,334 @@
+// The capture program run as a user runs it, and the lighting-map cache it loads through. Every
+// test works in a fresh temporary folder that also stands in for the user's cache folder.
+#include "capture/capture_options.h"
+#include "capture/offscreen_gl.h"
+#include "capture/show_frames.h"
+#include "gl/gl.h"
+#include "picture_file.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "render/frame_pipeline.h"
+#include "render/ibl_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t Width = 160;
+constexpr int32_t Height = 90;
+
+struct CaptureRun {
+    int status = -1;     // exit status, or -1 when the program did not exit
+    std::string stderrText;
+};
+
+// Runs the capture program with `arguments`, its stderr kept; `path` replaces PATH when given.
+// `whileRunning`, when given, is called with the program's process id before it is waited for.
+CaptureRun runCapture(const std::vector<std::string>& arguments, const char* path = nullptr,
+                      const std::function<void(pid_t)>& whileRunning = {}) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (path != nullptr && std::string(*e).rfind("PATH=", 0) == 0) continue;
+        environment.emplace_back(*e);
+    }
+    if (path != nullptr) environment.push_back(std::string("PATH=") + path);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> texts = {CAPTURE_PROGRAM};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& t : texts) argv.push_back(t.data());
+    argv.push_back(nullptr);
+
+    const fs::path errors = fs::temp_directory_path() / ("capture_test_stderr_" + std::to_string(getpid()));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    CaptureRun run;
+    if (posix_spawn(&child, CAPTURE_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (whileRunning) whileRunning(child);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(errors);
+    run.stderrText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    fs::remove(errors);
+    return run;
+}
+
+std::vector<unsigned char> fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh folder for one test, which is also the cache folder ($XDG_CACHE_HOME) of the runs.
+class CaptureFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("capture_test_" + std::to_string(getpid()) + "_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder / "out");
+        setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::vector<fs::path> written() const {
+        std::vector<fs::path> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(folder / "out")) paths.push_back(entry.path());
+        return paths;
+    }
+
+    fs::path folder;
+};
+
+using CaptureArguments = CaptureFolder;
+
+TEST_F(CaptureArguments, EachBadArgumentGetsOneSentenceAFailingExitAndWritesNothing) {
+    const std::string out = (folder / "out").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* says;
+        const char* path = nullptr;  // PATH of the run, when not the test's
+    };
+    const Case cases[] = {
+        {{"--bogus", "--output", out + "/a.mp4"}, "unknown option --bogus"},
+        {{"--still", "300b", "--output", out + "/a.png"}, "lies after the end of the show"},
+        {{"--still", "soon", "--output", out + "/a.png"}, "is not a time"},
+        {{"--still", "12", "--output", out + "/a.png"}, "is not a time"},
+        {{"--from", "10b", "--to", "5b", "--output", out + "/frames"}, "must lie before --to"},
+        {{"--size", "0x90", "--still", "1b", "--output", out + "/a.png"}, "has no pixels"},
+        {{"--size", "160by90", "--still", "1b", "--output", out + "/a.png"}, "is not a size"},
+        {{"--size", "99999x90", "--still", "1b", "--output", out + "/a.png"}, "exceeds the GL's limit"},
+        {{"--fps", "0", "--output", out + "/frames"}, "is not a frame rate"},
+        {{"--still", "1b"}, "no --output given"},
+        {{"--output", out + "/a.png"}, "holds one picture"},
+        {{"--still", "1b", "--output", out + "/a.mp4"}, "one .png file"},
+        {{"--still", "1b", "--output", out + "/missing/a.png"}, "does not exist"},
+        {{"--size", "161x90", "--output", out + "/a.mp4"}, "even width and height"},
+        {{"--from", "1b", "--to", "2b", "--output", out + "/a.mp4"}, "ffmpeg is not on the PATH", "/nonexistent"},
+        {{"--fps"}, "--fps needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.arguments) line += a + " ";
+        SCOPED_TRACE(line);
+        const CaptureRun run = runCapture(c.arguments, c.path);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.stderrText.find(c.says), std::string::npos) << run.stderrText;
+        EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
+        EXPECT_TRUE(written().empty());
+        EXPECT_FALSE(fs::exists(folder / "cache" / "demo"));
+    }
+}
+
+// The GL tests share one headless screen of the capture tests' size.
+class CaptureGl : public CaptureFolder {
+protected:
+    static void SetUpTestSuite() {
+        unsetenv("XDG_CACHE_HOME");  // GL's own shader cache keeps to the user's folder
+        std::string error;
+        if (!openOffscreenGl(Width, Height, error)) FAIL() << error;
+    }
+    static void TearDownTestSuite() { platform::close(); }
+};
+
+// The maps of `capture --small-ibl`.
+IblSettings smallIbl() {
+    CaptureOptions options;
+    options.smallIbl = true;
+    return captureIblSettings(options);
+}
+
+TEST_F(CaptureGl, AStillIsTheFrameThePipelineDrawsAndTwoCapturesOfItAreIdentical) {
+    // Beat 190: the Lattice, whose probe takes the Figure's maps; frame time 190.25 beats.
+    LoadedShow show;
+    std::string warning, error;
+    ASSERT_TRUE(loadShow(show, Width, Height, smallIbl(), (folder / "cache" / "demo").string(), warning, error))
+        << error;
+    drawFrame(2, 190250, 190250);
+    platform::present();
+    const platform::headless::Frame& frame = platform::headless::lastFrame();
+    std::vector<uint8_t> expected;  // RGB, rows from the top
+    for (int32_t y = Height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < Width; ++x) {
+            const uint8_t* p = &frame.rgba[size_t(4 * (y * Width + x))];
+            expected.insert(expected.end(), p, p + 3);
+        }
+    }
+    releaseShow(show);
+
+    const fs::path first = folder / "out" / "first.png", second = folder / "out" / "second.png";
+    for (const fs::path& path : {first, second}) {
+        const CaptureRun run = runCapture({"--small-ibl", "--size", "160x90", "--still", "190b", "--output", path.string()});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+    }
+    EXPECT_EQ(fileBytes(first), fileBytes(second));
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> captured;
+    ASSERT_TRUE(readPng(first.string(), width, height, captured, error)) << error;
+    EXPECT_EQ(width, Width);
+    EXPECT_EQ(height, Height);
+    EXPECT_TRUE(captured == expected) << "the still differs from the frame drawn directly";
+}
+
+TEST_F(CaptureGl, AShortVideoHasItsFramesItsDurationAndPictureAndSound) {
+    // 0.2 s at 25 frames per second from 40 s: five frames.
+    const fs::path video = folder / "out" / "short.mp4";
+    const CaptureRun run = runCapture({"--small-ibl", "--size", "160x90", "--from", "40s", "--to", "40.2s", "--fps", "25",
+                                "--output", video.string()});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(written(), std::vector<fs::path>{video}) << "no partial file or audio is left behind";
+
+    const fs::path report = folder / "probe.txt";
+    const std::string command = "ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames "
+                                "-show_entries format=duration -of compact=nokey=0 '" +
+                                video.string() + "' > '" + report.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(report);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("codec_type=video"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("nb_read_frames=5"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("codec_type=audio"), std::string::npos) << lines[1];
+    const double duration = std::atof(lines[2].substr(lines[2].find("duration=") + 9).c_str());
+    EXPECT_NEAR(duration, 0.2, 0.03) << lines[2];
+}
+
+TEST_F(CaptureGl, CtrlCDuringAVideoLeavesAFileThatPlaysOrNone) {
+    // 40 seconds at 25 frames per second, far more than are drawn in the second after ffmpeg
+    // started, when the run is stopped.
+    const fs::path video = folder / "out" / "stopped.mp4";
+    const fs::path partial = video.string() + ".part";
+    const CaptureRun run = runCapture(
+        {"--small-ibl", "--size", "160x90", "--from", "40s", "--to", "80s", "--fps", "25", "--output", video.string()},
+        nullptr, [&](pid_t capture) {
+            for (int i = 0; i < 600 && !fs::exists(partial); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            kill(capture, SIGINT);
+        });
+    EXPECT_EQ(run.status, 130) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("capture: stopped after"), std::string::npos) << run.stderrText;
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(video.string() + ".part.wav"));
+    if (!fs::exists(video)) return;  // stopped before the first frame: nothing kept
+    const fs::path report = folder / "probe.txt";
+    const std::string command = "ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+                                "-of default=nokey=1:noprint_wrappers=1 '" + video.string() + "' > '" + report.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "the kept video plays";
+    std::ifstream in(report);
+    int frames = -1;
+    in >> frames;
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 1000);
+}
+
+std::vector<uint16_t> specularLevel1(const EnvironmentProbe& probe, int32_t size) {
+    std::vector<uint16_t> texels(size_t(size * size * 3 * 6));
+    glActiveTexture(GL_TEXTURE0 + CubeCreationUnit);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, probe.specular.texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int32_t k = 0; k < 6; ++k) {
+        glGetTexImage(CubeFaces[k].face, 1, GL_RGB, GL_HALF_FLOAT, texels.data() + size_t(k * size * size * 3));
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return texels;
+}
+
+TEST_F(CaptureGl, TheCacheGivesBackTheDrawnMapsAndADamagedEntryIsDrawnAgainAndReplaced) {
+    const IblSettings settings = smallIbl();
+    const std::string cache = (folder / "cache" / "demo").string();
+    ShaderPass irradiance = makeIrradiancePass(), prefilter = makePrefilterPass();
+    std::string diagnostic, warning;
+    ASSERT_TRUE(irradiance.compile(diagnostic) && prefilter.compile(diagnostic)) << diagnostic;
+
+    // Loads, answers where the maps came from and what the Figure's probe holds, and releases.
+    std::vector<uint16_t> texels;
+    auto load = [&](const IblSettings& s) {
+        BrdfLut brdf;
+        IblSource source{};
+        EXPECT_TRUE(loadOrPrecomputeIbl(probes, SceneCount, brdf, irradiance, prefilter, s, cache, source, warning,
+                                        diagnostic))
+            << diagnostic;
+        EXPECT_EQ(warning, "");
+        EXPECT_EQ(probes[2].specular.texture, probes[0].specular.texture) << "the Lattice shares the Figure's maps";
+        texels = specularLevel1(probes[0], s.specularSize / 2);
+        for (EnvironmentProbe& probe : probes) probe.release();
+        glDeleteTextures(1, &brdf.texture);
+        return source;
+    };
+
+    EXPECT_EQ(load(settings), IblSource::Drawn);
+    const std::vector<uint16_t> drawn = texels;
+    const fs::path entry = fs::path(cache) / ("ibl-" + iblCacheKey(probes, SceneCount, settings) + ".bin");
+    ASSERT_TRUE(fs::exists(entry));
+    const std::vector<unsigned char> sound = fileBytes(entry);
+    EXPECT_EQ(load(settings), IblSource::Cache);
+    EXPECT_EQ(texels, drawn);
+
+    struct Damage {
+        const char* name;
+        void (*apply)(const fs::path&, size_t size);
+    };
+    const Damage damages[] = {
+        {"truncated", [](const fs::path& p, size_t size) { fs::resize_file(p, size - 100); }},
+        {"one byte changed",
+         [](const fs::path& p, size_t size) {
+             std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekg(std::streamoff(size / 2));
+             const char byte = static_cast<char>(f.get() ^ 0xff);
+             f.seekp(std::streamoff(size / 2));
+             f.put(byte);
+         }},
+        {"empty", [](const fs::path& p, size_t) { fs::resize_file(p, 0); }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        damage.apply(entry, sound.size());
+        EXPECT_EQ(load(settings), IblSource::Replaced);
+        EXPECT_EQ(texels, drawn);
+        EXPECT_EQ(fileBytes(entry), sound);
+        EXPECT_EQ(load(settings), IblSource::Cache);
+    }
+
+    // Other sample counts are another entry; the first stays.
+    IblSettings other = settings;
+    other.prefilterSamples = 32;
+    EXPECT_EQ(load(other), IblSource::Drawn);
+    EXPECT_EQ(load(settings), IblSource::Cache);
+    EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 2);
+
+    irradiance.release();
+    prefilter.release();
+}
+
+}  // namespace
