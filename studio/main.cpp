@@ -32,6 +32,15 @@ int main(int argc, char** argv) {
     }
     platform::startKeyRecording();
     platform::setWindowTitle("demo-studio");
+    // Draft lighting: the show's sizes take minutes on a software renderer, and a restart should
+    // cost seconds.
+    studio.ibl.radianceSize = 256;
+    studio.ibl.irradianceSize = 32;
+    studio.ibl.specularSize = 256;
+    studio.ibl.irradianceSamples = 256;
+    studio.ibl.prefilterSamples = 256;
+    studio.ibl.brdfSize = 128;
+    studio.ibl.brdfSamples = 256;
     if (!studio.load(error)) {
         platform::reportFailure("demo-studio: " + error);
         return 1;

@@ -77,7 +77,10 @@ void Studio::handle(platform::KeyPress press) {
     using platform::Key;
     switch (press.key) {
         case Key::Space: togglePause(); break;
-        case Key::H: headsUp = !headsUp; break;
+        case Key::H:
+            headsUp = !headsUp;
+            if (!headsUp && workshop.error.empty()) platform::setWindowTitle("demo-studio");
+            break;
         case Key::L: loop = loop.on ? Loop{} : barAround(frameTime()); break;
         default: seekTo(seekTarget(press, frameTime())); break;
     }
@@ -98,6 +101,15 @@ ReloadResult Studio::reloadSources() {
     return result;
 }
 
+std::string Studio::headsUpLine(int32_t t, int32_t frameMilliseconds) const {
+    static const char* const sceneNames[] = {"Figure", "Title card", "Lattice"};
+    char line[160];
+    std::snprintf(line, sizeof line, "demo-studio  beat %d.%03d (%d)  %s  %d ms%s%s", t / 1000, t % 1000, t,
+                  sceneNames[sceneAt(t)], frameMilliseconds, paused() ? "  paused" : "",
+                  loop.on ? "  loop" : "");
+    return line;
+}
+
 void Studio::draw(int32_t t) { drawFrame(sceneAt(t), t, t); }
 
 bool Studio::frame() {
@@ -116,6 +128,11 @@ bool Studio::frame() {
     }
     draw(std::min(t, ShowEnd));
     platform::present();
+    const int64_t shown = platform::nowMilliseconds();
+    if (headsUp && workshop.error.empty()) {
+        platform::setWindowTitle(headsUpLine(t, static_cast<int32_t>(shown - previousPresent)).c_str());
+    }
+    previousPresent = shown;
 
     if (changed && (reloaded.programsSwapped > 0 || reloaded.timelineSwapped)) {
         lastReloadMilliseconds = static_cast<int32_t>(platform::nowMilliseconds() - noticed);

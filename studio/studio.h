@@ -31,6 +31,7 @@ struct Studio {
     Loop loop;
     bool headsUp = true;
     int32_t lastReloadMilliseconds = -1;  // from noticing a change to the new picture presented
+    int64_t previousPresent = 0;          // monotonic milliseconds of the previous frame's present
 
     // After platform::open: decodes the music, opens the sound unless muted, builds the pipeline
     // at the options' size, reads the tree, starts playing at the start time. False with one
@@ -47,6 +48,9 @@ struct Studio {
     void handle(platform::KeyPress press);
     // Reloads now, reports on stderr, and answers what happened.
     ReloadResult reloadSources();
+    // The heads-up line, shown in the window title while `headsUp`: beat, MilliBeats, scene,
+    // frame time and the transport's state; an error from the sources takes its place.
+    std::string headsUpLine(int32_t t, int32_t frameMilliseconds) const;
     // Draws frame time t onto the screen without presenting.
     void draw(int32_t t);
 };
