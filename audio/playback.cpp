@@ -2,7 +2,11 @@
 
 #include "audio/clock.h"
 #include "platform/audio.h"
+#include "platform/audio_transport.h"
 #include "platform/monotonic_clock.h"
+
+#include <algorithm>
+#include <cmath>
 
 
 namespace audio {
@@ -30,6 +34,7 @@ void startPlayback(Playback& playback) {
 
 uint32_t playedFrames(const Playback& playback) {
     if (!playback.silent) return platform::audio::position();
+    if (playback.paused) return playback.silentPausedFrames;
     if (playback.silentStartNanoseconds < 0) return 0;
     return platform::framesBetween(playback.silentStartNanoseconds, platform::monotonicNanoseconds(),
                                    playback.music->sampleRate, static_cast<uint32_t>(playback.music->frameCount));
@@ -37,6 +42,53 @@ uint32_t playedFrames(const Playback& playback) {
 
 int32_t readClock(const Playback& playback) {
     return milliBeatsFromFrames(playedFrames(playback), playback.music->sampleRate);
+}
+
+void pausePlayback(Playback& playback) {
+    if (playback.paused) return;
+    if (playback.silent) {
+        playback.silentPausedFrames = playedFrames(playback);
+    } else {
+        platform::audio::pause();
+    }
+    playback.paused = true;
+}
+
+void resumePlayback(Playback& playback) {
+    if (!playback.paused) return;
+    playback.paused = false;
+    if (playback.silent) {
+        seekPlayback(playback, playback.silentPausedFrames);
+    } else {
+        platform::audio::resume();
+    }
+}
+
+void seekPlayback(Playback& playback, uint32_t frame) {
+    frame = std::min(frame, static_cast<uint32_t>(playback.music->frameCount));
+    if (!playback.silent) {
+        platform::audio::seek(frame);
+    } else if (playback.paused) {
+        playback.silentPausedFrames = frame;
+    } else {
+        playback.silentStartNanoseconds =
+            platform::monotonicNanoseconds() - static_cast<int64_t>(frame / static_cast<double>(playback.music->sampleRate) * 1e9);
+    }
+}
+
+uint32_t frameAtClock(int32_t milliBeats, int32_t sampleRate) {
+    if (milliBeats <= 0) return 0;
+    // The clock reads floor(exact) + 1 between whole MilliBeats, so the first frame reading m lies
+    // just past m − 1; look around the exact frame for it.
+    const double exact = static_cast<double>(milliBeats) * 60.0 / 125.0 / 1000.0 * sampleRate;
+    const int64_t guess = static_cast<int64_t>(std::floor(exact));
+    uint32_t best = static_cast<uint32_t>(std::max<int64_t>(0, guess - 2));
+    for (int64_t f = std::max<int64_t>(0, guess - 2); f <= guess + 2; ++f) {
+        const int32_t reading = milliBeatsFromFrames(static_cast<uint32_t>(f), sampleRate);
+        if (reading == milliBeats) return static_cast<uint32_t>(f);
+        if (reading < milliBeats) best = static_cast<uint32_t>(f);
+    }
+    return best;
 }
 
 void closePlayback(Playback& playback) {

@@ -151,6 +151,11 @@ function(demo_compose_shaders target)
       COMMENT "Composing ${rel}"
       VERBATIM)
     list(APPEND files "${symbol}=${out}")
+    # The same recipe for programs that recompose themselves at run time (studio/).
+    if(NOT C_PARAMETERS)
+      list(JOIN DEMO_SHADER_UNITS_${set} "," unit_names)
+      set_property(GLOBAL APPEND PROPERTY DEMO_COMPOSED_PROGRAMS "${C_NAMESPACE}>${symbol}>${unit_names}>${text}")
+    endif()
   endforeach()
   demo_embed(${target} NAMESPACE ${C_NAMESPACE} FILES ${files})
 endfunction()

@@ -1,6 +1,7 @@
 // Headless audio: a virtual device that plays nothing. While it follows the clock, the listener
 // "hears" frame (now − write time) × rate, with no latency; a pinned position stays put.
 #include "platform/audio.h"
+#include "platform/audio_transport.h"
 #include "platform/monotonic_clock.h"
 #include "platform/headless_audio.h"
 
@@ -17,6 +18,8 @@ struct VirtualDevice {
     uint32_t pinnedFrames = 0;     // position while pinned
     int64_t originNanoseconds = 0; // monotonic time at which frame 0 was heard, while following the clock
     const char* refusal = nullptr; // open() fails with this, when set
+    bool paused = false;           // pause(): the position is held at pausedFrames
+    uint32_t pausedFrames = 0;
 };
 
 VirtualDevice device;
@@ -48,6 +51,7 @@ void write() {
 }
 
 uint32_t position() {
+    if (device.paused) return device.pausedFrames;
     if (!device.playing) return 0;
     if (device.pinned) return device.pinnedFrames;
     return followedPosition(platform::monotonicNanoseconds());
@@ -60,6 +64,36 @@ void close() {
 }
 
 const char* backendName() { return "headless (virtual device)"; }
+
+}  // namespace platform::audio
+
+namespace platform::audio {
+
+void pause() {
+    if (device.paused) return;
+    device.pausedFrames = position();
+    device.paused = true;
+}
+
+void resume() {
+    if (!device.paused) return;
+    device.paused = false;
+    seek(device.pausedFrames);
+}
+
+bool paused() { return device.paused; }
+
+void seek(uint32_t frame) {
+    frame = std::min(frame, device.frameCount);
+    if (device.paused) {
+        device.pausedFrames = frame;
+    } else if (device.pinned) {
+        device.pinnedFrames = frame;
+    } else {
+        device.originNanoseconds =
+            platform::monotonicNanoseconds() - static_cast<int64_t>(frame / static_cast<double>(device.format.sampleRate) * 1e9);
+    }
+}
 
 }  // namespace platform::audio
 

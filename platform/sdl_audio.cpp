@@ -1,6 +1,7 @@
 // Desktop audio on SDL2: the default output device pulls the one buffer through a callback on
 // SDL's audio thread; SDL converts to whatever format the device really runs at.
 #include "platform/audio.h"
+#include "platform/audio_transport.h"
 #include "platform/monotonic_clock.h"
 #include "platform/heard_position.h"
 
@@ -28,6 +29,9 @@ struct DesktopAudio {
     uint32_t frameCount = 0;           // frames in the prepared buffer
     uint64_t framesHanded = 0;         // frames given to SDL so far, the silence after the end included
     HeardPosition heard;               // what the listener hears, from the callbacks' reports
+    uint32_t seekFrames = 0;           // frame the heard position counts from, after a seek
+    bool paused = false;               // pause(): the device is silent and the position held
+    uint32_t pausedFrames = 0;         // the held position
 };
 
 DesktopAudio desktop;
@@ -39,7 +43,7 @@ void SDLCALL fillDeviceBuffer(void*, Uint8* stream, int length) {
     // playing, so at this moment the listener hears the first frame of that previous buffer,
     // one device buffer behind everything handed over so far. Until the first report the
     // position assumes the same one-buffer delay from write() on (see open()).
-    desktop.heard.report(platform::monotonicNanoseconds(), static_cast<double>(desktop.framesHanded) - desktop.bufferFrames);
+    desktop.heard.report(platform::monotonicNanoseconds(), static_cast<double>(desktop.framesHanded - desktop.seekFrames) - desktop.bufferFrames);
 
     const uint32_t frames = static_cast<uint32_t>(length) / desktop.bytesPerFrame;
     const uint64_t left = desktop.framesHanded < desktop.frameCount ? desktop.frameCount - desktop.framesHanded : 0;
@@ -140,7 +144,8 @@ void write() {
 
 uint32_t position() {
     SDL_LockAudioDevice(desktop.device);
-    uint32_t frames = desktop.heard.read(platform::monotonicNanoseconds());
+    uint32_t frames = desktop.paused ? desktop.pausedFrames
+                                     : desktop.seekFrames + desktop.heard.read(platform::monotonicNanoseconds());
     SDL_UnlockAudioDevice(desktop.device);
     return frames;
 }
@@ -154,5 +159,56 @@ void close() {
 }
 
 const char* backendName() { return "desktop (SDL2)"; }
+
+}  // namespace platform::audio
+
+namespace platform::audio {
+namespace {
+
+// Hands out frames from `frame` on and counts what is heard from there; with the device lock held.
+void restartAt(uint32_t frame) {
+    frame = std::min(frame, desktop.frameCount);
+    desktop.framesHanded = frame;
+    desktop.seekFrames = frame;
+    desktop.heard.frameCount = desktop.frameCount - frame;
+    if (desktop.heard.startNanoseconds >= 0) desktop.heard.start(platform::monotonicNanoseconds());
+}
+
+}  // namespace
+
+void pause() {
+    SDL_LockAudioDevice(desktop.device);
+    const bool playing = !desktop.paused;
+    if (playing) {
+        desktop.pausedFrames = desktop.seekFrames + desktop.heard.read(platform::monotonicNanoseconds());
+        desktop.paused = true;
+    }
+    SDL_UnlockAudioDevice(desktop.device);
+    if (playing) SDL_PauseAudioDevice(desktop.device, 1);
+}
+
+void resume() {
+    SDL_LockAudioDevice(desktop.device);
+    const bool wasPaused = desktop.paused;
+    const bool written = desktop.heard.startNanoseconds >= 0;
+    if (wasPaused) {
+        desktop.paused = false;
+        restartAt(desktop.pausedFrames);
+    }
+    SDL_UnlockAudioDevice(desktop.device);
+    if (wasPaused && written) SDL_PauseAudioDevice(desktop.device, 0);
+}
+
+bool paused() { return desktop.paused; }
+
+void seek(uint32_t frame) {
+    SDL_LockAudioDevice(desktop.device);
+    if (desktop.paused) {
+        desktop.pausedFrames = std::min(frame, desktop.frameCount);
+    } else {
+        restartAt(frame);
+    }
+    SDL_UnlockAudioDevice(desktop.device);
+}
 
 }  // namespace platform::audio

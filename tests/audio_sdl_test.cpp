@@ -110,3 +110,40 @@ TEST(SdlAudio, ClockIsSmoothAndMonotonicBetweenCallbacks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The studio's transport on the dummy driver: a pause holds the position, a seek moves it, both
+// ways, and playing goes on from there.
+TEST(SdlAudio, PauseHoldsAndSeekMovesThePosition) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    DecodedTone tone(44100, 2, 44100 * 4);
+    audio::Playback playback;
+    std::string warning;
+    ASSERT_TRUE(audio::openPlayback(playback, tone.music, warning)) << warning;
+    audio::startPlayback(playback);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+
+    audio::pausePlayback(playback);
+    const uint32_t held = audio::playedFrames(playback);
+    EXPECT_GT(held, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(audio::playedFrames(playback), held);
+
+    audio::seekPlayback(playback, 88200);  // two seconds, while paused
+    EXPECT_EQ(audio::playedFrames(playback), 88200u);
+    audio::resumePlayback(playback);
+    EXPECT_GE(audio::playedFrames(playback), 88200u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const uint32_t later = audio::playedFrames(playback);
+    EXPECT_GT(later, 88200u + 44100 / 20) << "plays on from the sought frame";
+    EXPECT_LT(later, 88200u + 44100 * 3 / 10 + 100);
+
+    audio::seekPlayback(playback, 22050);  // back, while playing
+    const uint32_t back = audio::playedFrames(playback);
+    EXPECT_GE(back, 22050u);
+    EXPECT_LT(back, 22050u + 44100 / 10);
+    audio::closePlayback(playback);
+}
+
+}  // namespace

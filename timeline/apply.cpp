@@ -16,9 +16,17 @@ void GlUniformSink::send(int32_t location, int32_t count, const float* c) {
     }
 }
 
+namespace {
+
+const Timeline* applied = nullptr;  // null: the show
+
+}  // namespace
+
 void applyToCurrentProgram(const LocationSet& declared, int32_t t) {
     GlUniformSink sink;
-    evaluate(show, t, sink, declared);
+    evaluate(applied ? *applied : show, t, sink, declared);
 }
+
+void applyTimeline(const Timeline* timeline) { applied = timeline; }
 
 }  // namespace timeline

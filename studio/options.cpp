@@ -1,0 +1,153 @@
+#include "studio/options.h"
+
+#include "studio/show_schedule.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace studio {
+
+const char* const Usage =
+    "usage: demo-studio [options]\n"
+    "\n"
+    "Plays the show while its shaders and timeline are edited: saved changes under shaders/ and\n"
+    "content/timeline/ are recompiled and shown at once; an error keeps the last good version.\n"
+    "\n"
+    "  --windowed          a window instead of the full screen\n"
+    "  --size WxH          size of the picture (128x128 to 8192x8192), e.g. --size 640x360\n"
+    "  --start TIME        begin at TIME: beats as 70b or 65.5b, or seconds as 42 or 42.5s\n"
+    "  --loop FROM TO      play FROM to TO over and over\n"
+    "  --mute              no sound; the show is timed by the system clock\n"
+    "  --source DIR        watch DIR/shaders and DIR/content/timeline instead of the built tree\n"
+    "                      (also DEMO_STUDIO_SOURCE)\n"
+    "  --help              this text\n"
+    "\n"
+    "keys: Space pause/play, Left/Right one beat (with Shift one bar), Page Up/Down sixteen beats,\n"
+    "      Home the start, L loop the current bar (again: stop looping), H heads-up line, Escape quit\n";
+
+namespace {
+
+bool parseDecimal(std::string_view text, int32_t scale, int32_t maxDecimals, int64_t& scaled) {
+    // Whole part, optional '.', up to maxDecimals digits; scaled = value × 10^maxDecimals.
+    if (text.empty()) return false;
+    const size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+    if (whole.empty() || (dot != std::string_view::npos && fraction.empty())) return false;
+    if (whole.size() > 7 || fraction.size() > static_cast<size_t>(maxDecimals)) return false;
+    int64_t value = 0;
+    for (char c : whole) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    int64_t f = 0;
+    for (int32_t i = 0; i < maxDecimals; ++i) {
+        char c = static_cast<size_t>(i) < fraction.size() ? fraction[static_cast<size_t>(i)] : '0';
+        if (c < '0' || c > '9') return false;
+        f = f * 10 + (c - '0');
+    }
+    scaled = value * scale + f;
+    return true;
+}
+
+bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    auto number = [](std::string_view s, int32_t& out) {
+        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        return ec == std::errc{} && end == s.data() + s.size() && !s.empty();
+    };
+    // The smallest bloom level is the frame divided by 128 and must keep a pixel.
+    return number(text.substr(0, x), width) && number(text.substr(x + 1), height) && width >= 128 &&
+           height >= 128 && width <= 8192 && height <= 8192;
+}
+
+std::string beatsText(int32_t milliBeats) {
+    std::string s = std::to_string(milliBeats / 1000);
+    if (milliBeats % 1000 != 0) {
+        std::string f = std::to_string(1000 + milliBeats % 1000).substr(1);
+        while (f.back() == '0') f.pop_back();
+        s += "." + f;
+    }
+    return s + "b";
+}
+
+bool showTime(std::string_view option, std::string_view text, int32_t& milliBeats, std::string& error) {
+    if (!parseTime(text, milliBeats)) {
+        error = std::string(option) + " wants a time as beats (70b, 65.5b) or seconds (42, 42.5s); got '" +
+                std::string(text) + "'.";
+        return false;
+    }
+    if (milliBeats > ShowEnd) {
+        error = std::string(option) + " " + std::string(text) + " lies past the end of the show at " +
+                beatsText(ShowEnd) + "; give an earlier time.";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseTime(std::string_view text, int32_t& milliBeats) {
+    int64_t scaled = 0;
+    if (!text.empty() && text.back() == 'b') {
+        if (!parseDecimal(text.substr(0, text.size() - 1), 1000, 3, scaled)) return false;
+        milliBeats = static_cast<int32_t>(scaled);
+        return true;
+    }
+    if (!text.empty() && text.back() == 's') text.remove_suffix(1);
+    if (!parseDecimal(text, 1000, 3, scaled)) return false;
+    // Milliseconds → MilliBeats at 125 beats per minute, to the nearest.
+    milliBeats = static_cast<int32_t>((scaled * 125 * 2 + 60) / 120);
+    return true;
+}
+
+bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
+    options = Options{};
+    if (const char* root = std::getenv("DEMO_STUDIO_SOURCE"); root && *root) options.sourceRoot = root;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](int count) {
+            if (i + count < argc) return true;
+            error = std::string(arg) + " needs " + (count == 1 ? "a value" : "two values") + "; see --help.";
+            return false;
+        };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--windowed") {
+            options.windowed = true;
+        } else if (arg == "--mute") {
+            options.mute = true;
+        } else if (arg == "--size") {
+            if (!value(1)) return false;
+            if (!parseSize(argv[++i], options.width, options.height)) {
+                error = std::string("--size wants WIDTHxHEIGHT between 128x128 and 8192x8192, e.g. 640x360; got '") +
+                        argv[i] + "'.";
+                return false;
+            }
+        } else if (arg == "--start") {
+            if (!value(1) || !showTime(arg, argv[++i], options.start, error)) return false;
+        } else if (arg == "--loop") {
+            if (!value(2) || !showTime(arg, argv[i + 1], options.loopFrom, error) ||
+                !showTime(arg, argv[i + 2], options.loopTo, error)) {
+                return false;
+            }
+            if (options.loopTo <= options.loopFrom) {
+                error = std::string("--loop wants FROM before TO; got ") + argv[i + 1] + " and " + argv[i + 2] + ".";
+                return false;
+            }
+            options.loop = true;
+            i += 2;
+        } else if (arg == "--source") {
+            if (!value(1)) return false;
+            options.sourceRoot = argv[++i];
+        } else {
+            error = "unknown option '" + std::string(arg) + "'; see --help.";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace studio

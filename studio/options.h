@@ -1,0 +1,32 @@
+// The studio's command line. Times are beats with a 'b' suffix ("70b", "65.5b") or seconds
+// ("42", "42.5s"), converted to MilliBeats; every refusal is one sentence saying what to give.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace studio {
+
+struct Options {
+    bool windowed = false;
+    int32_t width = 1280;  // size of the full frame; the render targets follow their size rules
+    int32_t height = 720;
+    int32_t start = 0;      // frame time to begin at, MilliBeats
+    bool loop = false;      // play loopFrom … loopTo over and over
+    int32_t loopFrom = 0;   // MilliBeats
+    int32_t loopTo = 0;     // MilliBeats, after loopFrom
+    bool mute = false;      // no audio device: the clock follows the system clock
+    bool help = false;
+    std::string sourceRoot; // tree holding shaders/ and content/timeline/; empty: the built one
+};
+
+extern const char* const Usage;
+
+// Reads the arguments after the program name. Answers false with one sentence in `error`.
+bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+// "70b", "65.5b" (beats, at most three decimals), "42", "42.5s" (seconds) → MilliBeats.
+bool parseTime(std::string_view text, int32_t& milliBeats);
+
+}  // namespace studio

@@ -1,0 +1,58 @@
+// The studio: the show's engine played under a transport (pause, seek, loop) while the workshop
+// swaps in edited shaders and timeline between two frames. The frame time is always read from the
+// music's position plus the demo's lead, and the scene recomputed from it, so a seek shows what
+// playing to that time shows.
+#pragma once
+
+#include "audio/music.h"
+#include "audio/playback.h"
+#include "platform/keys.h"
+#include "render/environment_probe.h"
+#include "studio/file_watch.h"
+#include "studio/options.h"
+#include "studio/transport.h"
+#include "studio/workshop.h"
+
+#include <cstdint>
+#include <string>
+
+namespace studio {
+
+struct Studio {
+    Options options;
+    IblSettings ibl;      // the image-based lighting's sizes and sample counts
+    audio::Music music;   // decoded by load() unless already given
+    audio::Playback playback;
+    Workshop workshop;
+    FileWatch watch;
+    BrdfLut brdf;
+    ShaderPass irradiancePass = makeIrradiancePass();
+    ShaderPass prefilterPass = makePrefilterPass();
+    Loop loop;
+    bool headsUp = true;
+    int32_t lastReloadMilliseconds = -1;  // from noticing a change to the new picture presented
+    int64_t previousPresent = 0;          // monotonic milliseconds of the previous frame's present
+
+    // After platform::open: decodes the music, opens the sound unless muted, builds the pipeline
+    // at the options' size, reads the tree, starts playing at the start time. False with one
+    // sentence in `error`.
+    bool load(std::string& error);
+    // One frame: keys, changed files, loop, draw, present. False once Escape is pressed.
+    bool frame();
+    void unload();
+
+    int32_t frameTime() const;  // MilliBeats
+    void seekTo(int32_t t);     // to the frame time t, within the show
+    void togglePause();
+    bool paused() const { return playback.paused; }
+    void handle(platform::KeyPress press);
+    // Reloads now, reports on stderr, and answers what happened.
+    ReloadResult reloadSources();
+    // The heads-up line, shown in the window title while `headsUp`: beat, MilliBeats, scene,
+    // frame time and the transport's state; an error from the sources takes its place.
+    std::string headsUpLine(int32_t t, int32_t frameMilliseconds) const;
+    // Draws frame time t onto the screen without presenting.
+    void draw(int32_t t);
+};
+
+}  // namespace studio

@@ -1,0 +1,210 @@
+#include "studio/workshop.h"
+
+#include "render/frame_pipeline.h"
+#include "shaders/compose.h"
+#include "shaders/units.h"
+#include "timeline/apply.h"
+#include "tools/timeline/emit.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace studio {
+namespace {
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    if (text.empty()) return parts;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(separator, start);
+        parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return parts;
+        start = end + 1;
+    }
+}
+
+const AssembledTextRecipe* assembledText(const char* path) {
+    for (int32_t i = 0; i < AssembledTextCount; ++i)
+        if (std::string_view(AssembledTexts[i].output) == path) return &AssembledTexts[i];
+    return nullptr;
+}
+
+ShaderPass* passBuiltFrom(const EmbeddedFile& embedded) {
+    for (ShaderPass& pass : postPasses)
+        if (pass.source == embedded.text()) return &pass;
+    for (ShaderPass& pass : scenePasses)
+        if (pass.source == embedded.text()) return &pass;
+    return nullptr;
+}
+
+std::string timelineRelativePath() {
+    std::error_code ec;
+    const auto relative = std::filesystem::relative(BuiltTimelineSource, BuiltSourceRoot, ec);
+    if (ec || relative.empty() || *relative.begin() == "..") return BuiltTimelineSource;
+    return relative.string();
+}
+
+}  // namespace
+
+bool Workshop::readTreeFile(const std::string& relative, std::string& text, std::string& why) {
+    if (auto it = fileCache.find(relative); it != fileCache.end()) {
+        text = it->second;
+        return true;
+    }
+    const std::filesystem::path path = std::filesystem::path(root) / relative;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = path.string() + ": cannot be read; restore the file or check --source.";
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    fileCache[relative] = text;
+    return true;
+}
+
+bool Workshop::compose(const LiveProgram& program, const timeline_source::TimelineSource& source, std::string& text,
+                       std::string& why) {
+    const ProgramRecipe& recipe = *program.recipe;
+    std::vector<timeline_source::GlslFile> files;
+    std::vector<int32_t> strings;
+    for (const std::string& unit : split(recipe.units, ',')) {
+        const shader_units::Unit* entry = shader_units::find(std::string_view(unit));
+        timeline_source::GlslFile file{"shaders/units/" + unit + ".glsl", ""};
+        if (!entry || !readTreeFile(file.name, file.text, why)) return false;
+        files.push_back(std::move(file));
+        strings.push_back(entry->sourceString);
+    }
+
+    timeline_source::GlslFile own{program.name, ""};
+    if (const AssembledTextRecipe* assembled = assembledText(recipe.text)) {
+        // As shaders/post/assemble_pass.cmake writes it.
+        const std::vector<std::string> pieces = split(assembled->pieces, '|');
+        std::string names;
+        for (const std::string& piece : pieces)
+            names += (names.empty() ? "" : ", ") + std::filesystem::path(piece).filename().string();
+        own.text = "// Generated from " + names + " (shaders/post); edit those, not this file.\n";
+        for (const std::string& define : split(assembled->defines, '|')) {
+            const size_t eq = define.find('=');
+            own.text += "#define " + define.substr(0, eq) + " " + define.substr(eq + 1) + "\n";
+        }
+        for (const std::string& piece : pieces) {
+            std::string body;
+            if (!readTreeFile(piece, body, why)) return false;
+            own.text += "#line 1\n" + body;
+        }
+    } else if (!readTreeFile(recipe.text, own.text, why)) {
+        return false;
+    }
+    files.push_back(own);
+
+    std::string block;
+    if (!timeline_source::parameterBlock(source, files, block, why)) {
+        why = program.name + ": " + why;
+        return false;
+    }
+    std::vector<SourcePiece> pieces{{shader_units::ParameterBlockString, block}};
+    for (size_t i = 0; i + 1 < files.size(); ++i) pieces.push_back({strings[i], files[i].text});
+    pieces.push_back({shader_units::ProgramString, files.back().text});
+    text = composeShaderSource(pieces);
+    return true;
+}
+
+void Workshop::begin(const std::string& sourceRoot) {
+    root = sourceRoot.empty() ? BuiltSourceRoot : sourceRoot;
+    timelinePath = (std::filesystem::path(root) / timelineRelativePath()).string();
+    programs.clear();
+    for (int32_t i = 0; i < ProgramRecipeCount; ++i) {
+        const ProgramRecipe& recipe = ProgramRecipes[i];
+        ShaderPass* pass = passBuiltFrom(*recipe.embedded);
+        if (!pass) continue;
+        LiveProgram program{pass, &recipe, "", recipe.embedded->text(), "", ""};
+        const AssembledTextRecipe* assembled = assembledText(recipe.text);
+        program.name = assembled ? split(assembled->pieces, '|').back() : recipe.text;
+        programs.push_back(std::move(program));
+    }
+    for (LiveProgram& program : programs) {
+        program.pass->source = program.source.c_str();
+        program.pass->name = program.name.c_str();
+    }
+}
+
+ReloadResult Workshop::reload() {
+    ReloadResult result;
+    fileCache.clear();
+    std::vector<std::string> failures;
+
+    timeline_source::TimelineSource candidate;
+    timeline_source::SourceError sourceError;
+    const bool timelineGood = timeline_source::loadTimeline(timelinePath, candidate, sourceError);
+    if (!timelineGood) failures.push_back(sourceError.text());
+    const timeline_source::TimelineSource* parameters = timelineGood ? &candidate : hasTimeline ? &timeline : nullptr;
+
+    for (LiveProgram& program : programs) {
+        if (!parameters) break;  // nothing to compose with until the timeline reads
+        std::string text;
+        std::string why;
+        if (!compose(program, *parameters, text, why)) {
+            failures.push_back(why);
+            continue;
+        }
+        if (text == program.source) continue;
+        if (text == program.failedSource) {
+            failures.push_back(program.failure);
+            continue;
+        }
+        ShaderPass trial = *program.pass;
+        trial.source = text.c_str();
+        trial.program = 0;
+        std::string diagnostic;
+        if (!trial.compile(diagnostic)) {
+            trial.release();
+            program.failedSource = std::move(text);
+            program.failure = diagnostic;
+            failures.push_back(diagnostic);
+            continue;
+        }
+        program.pass->release();
+        program.pass->program = trial.program;
+        program.pass->activeLocations = trial.activeLocations;
+        program.source = std::move(text);
+        program.pass->source = program.source.c_str();
+        program.failedSource.clear();
+        program.failure.clear();
+        ++result.programsSwapped;
+    }
+
+    if (timelineGood) {
+        timeline = std::move(candidate);
+        hasTimeline = true;
+        flat = timeline_source::flatten(timeline);
+        view = flat.view();
+        timeline::applyTimeline(&view);
+        result.timelineSwapped = true;
+    }
+
+    error.clear();
+    for (const std::string& failure : failures) {
+        error += failure;
+        if (!error.empty() && error.back() != '\n') error += '\n';
+    }
+    result.ok = failures.empty();
+    return result;
+}
+
+void Workshop::end() {
+    timeline::applyTimeline(nullptr);
+    for (LiveProgram& program : programs) {
+        program.pass->source = program.recipe->embedded->text();
+        program.pass->name = program.recipe->embedded->name;
+    }
+    programs.clear();
+}
+
+std::vector<std::string> watchedFolders(const Workshop& workshop) {
+    return {(std::filesystem::path(workshop.root) / "shaders").string(),
+            std::filesystem::path(workshop.timelinePath).parent_path().string()};
+}
+
+}  // namespace studio

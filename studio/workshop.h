@@ -1,0 +1,61 @@
+// Hot reload of the show's programs and timeline from a source tree. A reload reads the timeline
+// source with the same parser and checks as the build, composes every scene and post program as
+// the build does (recipes.h), compiles those whose text changed and swaps each into its pass only
+// once it has linked; the timeline is swapped once it has parsed. Whatever fails leaves the last
+// good version in place and is described, file:line first, in `error` until a good save clears it.
+#pragma once
+
+#include "render/shader_pass.h"
+#include "studio/recipes.h"
+#include "tools/timeline/source.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace studio {
+
+struct LiveProgram {
+    ShaderPass* pass;              // its slot among the scene and post passes
+    const ProgramRecipe* recipe;
+    std::string name;              // its own text relative to the tree, for messages
+    std::string source;            // the composed text the pass runs
+    std::string failedSource;      // the last composed text that did not compile, and why
+    std::string failure;
+};
+
+struct ReloadResult {
+    int32_t programsSwapped = 0;
+    bool timelineSwapped = false;
+    bool ok = true;  // nothing failed
+};
+
+struct Workshop {
+    std::string root;          // the watched source tree
+    std::string timelinePath;  // its timeline source
+    timeline_source::TimelineSource timeline;
+    bool hasTimeline = false;  // a good timeline source has been read
+    timeline_source::FlatTimeline flat;
+    timeline::Timeline view{};
+    std::vector<LiveProgram> programs;
+    std::string error;  // what failed at the last reload; empty when everything is current
+
+    // Takes the tree and the passes as built (before or after loadPipeline); makes no GL call.
+    void begin(const std::string& sourceRoot);
+    // Re-reads the tree and swaps in what changed and works; needs the GL context.
+    ReloadResult reload();
+    // Composes one program from the tree with `source`'s parameters; false with `why`.
+    bool compose(const LiveProgram& program, const timeline_source::TimelineSource& source, std::string& text,
+                 std::string& why);
+    // Hands the passes their built texts back and the draws the built timeline.
+    void end();
+
+    std::map<std::string, std::string> fileCache;  // per reload: path → text
+    bool readTreeFile(const std::string& relative, std::string& text, std::string& why);
+};
+
+// The watched folders of a tree: shaders/ and the timeline's folder.
+std::vector<std::string> watchedFolders(const Workshop& workshop);
+
+}  // namespace studio

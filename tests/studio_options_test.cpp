@@ -1,0 +1,101 @@
+// The studio's command line, its time notation and the keys' arithmetic.
+#include "audio/clock.h"
+#include "audio/playback.h"
+#include "studio/options.h"
+#include "studio/show_schedule.h"
+#include "studio/transport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    std::vector<const char*> args;
+    bool accepted;
+    const char* errorPart;  // a piece of the sentence when refused
+};
+
+TEST(StudioOptions, AcceptOrRefuseWithOneSentence) {
+    const Case cases[] = {
+        {{}, true, ""},
+        {{"--windowed", "--mute", "--size", "640x360"}, true, ""},
+        {{"--start", "70b"}, true, ""},
+        {{"--start", "42.5s"}, true, ""},
+        {{"--loop", "64b", "72b"}, true, ""},
+        {{"--help"}, true, ""},
+        {{"--size", "640"}, false, "--size wants WIDTHxHEIGHT"},
+        {{"--size", "64x36"}, false, "128x128"},
+        {{"--size", "640x360x2"}, false, "--size wants"},
+        {{"--size"}, false, "--size needs a value"},
+        {{"--start", "-3b"}, false, "--start wants a time"},
+        {{"--start", "70.1234b"}, false, "--start wants a time"},
+        {{"--start", "b"}, false, "--start wants a time"},
+        {{"--start", "300b"}, false, "past the end of the show at 219.75b"},
+        {{"--loop", "72b", "64b"}, false, "FROM before TO"},
+        {{"--loop", "72b"}, false, "--loop needs two values"},
+        {{"--fullscreen"}, false, "unknown option '--fullscreen'"},
+    };
+    for (const Case& c : cases) {
+        studio::Options options;
+        std::string error;
+        const bool accepted = studio::parseOptions(static_cast<int>(c.args.size()), c.args.data(), options, error);
+        std::string line;
+        for (const char* a : c.args) line += std::string(a) + " ";
+        EXPECT_EQ(accepted, c.accepted) << line << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << line << ": " << error;
+            EXPECT_EQ(error.back(), '.') << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(StudioOptions, ValuesLandWhereTheySay) {
+    const char* args[] = {"--size", "640x360", "--start", "70b", "--loop", "30", "64.5b", "--source", "/tmp/tree"};
+    studio::Options options;
+    std::string error;
+    ASSERT_TRUE(studio::parseOptions(9, args, options, error)) << error;
+    EXPECT_EQ(options.width, 640);
+    EXPECT_EQ(options.height, 360);
+    EXPECT_EQ(options.start, 70000);
+    EXPECT_TRUE(options.loop);
+    EXPECT_EQ(options.loopFrom, 62500);  // 30 s at 125 beats per minute
+    EXPECT_EQ(options.loopTo, 64500);
+    EXPECT_EQ(options.sourceRoot, "/tmp/tree");
+}
+
+TEST(StudioTransport, KeysMoveByBeatsBarsAndSixteensWithinTheShow) {
+    using platform::Key;
+    struct Row {
+        platform::KeyPress press;
+        int32_t from, to;
+    };
+    const Row rows[] = {
+        {{Key::Right, false}, 10000, 11000},  {{Key::Left, false}, 10000, 9000},
+        {{Key::Right, true}, 10000, 14000},   {{Key::Left, true}, 10000, 6000},
+        {{Key::PageUp, false}, 10000, 26000}, {{Key::PageDown, false}, 30000, 14000},
+        {{Key::PageDown, false}, 10000, studio::Lead}, {{Key::Home, false}, 90000, studio::Lead},
+        {{Key::PageUp, false}, 210000, studio::ShowEnd}, {{Key::Space, false}, 12345, 12345},
+    };
+    for (const Row& r : rows) EXPECT_EQ(studio::seekTarget(r.press, r.from), r.to) << static_cast<int>(r.press.key);
+
+    const studio::Loop bar = studio::barAround(70500);
+    EXPECT_EQ(bar.from, 68000);
+    EXPECT_EQ(bar.to, 72000);
+    EXPECT_EQ(studio::wrapLoop(bar, 72000), 72000);
+    EXPECT_EQ(studio::wrapLoop(bar, 72001), 68000);
+}
+
+TEST(StudioTransport, ASeekFrameReadsBackAsItsTime) {
+    for (int32_t rate : {44100, 48000, 22050}) {
+        for (int32_t m : {0, 1, 2, 125, 250, 999, 1000, 33333, 219500}) {
+            EXPECT_EQ(audio::milliBeatsFromFrames(audio::frameAtClock(m, rate), rate), m) << rate << " " << m;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The studio on the headless backend at a reduced size: seeking against playing, pause, and hot
+// reload from a temporary copy of the source tree (edits, errors, GL objects).
+#include "audio/clock.h"
+#include "gl/gl.h"
+#include "platform/audio.h"
+#include "platform/audio_transport.h"
+#include "platform/headless.h"
+#include "platform/headless_audio.h"
+#include "platform/keys.h"
+#include "platform/platform.h"
+#include "render/frame_pipeline.h"
+#include "studio/recipes.h"
+#include "studio/show_schedule.h"
+#include "studio/studio.h"
+#include "tests/gl_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t Width = 256;  // the smallest bloom level keeps a pixel from 128 on
+constexpr int32_t Height = 144;
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The finished picture before the output pass: render target 25, read back as floats.
+std::vector<float> finishedPicture() {
+    const RenderTarget& target = renderTargets[25];
+    std::vector<float> texels(static_cast<size_t>(target.width * target.height * 4));
+    glActiveTexture(GL_TEXTURE0 + 3);  // a unit the pipeline leaves to the images
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, target.textures[0]);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return texels;
+}
+
+// Live GL programs and shaders among the names a driver hands out first.
+int32_t liveProgramsAndShaders() {
+    // A deleted program that is still current lives on with its shaders until another is used.
+    glUseProgram(0);
+    using IsName = GLboolean (*)(GLuint);
+    const auto isProgram = reinterpret_cast<IsName>(platform::getProcAddress("glIsProgram"));
+    const auto isShader = reinterpret_cast<IsName>(platform::getProcAddress("glIsShader"));
+    int32_t count = 0;
+    for (GLuint name = 1; name < 4096; ++name) count += (isProgram(name) ? 1 : 0) + (isShader(name) ? 1 : 0);
+    return count;
+}
+
+class Studio : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        tree = fs::temp_directory_path() / ("studio_test_" + std::to_string(::getpid()));
+        fs::remove_all(tree);
+        fs::create_directories(tree / "content");
+        fs::copy(fs::path(studio::BuiltSourceRoot) / "shaders", tree / "shaders", fs::copy_options::recursive);
+        fs::copy(fs::path(studio::BuiltSourceRoot) / "content" / "timeline", tree / "content" / "timeline",
+                 fs::copy_options::recursive);
+
+        s = new studio::Studio;
+        s->options.width = Width;
+        s->options.height = Height;
+        s->options.sourceRoot = tree.string();
+        s->options.start = 33000;
+        s->ibl.radianceSize = 16;
+        s->ibl.irradianceSize = 8;
+        s->ibl.specularSize = 16;
+        s->ibl.specularLevels = 2;
+        s->ibl.irradianceSamples = 16;
+        s->ibl.prefilterSamples = 16;
+        s->ibl.brdfSize = 16;
+        s->ibl.brdfSamples = 16;
+        // Silent music of the show's length: the virtual device only counts frames.
+        s->music.sampleRate = 44100;
+        s->music.channelCount = 2;
+        s->music.frameCount = 4656960;
+        s->music.pcm = static_cast<int16_t*>(std::calloc(static_cast<size_t>(s->music.frameCount) * 2, sizeof(int16_t)));
+        std::string error;
+        ASSERT_TRUE(s->load(error)) << error;
+        ASSERT_TRUE(s->workshop.error.empty()) << s->workshop.error;
+    }
+    static void TearDownTestSuite() {
+        if (s) s->unload();
+        delete s;
+        s = nullptr;
+        platform::headless::audio::followClock();
+        fs::remove_all(tree);
+    }
+    void TearDown() override {
+        if (s->paused()) s->togglePause();
+        platform::headless::audio::followClock();
+    }
+
+    static inline fs::path tree;
+    static inline studio::Studio* s = nullptr;
+};
+
+TEST_F(Studio, ComposesEveryProgramExactlyAsTheBuild) {
+    ASSERT_EQ(s->workshop.programs.size(), static_cast<size_t>(PostPassCount + SceneCount));
+    studio::Workshop built;
+    built.root = studio::BuiltSourceRoot;
+    for (const studio::LiveProgram& program : s->workshop.programs) {
+        std::string text;
+        std::string why;
+        ASSERT_TRUE(built.compose(program, s->workshop.timeline, text, why)) << why;
+        EXPECT_EQ(text, program.recipe->embedded->text()) << program.name;
+    }
+}
+
+TEST_F(Studio, SeekingShowsThePictureThatPlayingThereShows) {
+    for (int32_t t : {34250, 190500}) {  // a Figure and a Lattice frame
+        // Played to t: the device has heard up to t − lead.
+        platform::headless::audio::setPosition(audio::frameAtClock(t - studio::Lead, s->music.sampleRate));
+        ASSERT_EQ(s->frameTime(), t);
+        s->draw(s->frameTime());
+        const std::vector<float> played = finishedPicture();
+        platform::headless::audio::followClock();
+
+        // Elsewhere, paused, then back by keys: one bar forward and a beat back, sixteen back.
+        s->togglePause();
+        s->seekTo(t - 16000 - 4000 + 1000);
+        s->draw(s->frameTime());
+        platform::headless::pressKey(platform::Key::Right, true);
+        platform::headless::pressKey(platform::Key::Left);
+        platform::headless::pressKey(platform::Key::PageUp);
+        ASSERT_TRUE(s->frame());
+        EXPECT_EQ(s->frameTime(), t);
+        EXPECT_EQ(finishedPicture(), played) << "frame time " << t;
+        s->togglePause();
+    }
+}
+
+TEST_F(Studio, PauseHoldsTheClockAndTheSoundWhereTheyAre) {
+    s->seekTo(50000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    s->togglePause();
+    const int32_t held = s->frameTime();
+    const uint32_t heard = platform::audio::position();
+    EXPECT_GT(held, 50000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_EQ(s->frameTime(), held);
+    EXPECT_EQ(platform::audio::position(), heard);
+    EXPECT_TRUE(platform::audio::paused());
+
+    s->seekTo(60000);  // a seek while paused moves the held position
+    EXPECT_EQ(s->frameTime(), 60000);
+    s->togglePause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_GT(s->frameTime(), 60000 + 100) << "plays on from the held position";
+}
+
+TEST_F(Studio, AnEditedShaderIsUsedInTheFrameThatNoticesIt) {
+    const fs::path output = tree / "shaders" / "post" / "output.frag";
+    const std::string original = readText(output);
+    const std::string red = replaced(original, "textureLod(color, tc, 0.).rgb", "vec3(1, 0, 0)");
+    s->togglePause();
+    ASSERT_TRUE(s->frame());
+    const std::vector<uint8_t> before = platform::headless::lastFrame().rgba;
+
+    writeText(output, red);
+    ASSERT_TRUE(s->frame());
+    const platform::headless::Frame& shown = platform::headless::lastFrame();
+    EXPECT_EQ(shown.rgba[0], 255);
+    EXPECT_EQ(shown.rgba[1], 0);
+    EXPECT_TRUE(s->workshop.error.empty()) << s->workshop.error;
+
+    // Broken on line 6: the red version stays and the message names the file and line.
+    writeText(output, replaced(red, "vec3(1, 0, 0)", "vec3(1, 0, 0) +"));
+    ASSERT_TRUE(s->frame());
+    EXPECT_EQ(platform::headless::lastFrame().rgba[0], 255);
+    EXPECT_NE(s->workshop.error.find("shaders/post/output.frag:6"), std::string::npos) << s->workshop.error;
+
+    // A broken shared unit names the unit; the good save clears every error.
+    const fs::path common = tree / "shaders" / "units" / "common.glsl";
+    const std::string commonText = readText(common);
+    writeText(common, "float broken(\n" + commonText);
+    ASSERT_TRUE(s->frame());
+    EXPECT_NE(s->workshop.error.find("shaders/units/common.glsl:1"), std::string::npos) << s->workshop.error;
+    writeText(common, commonText);
+    writeText(output, original);
+    ASSERT_TRUE(s->frame());
+    EXPECT_TRUE(s->workshop.error.empty()) << s->workshop.error;
+    EXPECT_EQ(platform::headless::lastFrame().rgba, before) << "the picture is back";
+}
+
+TEST_F(Studio, ABrokenTimelineKeepsTheLastGoodOneAndNamesTheLine) {
+    const fs::path file = s->workshop.timelinePath;
+    const std::string original = readText(file);
+    const int32_t lines = static_cast<int32_t>(std::count(original.begin(), original.end(), '\n'));
+    const timeline::Timeline before = s->workshop.view;
+
+    writeText(file, original + "param nowhere Float none = 0\n");
+    const studio::ReloadResult broken = s->reloadSources();
+    EXPECT_FALSE(broken.ok);
+    EXPECT_FALSE(broken.timelineSwapped);
+    EXPECT_NE(s->workshop.error.find("show.timeline:" + std::to_string(lines + 1) + ":"), std::string::npos)
+        << s->workshop.error;
+    EXPECT_EQ(s->workshop.view.values, before.values) << "the last good data stays in use";
+
+    writeText(file, original);
+    const studio::ReloadResult good = s->reloadSources();
+    EXPECT_TRUE(good.ok) << s->workshop.error;
+    EXPECT_TRUE(good.timelineSwapped);
+}
+
+TEST_F(Studio, AHundredReloadsLeaveNoGlObjectBehind) {
+    const fs::path output = tree / "shaders" / "post" / "output.frag";
+    const std::string original = readText(output);
+    const int32_t before = liveProgramsAndShaders();
+    for (int32_t i = 0; i < 100; ++i) {
+        const std::string colour = "vec3(" + std::to_string(i % 7) + ", 0, 1)";
+        const bool broken = i % 10 == 9;
+        writeText(output, replaced(original, "textureLod(color, tc, 0.).rgb", colour + (broken ? " +" : "")));
+        EXPECT_EQ(s->workshop.reload().ok, !broken) << i;
+    }
+    writeText(output, original);
+    EXPECT_TRUE(s->workshop.reload().ok);
+    EXPECT_EQ(liveProgramsAndShaders(), before);
+}
+
+}  // namespace
