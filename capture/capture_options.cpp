@@ -127,18 +127,7 @@ int32_t frameCount(const CaptureOptions& options) {
 }
 
 IblSettings captureIblSettings(const CaptureOptions& options) {
-    IblSettings settings;
-    if (options.smallIbl) {
-        settings.radianceSize = 16;
-        settings.irradianceSize = 8;
-        settings.specularSize = 16;
-        settings.specularLevels = 2;
-        settings.irradianceSamples = 16;
-        settings.prefilterSamples = 16;
-        settings.brdfSize = 16;
-        settings.brdfSamples = 16;
-    }
-    return settings;
+    return options.smallIbl ? quickIblSettings() : IblSettings{};
 }
 
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error) {

@@ -47,6 +47,21 @@ struct IblSettings {
     TiledWork work;                    // tile size and the keep-going hook
 };
 
+// Maps a software renderer draws in a moment: for tests and for tools that preview animation,
+// not lighting.
+constexpr IblSettings quickIblSettings() {
+    IblSettings s;
+    s.radianceSize = 16;
+    s.irradianceSize = 8;
+    s.specularSize = 16;
+    s.specularLevels = 2;
+    s.irradianceSamples = 16;
+    s.prefilterSamples = 16;
+    s.brdfSize = 16;
+    s.brdfSamples = 16;
+    return s;
+}
+
 constexpr int32_t SampleCountLocation = 38;  // int `sample_count` of the filter and BRDF sources
 constexpr int32_t BrdfUnit = 20;             // texture unit of the BRDF table
 constexpr int32_t CubeCreationUnit = 24;     // texture unit that holds a cube while it is drawn

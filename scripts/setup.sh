@@ -13,6 +13,7 @@ packages=(
 )
 
 log="$root/build/setup.log"
+mkdir -p "$root/build"
 bash "$root/scripts/install_missing.sh" "$log" "${packages[@]}"
 
 # Configuring and building print only what matters: errors, and progress while there is work.

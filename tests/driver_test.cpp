@@ -83,18 +83,7 @@ int32_t barColumnsShown(const platform::headless::Frame& frame) {
 
 // Columns the bar lights at progress p, the way the fragment program decides it.
 // The lighting precompute at a size a software renderer does in a moment.
-IblSettings smallIbl() {
-    IblSettings s;
-    s.radianceSize = 16;
-    s.irradianceSize = 8;
-    s.specularSize = 16;
-    s.specularLevels = 2;
-    s.irradianceSamples = 16;
-    s.prefilterSamples = 16;
-    s.brdfSize = 16;
-    s.brdfSamples = 16;
-    return s;
-}
+IblSettings smallIbl() { return quickIblSettings(); }
 
 int32_t columnsLit(float progress) {
     int32_t columns = 0;

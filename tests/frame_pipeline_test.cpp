@@ -38,18 +38,7 @@ namespace {
 constexpr int32_t FrameWidth = 256;
 constexpr int32_t FrameHeight = 144;
 
-IblSettings smallIbl() {
-    IblSettings s;
-    s.radianceSize = 16;
-    s.irradianceSize = 8;
-    s.specularSize = 16;
-    s.specularLevels = 2;
-    s.irradianceSamples = 16;
-    s.prefilterSamples = 16;
-    s.brdfSize = 16;
-    s.brdfSamples = 16;
-    return s;
-}
+IblSettings smallIbl() { return quickIblSettings(); }
 
 GLuint boundTexture(int32_t unit, GLenum binding) {
     glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
