@@ -115,7 +115,7 @@ std::string findOnPath(const char* program) {
 int32_t showEndClock() { return SceneSchedule[SceneCueCount - 1].end - ClockLead; }
 
 int32_t clockAt(double seconds, int32_t sampleRate) {
-    const double frames = std::llround(seconds * sampleRate);
+    const long long frames = std::llround(seconds * sampleRate);
     return audio::milliBeatsFromFrames(static_cast<uint32_t>(frames), sampleRate);
 }
 
