@@ -2,7 +2,6 @@
 
 #include "audio/clock.h"
 #include "platform/audio.h"
-#include "platform/audio_transport.h"
 #include "platform/monotonic_clock.h"
 
 #include <algorithm>
@@ -42,38 +41,6 @@ uint32_t playedFrames(const Playback& playback) {
 
 int32_t readClock(const Playback& playback) {
     return milliBeatsFromFrames(playedFrames(playback), playback.music->sampleRate);
-}
-
-void pausePlayback(Playback& playback) {
-    if (playback.paused) return;
-    if (playback.silent) {
-        playback.silentPausedFrames = playedFrames(playback);
-    } else {
-        platform::audio::pause();
-    }
-    playback.paused = true;
-}
-
-void resumePlayback(Playback& playback) {
-    if (!playback.paused) return;
-    playback.paused = false;
-    if (playback.silent) {
-        seekPlayback(playback, playback.silentPausedFrames);
-    } else {
-        platform::audio::resume();
-    }
-}
-
-void seekPlayback(Playback& playback, uint32_t frame) {
-    frame = std::min(frame, static_cast<uint32_t>(playback.music->frameCount));
-    if (!playback.silent) {
-        platform::audio::seek(frame);
-    } else if (playback.paused) {
-        playback.silentPausedFrames = frame;
-    } else {
-        playback.silentStartNanoseconds =
-            platform::monotonicNanoseconds() - static_cast<int64_t>(frame / static_cast<double>(playback.music->sampleRate) * 1e9);
-    }
 }
 
 uint32_t frameAtClock(int32_t milliBeats, int32_t sampleRate) {
