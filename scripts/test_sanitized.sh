@@ -4,7 +4,7 @@
 # up in; leaks inside the system's libraries are suppressed by library in tests/lsan.supp.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bash "$root/scripts/install_missing.sh" build-essential cmake ninja-build
+bash "$root/scripts/install_missing.sh" "$root/build-asan/setup.log" build-essential cmake ninja-build
 
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=ON \
   -DDEMO_BENCHMARKS=OFF >/dev/null
