@@ -11,4 +11,4 @@ packages=(
   xvfb xauth xdotool file
 )
 
-bash "$root/scripts/install_missing.sh" "${packages[@]}"
+bash "$root/scripts/install_missing.sh" "$root/build/setup-windows.log" "${packages[@]}"
