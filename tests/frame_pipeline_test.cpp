@@ -16,10 +16,17 @@
 #include <vector>
 
 // Every heap allocation of the test program is counted, so a test can prove that a piece of work
-// makes none.
+// makes none. Under AddressSanitizer the sanitizer's own operator new stays in place (the GL
+// driver's libraries mix the forms of new and delete it matches up), and allocations are not
+// counted.
 namespace {
 std::atomic<int64_t> heapAllocations{0};
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CountingAllocations = false;
+#else
+constexpr bool CountingAllocations = true;
 
 void* operator new(std::size_t size) {
     ++heapAllocations;
@@ -31,6 +38,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -288,7 +296,7 @@ TEST_F(FramePipeline, FramesAllocateNothingAndCreateNoGlObject) {
         allocations = heapAllocations - before;
         created = CreationCounter::created;
     }
-    EXPECT_EQ(allocations, 0);
+    if (CountingAllocations) EXPECT_EQ(allocations, 0);
     EXPECT_EQ(created, 0);
     EXPECT_EQ(probeTextureName(), secondProbe + (secondProbe - firstProbe));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
