@@ -1,9 +1,9 @@
 // scene_stills: draws every representative view of the scene programs headless and writes each as
 // a tone-mapped PNG, for looking at the scenes without the frame pipeline (the README's stills
 // under docs/ come from here).
-#include "embedded/demo_scene_shaders.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
+#include "render/frame_pipeline.h"
 #include "render/shader_pass.h"
 #include "tests/picture_file.h"
 #include "tests/scene_stand_ins.h"
@@ -53,11 +53,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ShaderPass passes[3] = {
-        {scene_shaders::figure.text(), 0, nullptr, scene_shaders::figure.name},
-        {scene_shaders::title_card.text(), 0, nullptr, scene_shaders::title_card.name},
-        {scene_shaders::lattice.text(), 0, nullptr, scene_shaders::lattice.name},
-    };
+    ShaderPass (&passes)[SceneCount] = scenePasses;  // the pipeline's own, by scene number
     for (ShaderPass& pass : passes)
         if (!pass.compile(error)) {
             std::fprintf(stderr, "scene_stills: %s\n", error.c_str());

@@ -3,7 +3,6 @@
 // those values (stand-in lighting maps and pictures, no post chain), tone-mapped x / (1 + x).
 // With --frame, the whole frame pipeline as the demo draws it (small lighting maps, the real
 // pictures), read back from the sRGB screen. Optionally joins the stills into a sheet.
-#include "embedded/demo_scene_shaders.h"
 #include "host/graphics.h"
 #include "timeline/scene_schedule.h"
 #include "platform/platform.h"
@@ -183,11 +182,7 @@ int main(int argc, char** argv) {
         platform::close();
         return status;
     }
-    ShaderPass passes[3] = {
-        {scene_shaders::figure.text(), 0, nullptr, scene_shaders::figure.name},
-        {scene_shaders::title_card.text(), 0, nullptr, scene_shaders::title_card.name},
-        {scene_shaders::lattice.text(), 0, nullptr, scene_shaders::lattice.name},
-    };
+    ShaderPass (&passes)[SceneCount] = scenePasses;  // the pipeline's own, by scene number
     for (ShaderPass& pass : passes)
         if (!pass.compile(error)) {
             std::fprintf(stderr, "show_stills: %s\n", error.c_str());
