@@ -43,6 +43,10 @@ GLAPI void APIENTRY glFinish(void);
 GLAPI void APIENTRY glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels);
 GLAPI void APIENTRY glGetTexParameterfv(GLenum target, GLenum pname, GLfloat* params);
 GLAPI void APIENTRY glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params);
+// The studio's heads-up text, blended over the picture.
+GLAPI void APIENTRY glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                    GLsizei height, GLenum format, GLenum type, const void* pixels);
+GLAPI void APIENTRY glBlendFunc(GLenum sfactor, GLenum dfactor);
 }
 #endif
 

@@ -205,6 +205,12 @@ std::string iblCacheKey(const EnvironmentProbe* probes, int32_t probeCount, cons
     return text;
 }
 
+std::string iblCacheEntry(const std::string& folder, const EnvironmentProbe* probes, int32_t probeCount,
+                          const IblSettings& settings) {
+    if (folder.empty()) return {};
+    return (std::filesystem::path(folder) / ("ibl-" + iblCacheKey(probes, probeCount, settings) + ".bin")).string();
+}
+
 bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf,
                          const ShaderPass& irradiancePass, const ShaderPass& prefilterPass,
                          const IblSettings& settings, const std::string& folder, IblSource& source,
@@ -213,8 +219,7 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
     diagnostic.clear();
     const uint64_t key = keyOf(probes, probeCount, settings);
     const size_t expected = payloadBytes(probes, probeCount, settings);
-    const std::filesystem::path path =
-        folder.empty() ? std::filesystem::path() : std::filesystem::path(folder) / ("ibl-" + iblCacheKey(probes, probeCount, settings) + ".bin");
+    const std::filesystem::path path = iblCacheEntry(folder, probes, probeCount, settings);
 
     std::vector<unsigned char> file;
     const EntryState state = folder.empty() ? EntryState::Missing : readEntry(path, key, expected, file);

@@ -28,6 +28,10 @@ std::string iblCacheFolder(const char* programName);
 // The hash an entry is stored under, as 16 hexadecimal digits.
 std::string iblCacheKey(const EnvironmentProbe* probes, int32_t probeCount, const IblSettings& settings);
 
+// The file of the entry for these probes and settings in `folder`; empty when the folder is.
+std::string iblCacheEntry(const std::string& folder, const EnvironmentProbe* probes, int32_t probeCount,
+                          const IblSettings& settings);
+
 // Gives every probe its maps and creates `brdf`, from the entry in `folder` when there is a sound
 // one, otherwise by drawing them (EnvironmentProbe::precompute, BrdfLut::create) and storing a new
 // entry. Probes that share an earlier probe's sky take its maps either way. An empty folder, or

@@ -3,9 +3,12 @@
 #include "gl/entry_points.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "render/frame_pipeline.h"
+#include "render/ibl_cache.h"
 #include "studio/studio.h"
 
 #include <cstdio>
+#include <filesystem>
 
 int main(int argc, char** argv) {
     studio::Studio studio;
@@ -32,16 +35,21 @@ int main(int argc, char** argv) {
     }
     platform::startKeyRecording();
     platform::setWindowTitle("demo-studio");
-    // Draft lighting: the show's sizes take minutes on a software renderer, and a restart should
-    // cost seconds.
-    studio.ibl.radianceSize = 256;
-    studio.ibl.irradianceSize = 32;
-    studio.ibl.specularSize = 256;
-    studio.ibl.irradianceSamples = 256;
-    studio.ibl.prefilterSamples = 256;
-    studio.ibl.brdfSize = 128;
-    studio.ibl.brdfSamples = 256;
+    // The show's lighting maps come from the cache the capture program shares: minutes to draw
+    // once on a software renderer, under a second to read back.
+    studio.ibl = options.draftLighting ? studio::draftIblSettings() : IblSettings{};
+    studio.lightingCache = iblCacheFolder("demo");
+    const std::string entry = iblCacheEntry(studio.lightingCache, probes, SceneCount, studio.ibl);
+    if (entry.empty() || !std::filesystem::exists(entry)) {
+        std::fprintf(stderr, "demo-studio: drawing the lighting maps%s; Escape stops.\n",
+                     options.draftLighting ? "" : entry.empty() ? " at the show's sizes (minutes without a GPU; set HOME or XDG_CACHE_HOME to keep them)"
+                                                                 : " at the show's sizes once (minutes without a GPU); later starts read them back");
+    }
     if (!studio.load(error)) {
+        if (studio.quitRequested) {
+            platform::close();
+            return 0;
+        }
         platform::reportFailure("demo-studio: " + error);
         return 1;
     }

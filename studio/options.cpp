@@ -12,13 +12,16 @@ const char* const Usage =
     "usage: demo-studio [options]\n"
     "\n"
     "Plays the show while its shaders and timeline are edited: saved changes under shaders/ and\n"
-    "content/timeline/ are recompiled and shown at once; an error keeps the last good version.\n"
+    "content/timeline/ are recompiled and shown at once (a changed sky redraws the lighting maps);\n"
+    "an error keeps the last good version.\n"
     "\n"
     "  --windowed          a window instead of the full screen\n"
     "  --size WxH          size of the picture (128x128 to 8192x8192), e.g. --size 640x360\n"
     "  --start TIME        begin at TIME: beats as 70b or 65.5b, or seconds as 42 or 42.5s\n"
     "  --loop FROM TO      play FROM to TO over and over\n"
     "  --mute              no sound; the show is timed by the system clock\n"
+    "  --draft-lighting    small lighting maps, drawn in seconds instead of the show's, which take\n"
+    "                      minutes once and then come from the cache the capture program shares\n"
     "  --source DIR        watch DIR/shaders and DIR/content/timeline instead of the built tree\n"
     "                      (also DEMO_STUDIO_SOURCE)\n"
     "  --help              this text\n"
@@ -119,6 +122,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             options.windowed = true;
         } else if (arg == "--mute") {
             options.mute = true;
+        } else if (arg == "--draft-lighting") {
+            options.draftLighting = true;
         } else if (arg == "--size") {
             if (!value(1)) return false;
             if (!parseSize(argv[++i], options.width, options.height)) {

@@ -17,6 +17,7 @@ struct Options {
     int32_t loopFrom = 0;   // MilliBeats
     int32_t loopTo = 0;     // MilliBeats, after loopFrom
     bool mute = false;      // no audio device: the clock follows the system clock
+    bool draftLighting = false;  // small lighting maps, drawn in seconds: for work on the sky
     bool help = false;
     std::string sourceRoot; // tree holding shaders/ and content/timeline/; empty: the built one
 };

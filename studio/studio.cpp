@@ -4,13 +4,36 @@
 #include "gl/gl.h"
 #include "platform/platform.h"
 #include "render/frame_pipeline.h"
-#include "render/overlay_images.h"
 #include "studio/show_schedule.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace studio {
+namespace {
+
+constexpr int32_t ErrorLinesShown = 6;  // of a reload's errors on screen; stderr has them all
+
+// Escape and a closed window stop the lighting work between its tiles, and then the studio.
+bool keepLoading(void* studio) {
+    if (platform::pumpMessages()) return true;
+    static_cast<Studio*>(studio)->quitRequested = true;
+    return false;
+}
+
+}  // namespace
+
+IblSettings draftIblSettings() {
+    IblSettings s;
+    s.radianceSize = 256;
+    s.irradianceSize = 32;
+    s.specularSize = 256;
+    s.irradianceSamples = 256;
+    s.prefilterSamples = 256;
+    s.brdfSize = 128;
+    s.brdfSamples = 256;
+    return s;
+}
 
 bool Studio::load(std::string& error) {
     if (music.pcm == nullptr && !audio::decodeMusic(content::music.data, content::music.size, music, error)) return false;
@@ -24,12 +47,11 @@ bool Studio::load(std::string& error) {
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glClearColor(0, 0, 0, 1);
     workshop.begin(options.sourceRoot);
-    if (!loadPipeline(options.width, options.height, error)) return false;
-    if (!brdf.create(error, ibl) || !irradiancePass.compile(error) || !prefilterPass.compile(error)) return false;
-    for (EnvironmentProbe& probe : probes) {
-        if (probe.hasSky() && !probe.precompute(irradiancePass, prefilterPass, error, ibl)) return false;
-    }
-    for (OverlayImage& image : overlayImages) image.upload();
+    ibl.work.keepGoing = {&keepLoading, this};
+    std::string warning;
+    if (!loadShow(show, options.width, options.height, ibl, lightingCache, warning, error)) return false;
+    if (!warning.empty() && !lightingCache.empty()) std::fprintf(stderr, "demo-studio: %s\n", warning.c_str());
+    if (!headsUp.create(options.width, options.height, error)) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     // The tree may differ from what was built: take it in at once, as after a save.
@@ -44,16 +66,9 @@ bool Studio::load(std::string& error) {
 
 void Studio::unload() {
     watch.stop();
+    headsUp.release();
+    releaseShow(show);
     workshop.end();
-    for (EnvironmentProbe& probe : probes) {
-        if (probe.hasSky()) probe.release();
-    }
-    releasePipeline();
-    for (OverlayImage& image : overlayImages) image.release();
-    irradiancePass.release();
-    prefilterPass.release();
-    glDeleteTextures(1, &brdf.texture);
-    brdf.texture = 0;
     audio::closePlayback(playback);
     audio::releaseMusic(music);
 }
@@ -77,10 +92,7 @@ void Studio::handle(platform::KeyPress press) {
     using platform::Key;
     switch (press.key) {
         case Key::Space: togglePause(); break;
-        case Key::H:
-            headsUp = !headsUp;
-            if (!headsUp && workshop.error.empty()) platform::setWindowTitle("demo-studio");
-            break;
+        case Key::H: statusShown = !statusShown; break;
         case Key::L: loop = loop.on ? Loop{} : barAround(frameTime()); break;
         default: seekTo(seekTarget(press, frameTime())); break;
     }
@@ -88,56 +100,82 @@ void Studio::handle(platform::KeyPress press) {
 
 ReloadResult Studio::reloadSources() {
     const bool hadError = !workshop.error.empty();
-    const ReloadResult result = workshop.reload();
+    ReloadResult result = workshop.reload();
+    if (result.skySwapped) {
+        // The maps follow the new sky; the music plays on meanwhile, so the picture catches up.
+        std::fprintf(stderr, "demo-studio: the sky changed; drawing its lighting maps%s.\n",
+                     options.draftLighting ? "" : " at the show's sizes (minutes without a GPU; --draft-lighting takes seconds)");
+        std::string warning;
+        std::string error;
+        if (!relightShow(show, ibl, lightingCache, warning, error)) {
+            workshop.error += "the lighting maps: " + error + "; save the sky again to redraw them.\n";
+            result.ok = false;
+        }
+        if (!warning.empty() && !lightingCache.empty()) std::fprintf(stderr, "demo-studio: %s\n", warning.c_str());
+    }
     if (!result.ok) {
         std::fprintf(stderr, "demo-studio: keeping the last good version; fix this and save again:\n%s",
                      workshop.error.c_str());
-        const std::string firstLine = workshop.error.substr(0, workshop.error.find('\n'));
-        platform::setWindowTitle(("demo-studio: " + firstLine).c_str());
     } else if (hadError) {
         std::fprintf(stderr, "demo-studio: every source compiles again.\n");
-        platform::setWindowTitle("demo-studio");
     }
     return result;
 }
 
-std::string Studio::headsUpLine(int32_t t, int32_t frameMilliseconds) const {
-    static const char* const sceneNames[] = {"Figure", "Title card", "Lattice"};
-    char line[160];
-    std::snprintf(line, sizeof line, "demo-studio  beat %d.%03d (%d)  %s  %d ms%s%s", t / 1000, t % 1000, t,
-                  sceneNames[sceneAt(t)], frameMilliseconds, paused() ? "  paused" : "",
-                  loop.on ? "  loop" : "");
-    return line;
+std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds) const {
+    static const char* const sceneNames[] = {"figure", "title card", "lattice"};
+    std::vector<TextLine> lines;
+    if (statusShown) {
+        char reload[48] = "";
+        if (!workshop.error.empty()) {
+            std::snprintf(reload, sizeof reload, "  sources: error");
+        } else if (lastReloadMilliseconds >= 0) {
+            std::snprintf(reload, sizeof reload, "  reloaded in %d ms", lastReloadMilliseconds);
+        }
+        char line[160];
+        std::snprintf(line, sizeof line, "beat %d.%03d  (%d)  %s  %d ms%s%s%s", t / 1000, t % 1000, t,
+                      sceneNames[sceneAt(t)], frameMilliseconds, paused() ? "  paused" : "",
+                      loop.on ? "  loop" : "", reload);
+        lines.push_back({line, TextKind::Text});
+    }
+    size_t start = 0;
+    while (start < workshop.error.size() && static_cast<int32_t>(lines.size()) < ErrorLinesShown + 1) {
+        const size_t end = std::min(workshop.error.find('\n', start), workshop.error.size());
+        if (end > start) lines.push_back({workshop.error.substr(start, end - start), TextKind::Error});
+        start = end + 1;
+    }
+    return lines;
 }
 
 void Studio::draw(int32_t t) { drawFrame(sceneAt(t), t, t); }
 
 bool Studio::frame() {
-    if (!platform::pumpMessages()) return false;
+    if (quitRequested || !platform::pumpMessages()) return false;
     for (const platform::KeyPress& press : platform::takeKeyPresses()) handle(press);
 
     const int64_t noticed = platform::nowMilliseconds();
     const bool changed = watch.changed(noticed);
     ReloadResult reloaded;
     if (changed) reloaded = reloadSources();
+    const bool swapped = changed && (reloaded.programsSwapped > 0 || reloaded.timelineSwapped);
 
     int32_t t = frameTime();
     if (loop.on && (t > loop.to || t < loop.from)) {
         seekTo(loop.from);
         t = frameTime();
     }
-    draw(std::min(t, ShowEnd));
+    t = std::min(t, ShowEnd);
+    draw(t);
+    const int64_t drawn = platform::nowMilliseconds();
+    headsUp.draw(headsUpLines(t, static_cast<int32_t>(drawn - previousPresent)), options.width, options.height);
     platform::present();
-    const int64_t shown = platform::nowMilliseconds();
-    if (headsUp && workshop.error.empty()) {
-        platform::setWindowTitle(headsUpLine(t, static_cast<int32_t>(shown - previousPresent)).c_str());
-    }
-    previousPresent = shown;
+    previousPresent = drawn;
+    if (swapped) lastReloadMilliseconds = static_cast<int32_t>(platform::nowMilliseconds() - noticed);
 
-    if (changed && (reloaded.programsSwapped > 0 || reloaded.timelineSwapped)) {
-        lastReloadMilliseconds = static_cast<int32_t>(platform::nowMilliseconds() - noticed);
-        std::fprintf(stderr, "demo-studio: %d program%s and the timeline reloaded; new picture after %d ms.\n",
-                     reloaded.programsSwapped, reloaded.programsSwapped == 1 ? "" : "s", lastReloadMilliseconds);
+    if (swapped) {
+        std::fprintf(stderr, "demo-studio: %d program%s%s reloaded; new picture after %d ms.\n",
+                     reloaded.programsSwapped, reloaded.programsSwapped == 1 ? "" : "s",
+                     reloaded.timelineSwapped ? " and the timeline" : "", lastReloadMilliseconds);
     }
     return true;
 }

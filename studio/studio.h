@@ -7,29 +7,35 @@
 #include "audio/music.h"
 #include "audio/playback.h"
 #include "platform/keys.h"
-#include "render/environment_probe.h"
+#include "render/show_loading.h"
 #include "studio/file_watch.h"
+#include "studio/heads_up.h"
 #include "studio/options.h"
 #include "studio/transport.h"
 #include "studio/workshop.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace studio {
 
+// Lighting maps a software renderer draws in seconds, close enough to judge a sky by.
+IblSettings draftIblSettings();
+
 struct Studio {
     Options options;
-    IblSettings ibl;      // the image-based lighting's sizes and sample counts
-    audio::Music music;   // decoded by load() unless already given
+    IblSettings ibl;           // the image-based lighting's sizes and sample counts
+    std::string lightingCache; // folder of the lighting-map cache; empty: none
+    audio::Music music;        // decoded by load() unless already given
     audio::Playback playback;
     Workshop workshop;
     FileWatch watch;
-    BrdfLut brdf;
-    ShaderPass irradiancePass = makeIrradiancePass();
-    ShaderPass prefilterPass = makePrefilterPass();
+    LoadedShow show;
+    HeadsUp headsUp;
     Loop loop;
-    bool headsUp = true;
+    bool quitRequested = false;           // Escape or a closed window during long loading work
+    bool statusShown = true;              // the heads-up status line (H); errors are always shown
     int32_t lastReloadMilliseconds = -1;  // from noticing a change to the new picture presented
     int64_t previousPresent = 0;          // monotonic milliseconds of the previous frame's present
 
@@ -46,11 +52,12 @@ struct Studio {
     void togglePause();
     bool paused() const { return playback.paused; }
     void handle(platform::KeyPress press);
-    // Reloads now, reports on stderr, and answers what happened.
+    // Reloads now, redraws the lighting maps after a new sky, reports on stderr, and answers what
+    // happened.
     ReloadResult reloadSources();
-    // The heads-up line, shown in the window title while `headsUp`: beat, MilliBeats, scene,
-    // frame time and the transport's state; an error from the sources takes its place.
-    std::string headsUpLine(int32_t t, int32_t frameMilliseconds) const;
+    // What the heads-up text shows at frame time t: the status line (beat, MilliBeats, scene,
+    // frame time, transport and reload state) while shown, then the errors of the last reload.
+    std::vector<TextLine> headsUpLines(int32_t t, int32_t frameMilliseconds) const;
     // Draws frame time t onto the screen without presenting.
     void draw(int32_t t);
 };

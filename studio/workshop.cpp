@@ -31,11 +31,13 @@ const AssembledTextRecipe* assembledText(const char* path) {
     return nullptr;
 }
 
-ShaderPass* passBuiltFrom(const EmbeddedFile& embedded) {
+ShaderPass* passBuiltFrom(const EmbeddedFile& embedded, ShaderPass& skyPass) {
     for (ShaderPass& pass : postPasses)
         if (pass.source == embedded.text()) return &pass;
     for (ShaderPass& pass : scenePasses)
         if (pass.source == embedded.text()) return &pass;
+    for (const EnvironmentProbe& probe : probes)
+        if (probe.skySource == embedded.text()) return &skyPass;
     return nullptr;
 }
 
@@ -117,7 +119,7 @@ void Workshop::begin(const std::string& sourceRoot) {
     programs.clear();
     for (int32_t i = 0; i < ProgramRecipeCount; ++i) {
         const ProgramRecipe& recipe = ProgramRecipes[i];
-        ShaderPass* pass = passBuiltFrom(*recipe.embedded);
+        ShaderPass* pass = passBuiltFrom(*recipe.embedded, skyPass);
         if (!pass) continue;
         LiveProgram program{pass, &recipe, "", recipe.embedded->text(), "", ""};
         const AssembledTextRecipe* assembled = assembledText(recipe.text);
@@ -170,6 +172,11 @@ ReloadResult Workshop::reload() {
         program.pass->activeLocations = trial.activeLocations;
         program.source = std::move(text);
         program.pass->source = program.source.c_str();
+        if (program.pass == &skyPass) {
+            for (EnvironmentProbe& probe : probes)
+                if (probe.hasSky()) probe.skySource = program.source.c_str();
+            result.skySwapped = true;
+        }
         program.failedSource.clear();
         program.failure.clear();
         ++result.programsSwapped;
@@ -196,9 +203,14 @@ ReloadResult Workshop::reload() {
 void Workshop::end() {
     timeline::applyTimeline(nullptr);
     for (LiveProgram& program : programs) {
+        if (program.pass == &skyPass) {
+            for (EnvironmentProbe& probe : probes)
+                if (probe.hasSky()) probe.skySource = program.recipe->embedded->text();
+        }
         program.pass->source = program.recipe->embedded->text();
         program.pass->name = program.recipe->embedded->name;
     }
+    skyPass.release();
     programs.clear();
 }
 

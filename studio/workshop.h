@@ -1,4 +1,4 @@
-// Hot reload of the show's programs and timeline from a source tree. A reload reads the timeline
+// Hot reload of the show's programs, sky and timeline from a source tree. A reload reads the timeline
 // source with the same parser and checks as the build, composes every scene and post program as
 // the build does (recipes.h), compiles those whose text changed and swaps each into its pass only
 // once it has linked; the timeline is swapped once it has parsed. Whatever fails leaves the last
@@ -26,8 +26,9 @@ struct LiveProgram {
 };
 
 struct ReloadResult {
-    int32_t programsSwapped = 0;
+    int32_t programsSwapped = 0;  // the sky included
     bool timelineSwapped = false;
+    bool skySwapped = false;      // the probes now hold a new sky: their maps must be drawn again
     bool ok = true;  // nothing failed
 };
 
@@ -39,6 +40,9 @@ struct Workshop {
     timeline_source::FlatTimeline flat;
     timeline::Timeline view{};
     std::vector<LiveProgram> programs;
+    // The sky as last compiled: the probes draw their lighting maps from its text, and compiling
+    // it here first keeps a broken sky from ever reaching them.
+    ShaderPass skyPass{nullptr, 0, nullptr, ""};
     std::string error;  // what failed at the last reload; empty when everything is current
 
     // Takes the tree and the passes as built (before or after loadPipeline); makes no GL call.
@@ -48,7 +52,7 @@ struct Workshop {
     // Composes one program from the tree with `source`'s parameters; false with `why`.
     bool compose(const LiveProgram& program, const timeline_source::TimelineSource& source, std::string& text,
                  std::string& why);
-    // Hands the passes their built texts back and the draws the built timeline.
+    // Hands the passes and probes their built texts back and the draws the built timeline.
     void end();
 
     std::map<std::string, std::string> fileCache;  // per reload: path → text

@@ -8,6 +8,12 @@
 
 #include <string>
 
+// The headless screen; a test program that presents whole pictures gives their size.
+#ifndef TEST_SCREEN_WIDTH
+#define TEST_SCREEN_WIDTH 64
+#define TEST_SCREEN_HEIGHT 64
+#endif
+
 namespace {
 
 // Opens the headless backend once for every test of the program, in the GL checking mode when
@@ -16,7 +22,7 @@ class HeadlessGl : public testing::Environment {
 public:
     void SetUp() override {
         std::string error;
-        if (!openGraphics(64, 64, false, error)) FAIL() << error;
+        if (!openGraphics(TEST_SCREEN_WIDTH, TEST_SCREEN_HEIGHT, false, error)) FAIL() << error;
         if (gl_check::requested()) gl_check::install();
     }
     void TearDown() override {

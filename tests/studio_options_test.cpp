@@ -1,6 +1,7 @@
 // The studio's command line, its time notation and the keys' arithmetic.
 #include "audio/clock.h"
 #include "audio/playback.h"
+#include "studio/heads_up.h"
 #include "studio/options.h"
 #include "studio/show_schedule.h"
 #include "studio/transport.h"
@@ -55,10 +56,12 @@ TEST(StudioOptions, AcceptOrRefuseWithOneSentence) {
 }
 
 TEST(StudioOptions, ValuesLandWhereTheySay) {
-    const char* args[] = {"--size", "640x360", "--start", "70b", "--loop", "30", "64.5b", "--source", "/tmp/tree"};
+    const char* args[] = {"--size", "640x360", "--start", "70b", "--loop", "30", "64.5b", "--source", "/tmp/tree",
+                          "--draft-lighting"};
     studio::Options options;
     std::string error;
-    ASSERT_TRUE(studio::parseOptions(9, args, options, error)) << error;
+    ASSERT_TRUE(studio::parseOptions(10, args, options, error)) << error;
+    EXPECT_TRUE(options.draftLighting);
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 360);
     EXPECT_EQ(options.start, 70000);
@@ -96,6 +99,40 @@ TEST(StudioTransport, ASeekFrameReadsBackAsItsTime) {
             EXPECT_EQ(audio::milliBeatsFromFrames(audio::frameAtClock(m, rate), rate), m) << rate << " " << m;
         }
     }
+}
+
+// The heads-up layout on a two-row font: margins, capitals for lower case, '?' for the rest, and
+// lines cut at the grid's edges.
+TEST(StudioHeadsUp, LinesAreLaidOutFromTheTopLeftAndCutAtTheEdges) {
+    images::PixelFont font;
+    std::string error;
+    ASSERT_TRUE(images::parsePixelFont("height 2\nspacing 1\n\nglyph A\n##\n#.\n\nglyph ?\n#\n#\n\nglyph space\n.\n.\n",
+                                       font, error))
+        << error;
+    studio::TextGrid grid;
+    grid.columns = 9;
+    grid.rows = 7;  // room for two lines of 2 rows with a cell of margin and a clear row between
+    grid.cells.assign(63, 9);
+    studio::layOutLines(font, {{"a~A A", studio::TextKind::Text}, {"A", studio::TextKind::Error}, {"A"}}, grid);
+    const char* const expected[] = {
+        ".........",  //
+        ".11.1.11.",  // 'a' as 'A', '~' as '?', 'A'; the blank and the last 'A' do not fit
+        ".1..1.1..",  //
+        ".........",  //
+        ".22......",  // the error line
+        ".2.......",  //
+        ".........",  // no room for the third line
+    };
+    for (int32_t y = 0; y < grid.rows; ++y) {
+        std::string row;
+        for (int32_t x = 0; x < grid.columns; ++x) {
+            const uint8_t cell = grid.cells[static_cast<size_t>(y * grid.columns + x)];
+            row += cell == 0 ? '.' : static_cast<char>('0' + cell);
+        }
+        EXPECT_EQ(row, expected[y]) << "row " << y;
+    }
+    EXPECT_EQ(grid.usedColumns, 9);
+    EXPECT_EQ(grid.usedRows, 7);
 }
 
 }  // namespace

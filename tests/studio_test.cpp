@@ -28,7 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t Width = 256;  // the smallest bloom level keeps a pixel from 128 on
+// The smallest bloom level keeps a pixel from 128 on; the headless screen has this size too
+// (CMakeLists.txt).
+constexpr int32_t Width = 256;
 constexpr int32_t Height = 144;
 
 std::string readText(const fs::path& path) {
@@ -88,6 +90,7 @@ protected:
         s->options.height = Height;
         s->options.sourceRoot = tree.string();
         s->options.start = 33000;
+        s->statusShown = false;  // its frame times would differ between two pictures compared
         s->ibl.radianceSize = 16;
         s->ibl.irradianceSize = 8;
         s->ibl.specularSize = 16;
@@ -122,7 +125,7 @@ protected:
 };
 
 TEST_F(Studio, ComposesEveryProgramExactlyAsTheBuild) {
-    ASSERT_EQ(s->workshop.programs.size(), static_cast<size_t>(PostPassCount + SceneCount));
+    ASSERT_EQ(s->workshop.programs.size(), static_cast<size_t>(PostPassCount + SceneCount + 1)) << "and the sky";
     studio::Workshop built;
     built.root = studio::BuiltSourceRoot;
     for (const studio::LiveProgram& program : s->workshop.programs) {
@@ -227,6 +230,82 @@ TEST_F(Studio, ABrokenTimelineKeepsTheLastGoodOneAndNamesTheLine) {
     const studio::ReloadResult good = s->reloadSources();
     EXPECT_TRUE(good.ok) << s->workshop.error;
     EXPECT_TRUE(good.timelineSwapped);
+}
+
+// The first texel of a cube face, read back as floats.
+std::vector<float> cubeFace(uint32_t texture, GLenum face) {
+    glActiveTexture(GL_TEXTURE0 + 24);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+    GLint width = 0;
+    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_WIDTH, &width);
+    std::vector<float> texels(static_cast<size_t>(width * width * 4));
+    glGetTexImage(face, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return texels;
+}
+
+TEST_F(Studio, AnEditedSkyRelightsTheScenesAndABrokenOneIsKeptAway) {
+    const fs::path file = tree / "shaders" / "scenes" / "sky.frag";
+    const std::string original = readText(file);
+    const std::vector<float> before = cubeFace(probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
+
+    writeText(file, replaced(original, "out_color = max(sky(sky_d), 0);", "out_color = vec3(2, 0, 0);"));
+    studio::ReloadResult result = s->reloadSources();
+    EXPECT_TRUE(result.ok) << s->workshop.error;
+    EXPECT_TRUE(result.skySwapped);
+    const std::vector<float> red = cubeFace(probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
+    EXPECT_EQ(red[0], 2.0f);
+    EXPECT_EQ(red[1], 0.0f);
+    EXPECT_EQ(probes[2].radiance.texture, probes[0].radiance.texture) << "the Lattice shares the Figure's maps";
+
+    // Broken on its last line: named, and the red maps stay.
+    const int32_t lines = static_cast<int32_t>(std::count(original.begin(), original.end(), '\n'));
+    writeText(file, replaced(original, "out_color = max(sky(sky_d), 0);", "out_color = max(sky(sky_d), 0) +;"));
+    result = s->reloadSources();
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.skySwapped);
+    EXPECT_NE(s->workshop.error.find("shaders/scenes/sky.frag:" + std::to_string(lines - 1)), std::string::npos)
+        << s->workshop.error;
+    EXPECT_EQ(cubeFace(probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X), red);
+
+    writeText(file, original);
+    result = s->reloadSources();
+    EXPECT_TRUE(result.ok && result.skySwapped) << s->workshop.error;
+    EXPECT_EQ(cubeFace(probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X), before);
+}
+
+// The pixels of the heads-up text's colours in a presented frame (straight RGB bytes).
+int32_t pixelsOf(const platform::headless::Frame& frame, uint8_t r, uint8_t g, uint8_t b) {
+    int32_t count = 0;
+    for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4)
+        count += frame.rgba[i] == r && frame.rgba[i + 1] == g && frame.rgba[i + 2] == b ? 1 : 0;
+    return count;
+}
+
+TEST_F(Studio, TheHeadsUpTextLiesOverTheTopLeftAndShowsErrorsEvenWhenHidden) {
+    s->togglePause();
+    ASSERT_TRUE(s->frame());
+    const platform::headless::Frame bare = platform::headless::lastFrame();
+    s->statusShown = true;
+    ASSERT_TRUE(s->frame());
+    const platform::headless::Frame status = platform::headless::lastFrame();
+    s->statusShown = false;
+    EXPECT_GT(pixelsOf(status, 255, 255, 255), 100);
+    // Rows are stored bottom first: the text's band is within the top 8 × 2 rows, the rest as before.
+    const size_t row = static_cast<size_t>(Width * 4);
+    const size_t untouched = static_cast<size_t>(Height - 16) * row;
+    EXPECT_TRUE(std::equal(bare.rgba.begin(), bare.rgba.begin() + static_cast<std::ptrdiff_t>(untouched),
+                           status.rgba.begin()));
+    EXPECT_NE(bare.rgba, status.rgba);
+
+    const fs::path output = tree / "shaders" / "post" / "output.frag";
+    const std::string original = readText(output);
+    writeText(output, original + "broken");
+    ASSERT_TRUE(s->frame());
+    EXPECT_GT(pixelsOf(platform::headless::lastFrame(), 255, 115, 89), 100) << "the error, in its colour";
+    writeText(output, original);
+    ASSERT_TRUE(s->frame());
+    EXPECT_EQ(platform::headless::lastFrame().rgba, bare.rgba) << "a good save clears it";
 }
 
 TEST_F(Studio, AHundredReloadsLeaveNoGlObjectBehind) {
