@@ -4,6 +4,7 @@
 #include "shaders/compose.h"
 #include "shaders/units.h"
 #include "timeline/apply.h"
+#include "tools/read_file.h"
 #include "tools/timeline/emit.h"
 
 #include <filesystem>
@@ -137,10 +138,15 @@ ReloadResult Workshop::reload() {
     fileCache.clear();
     std::vector<std::string> failures;
 
+    // An unchanged timeline is not read again, so saving a shader swaps in the shader alone.
+    std::string timelineText;
+    std::string unreadable;
+    const bool timelineSame = hasTimeline && readWholeFile(timelinePath, timelineText, unreadable) &&
+                              timelineText == goodTimelineText;
     timeline_source::TimelineSource candidate;
     timeline_source::SourceError sourceError;
-    const bool timelineGood = timeline_source::loadTimeline(timelinePath, candidate, sourceError);
-    if (!timelineGood) failures.push_back(sourceError.text());
+    const bool timelineGood = !timelineSame && timeline_source::loadTimeline(timelinePath, candidate, sourceError);
+    if (!timelineSame && !timelineGood) failures.push_back(sourceError.text());
     const timeline_source::TimelineSource* parameters = timelineGood ? &candidate : hasTimeline ? &timeline : nullptr;
 
     for (LiveProgram& program : programs) {
@@ -183,6 +189,7 @@ ReloadResult Workshop::reload() {
     }
 
     if (timelineGood) {
+        goodTimelineText = std::move(timelineText);
         timeline = std::move(candidate);
         hasTimeline = true;
         flat = timeline_source::flatten(timeline);

@@ -37,6 +37,7 @@ struct Workshop {
     std::string timelinePath;  // its timeline source
     timeline_source::TimelineSource timeline;
     bool hasTimeline = false;  // a good timeline source has been read
+    std::string goodTimelineText;  // its text, as last read
     timeline_source::FlatTimeline flat;
     timeline::Timeline view{};
     std::vector<LiveProgram> programs;

@@ -227,9 +227,14 @@ TEST_F(Studio, ABrokenTimelineKeepsTheLastGoodOneAndNamesTheLine) {
     EXPECT_EQ(s->workshop.view.values, before.values) << "the last good data stays in use";
 
     writeText(file, original);
-    const studio::ReloadResult good = s->reloadSources();
+    studio::ReloadResult good = s->reloadSources();
     EXPECT_TRUE(good.ok) << s->workshop.error;
-    EXPECT_TRUE(good.timelineSwapped);
+    EXPECT_FALSE(good.timelineSwapped) << "the data in use is this text's already";
+    writeText(file, original + "# touched\n");
+    good = s->reloadSources();
+    EXPECT_TRUE(good.ok && good.timelineSwapped) << s->workshop.error;
+    writeText(file, original);
+    EXPECT_TRUE(s->reloadSources().timelineSwapped);
 }
 
 // The first texel of a cube face, read back as floats.
