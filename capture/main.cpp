@@ -41,15 +41,6 @@ void showProgress(int32_t done, int32_t total, double elapsed) {
     std::fflush(stderr);
 }
 
-const char* sourceName(IblSource source) {
-    switch (source) {
-        case IblSource::Cache: return "read from the cache";
-        case IblSource::Drawn: return "drawn and stored";
-        case IblSource::Replaced: return "drawn again, replacing a damaged cache entry";
-    }
-    return "";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,7 +151,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "capture: start-up %.2f s (lighting maps %s); %d frames at %dx%d in %.2f s, %.2f frames/s; "
                      "per frame: drawing %.1f ms, read-back %.1f ms, %s %.1f ms; finishing the file %.2f s\n",
-                     startup, sourceName(show.iblSource), done, options.width, options.height, loopSeconds,
+                     startup, iblSourceText(show.iblSource), done, options.width, options.height, loopSeconds,
                      done / std::max(loopSeconds, 1e-9), 1000 * drawing / frames, 1000 * readBack / frames,
                      options.kind == OutputKind::Video ? "handing to ffmpeg" : "PNG encoding", 1000 * encoding / frames,
                      finishing);

@@ -198,6 +198,15 @@ std::string iblCacheFolder(const char* programName) {
     return {};
 }
 
+const char* iblSourceText(IblSource source) {
+    switch (source) {
+        case IblSource::Cache: return "read from the cache";
+        case IblSource::Drawn: return "drawn and stored";
+        case IblSource::Replaced: return "drawn again, replacing a damaged cache entry";
+    }
+    return "";
+}
+
 std::string iblCacheKey(const EnvironmentProbe* probes, int32_t probeCount, const IblSettings& settings) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx",

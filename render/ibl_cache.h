@@ -21,6 +21,9 @@ enum class IblSource {
     Replaced,  // the entry was damaged or truncated; they were drawn and the entry replaced
 };
 
+// "read from the cache", "drawn and stored" …, for progress lines.
+const char* iblSourceText(IblSource source);
+
 // `$XDG_CACHE_HOME/<programName>`, or `$HOME/.cache/<programName>` when XDG_CACHE_HOME is unset
 // or empty; empty when neither variable is set.
 std::string iblCacheFolder(const char* programName);

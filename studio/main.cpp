@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
                      options.draftLighting ? "" : entry.empty() ? " at the show's sizes (minutes without a GPU; set HOME or XDG_CACHE_HOME to keep them)"
                                                                  : " at the show's sizes once (minutes without a GPU); later starts read them back");
     }
+    const int64_t loading = platform::nowMilliseconds();
     if (!studio.load(error)) {
         if (studio.quitRequested) {
             platform::close();
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
         platform::reportFailure("demo-studio: " + error);
         return 1;
     }
+    std::fprintf(stderr, "demo-studio: ready after %.1f s; lighting maps %s.\n",
+                 static_cast<double>(platform::nowMilliseconds() - loading) / 1000.0, iblSourceText(studio.show.iblSource));
     while (studio.frame()) {
     }
     studio.unload();
