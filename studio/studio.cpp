@@ -173,9 +173,10 @@ bool Studio::frame() {
     if (swapped) lastReloadMilliseconds = static_cast<int32_t>(platform::nowMilliseconds() - noticed);
 
     if (swapped) {
-        std::fprintf(stderr, "demo-studio: %d program%s%s reloaded; new picture after %d ms.\n",
-                     reloaded.programsSwapped, reloaded.programsSwapped == 1 ? "" : "s",
-                     reloaded.timelineSwapped ? " and the timeline" : "", lastReloadMilliseconds);
+        std::string what = reloaded.programsSwapped == 0 ? ""
+                           : std::to_string(reloaded.programsSwapped) + (reloaded.programsSwapped == 1 ? " program" : " programs");
+        if (reloaded.timelineSwapped) what += what.empty() ? "the timeline" : " and the timeline";
+        std::fprintf(stderr, "demo-studio: %s reloaded; new picture after %d ms.\n", what.c_str(), lastReloadMilliseconds);
     }
     return true;
 }
