@@ -141,8 +141,8 @@ ReloadResult Workshop::reload() {
     // An unchanged timeline is not read again, so saving a shader swaps in the shader alone.
     std::string timelineText;
     std::string unreadable;
-    const bool timelineSame = hasTimeline && readWholeFile(timelinePath, timelineText, unreadable) &&
-                              timelineText == goodTimelineText;
+    const bool readable = readWholeFile(timelinePath, timelineText, unreadable);
+    const bool timelineSame = hasTimeline && readable && timelineText == goodTimelineText;
     timeline_source::TimelineSource candidate;
     timeline_source::SourceError sourceError;
     const bool timelineGood = !timelineSame && timeline_source::loadTimeline(timelinePath, candidate, sourceError);

@@ -218,6 +218,7 @@ TEST_F(Studio, ABrokenTimelineKeepsTheLastGoodOneAndNamesTheLine) {
     const int32_t lines = static_cast<int32_t>(std::count(original.begin(), original.end(), '\n'));
     const timeline::Timeline before = s->workshop.view;
 
+    EXPECT_FALSE(s->reloadSources().timelineSwapped) << "nothing changed since the load";
     writeText(file, original + "param nowhere Float none = 0\n");
     const studio::ReloadResult broken = s->reloadSources();
     EXPECT_FALSE(broken.ok);
