@@ -24,15 +24,8 @@ bool keepLoading(void* studio) {
 }  // namespace
 
 IblSettings draftIblSettings() {
-    IblSettings s;
-    s.radianceSize = 256;
-    s.irradianceSize = 32;
-    s.specularSize = 256;
-    s.irradianceSamples = 256;
-    s.prefilterSamples = 256;
-    s.brdfSize = 128;
-    s.brdfSamples = 256;
-    return s;
+    return {.radianceSize = 256, .irradianceSize = 32, .specularSize = 256, .irradianceSamples = 256,
+            .prefilterSamples = 256, .brdfSize = 128, .brdfSamples = 256, .work = {}};
 }
 
 bool Studio::load(std::string& error) {
