@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs demo-studio as a maker does, on a private virtual X display with SDL's dummy audio: the
+# first start draws the (draft) lighting maps into an empty cache, the second reads them back; a
+# saved post pass is reloaded, a broken one is named with its line and a good save clears it; the
+# transport keys are taken; Escape ends it with exit code 0.
+#   desktop_studio_test.sh <demo-studio> <source tree>
+set -u
+studio=$1
+source_tree=$2
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb, xdotool)"; exit 1; }
+done
+
+display=""
+for n in $(seq 141 190); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number"; exit 1; }
+
+work=$(mktemp -d)
+log="$work/log"
+Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+cleanup() { kill "$xvfb" 2>/dev/null; [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display XDG_CACHE_HOME="$work/cache" SDL_AUDIODRIVER=dummy
+
+mkdir -p "$work/tree/content"
+cp -r "$source_tree/shaders" "$work/tree/"
+cp -r "$source_tree/content/timeline" "$work/tree/content/"
+output="$work/tree/shaders/post/output.frag"
+cp "$output" "$work/output.frag"
+
+fail() { echo "$1"; echo "--- studio output:"; cat "$log"; exit 1; }
+# Waits up to $2 seconds for a line matching $1 in the log.
+wait_for() {
+  for _ in $(seq $(($2 * 10))); do
+    grep -q -- "$1" "$log" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the studio ended while waiting for '$1'"
+    sleep 0.1
+  done
+  fail "no '$1' after $2 s"
+}
+start() {
+  : >"$log"
+  "$studio" --windowed --size 256x144 --draft-lighting --start 70b --source "$work/tree" >"$log" 2>&1 &
+  pid=$!
+  wait_for "ready after" 300
+}
+quit() {
+  local window
+  window=$(xdotool search --pid "$pid" 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "the studio has no window"
+  xdotool key --window "$window" Escape
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "Escape did not end the studio within 10 s"
+  wait "$pid"
+  local status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "the studio exited with $status"
+}
+
+start
+grep -q "lighting maps drawn and stored" "$log" || fail "the first start did not store the lighting maps"
+window=$(xdotool search --pid "$pid" 2>/dev/null | head -n 1)
+for key in space h Right shift+Right Prior Next Home l space h; do xdotool key --window "$window" "$key"; done
+
+sed 's/textureLod(color, tc, 0.).rgb/vec3(1, 0, 0)/' "$work/output.frag" >"$output"
+wait_for "1 program reloaded" 30
+sed 's/textureLod(color, tc, 0.).rgb/vec3(1, 0, 0) +/' "$work/output.frag" >"$output"
+wait_for "shaders/post/output.frag:6" 30
+cp "$work/output.frag" "$output"
+wait_for "every source compiles again" 30
+quit
+
+start
+grep -q "lighting maps read from the cache" "$log" || fail "the second start did not read the lighting maps back"
+quit
+echo "both starts, the reloads and Escape behaved"
