@@ -56,7 +56,7 @@ if [ "$mode" = build ]; then
     echo "$name imports: $(echo $imports)"
     for dll in $imports; do
       case $dll in
-        kernel32.dll|user32.dll|gdi32.dll|opengl32.dll|winmm.dll|msvcrt.dll|advapi32.dll|shell32.dll|api-ms-win-*) ;;
+        kernel32.dll|user32.dll|gdi32.dll|opengl32.dll|winmm.dll|msvcrt.dll|advapi32.dll|api-ms-win-*) ;;
         *) echo "$name needs $dll beside it; it should be linked in"; exit 1 ;;
       esac
     done
