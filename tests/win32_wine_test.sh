@@ -12,10 +12,11 @@
 #       default device and waveOut plays into it.
 #   win32_wine_test.sh demo <wine prefix> <demo.exe>
 #       runs the real demo there, presses Escape after a few seconds, expects exit code 0
-#   win32_wine_test.sh studio <wine prefix> <demo-studio.exe> <options>...
-#       runs demo-studio with these options (a window of --size WxH is expected), waits for the
-#       window titled demo-studio and for frames shown in it (wine's trace of SwapBuffers),
-#       presses Escape, expects exit code 0
+#   win32_wine_test.sh studio <wine prefix> <demo-studio.exe> <source dir> <options>...
+#       runs demo-studio with these options (a window of --size WxH is expected) on a copy of the
+#       source tree's shaders and timeline, waits for the window titled demo-studio and for frames
+#       shown in it (wine's trace of SwapBuffers), saves a post pass again and waits for the
+#       reload, presses Escape, expects exit code 0
 #   win32_wine_test.sh old-gl <wine prefix> <demo.exe>
 #       runs the demo on a GL capped below 4.3: expects the failure in a message box (closed
 #       with Enter) and on stderr, and a non-zero exit
@@ -82,7 +83,13 @@ exe=$2
 screen=1280x720
 [ "$mode" = smoke ] && screen=$3
 options=()
-[ "$mode" = studio ] && options=("${@:3}")
+if [ "$mode" = studio ]; then
+  # A copy of what the studio watches, to save into.
+  tree=$(mktemp -d)
+  mkdir -p "$tree/content"
+  cp -r "$3/shaders" "$tree/shaders" && cp -r "$3/content/timeline" "$tree/content/timeline" || exit 1
+  options=("${@:4}" --source "$tree")
+fi
 if [ "${4:-}" = null-audio-device ]; then
   home=$(mktemp -d)
   printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$home/.asoundrc"
@@ -101,6 +108,7 @@ cleanup() {
   wineserver -k 2>/dev/null
   kill "$xvfb" 2>/dev/null
   rm -f "$log"
+  [ -n "${tree:-}" ] && rm -rf "$tree"
   [ -n "${home:-}" ] && rm -rf "$home"
 }
 trap cleanup EXIT
@@ -184,6 +192,15 @@ if [ "$mode" = studio ]; then
   shown=$(frames_shown)
   [ "$shown" -ge 10 ] || { echo "demo-studio showed $shown frames in its window, expected 10"; show_log; exit 1; }
   echo "10 frames shown after $(( ($(date +%s%N) - start) / 1000000 )) ms; title: $(xdotool getwindowname "$window")"
+  saved=$(date +%s%N)
+  printf '\n// saved again\n' >>"$tree/shaders/post/output.frag"
+  for _ in $(seq 600); do
+    grep -q 'reloaded; new picture after' "$log" && break
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q 'reloaded; new picture after' "$log" || { echo "demo-studio did not reload the saved post pass"; show_log; exit 1; }
+  echo "the saved post pass reloaded $(( ($(date +%s%N) - saved) / 1000000 )) ms after the save"
   sleep 1
   xdotool windowfocus --sync "$window" 2>/dev/null
   pressed=$(date +%s%N)
