@@ -89,6 +89,8 @@ if [ "$mode" = studio ]; then
   mkdir -p "$tree/content"
   cp -r "$3/shaders" "$tree/shaders" && cp -r "$3/content/timeline" "$tree/content/timeline" || exit 1
   options=("${@:4}" --source "$tree")
+  # Lighting maps it keeps between runs go there too, not into the user's cache.
+  export XDG_CACHE_HOME=$tree/cache
 fi
 if [ "${4:-}" = null-audio-device ]; then
   home=$(mktemp -d)
