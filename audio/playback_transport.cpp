@@ -1,5 +1,5 @@
 // The transport of interactive playing, apart from playback.cpp so that a program which plays
-// straight through (the demo) links no backend transport: the Windows backend has none.
+// straight through (the demo) links no backend transport.
 #include "audio/playback.h"
 
 #include "platform/audio_transport.h"

@@ -1,12 +1,14 @@
 // Windows backend on Win32 and WGL: the display switched to the demo's resolution, one
 // full-screen window of the system's predefined "edit" class (the program registers no class and
 // has no window procedure of its own), a plain WGL context on an sRGB-capable pixel format where
-// the driver offers one, and Escape read with GetAsyncKeyState.
+// the driver offers one, and Escape read with GetAsyncKeyState. For interactive tools the pump
+// also records the keys of keys.h, and the window can become an ordinary one with a title.
 //
 // A temporary display-mode change outlives a crashed or killed process on some systems, so it is
 // undone on every way out: close(), the end of the process, a failure report, an unhandled
 // exception and the console being closed or interrupted.
 #include "platform/platform.h"
+#include "platform/keys.h"
 #include "platform/monotonic_clock.h"
 #include "platform/win32.h"
 
@@ -17,10 +19,12 @@
 #include <GL/gl.h>
 #include <GL/wglext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -34,6 +38,9 @@ struct WindowsHost {
     bool closeRequested = false;      // the window was destroyed or the queue got WM_QUIT
     bool escapePressed = false;       // a WM_KEYDOWN of Escape seen since the previous pump
     bool srgbPixelFormat = false;     // the pixel format was chosen as sRGB-capable
+    bool windowed = false;            // makeWindowed: an ordinary window among others
+    bool recordingKeys = false;       // startKeyRecording was called
+    std::vector<KeyPress> presses;    // recorded since the previous takeKeyPresses, oldest first
 };
 
 WindowsHost host;
@@ -166,6 +173,21 @@ bool setPixelFormat(HDC target, std::string& error) {
     return true;
 }
 
+// Auto-repeated presses are recorded too: holding Right seeks on.
+void recordKeyDown(WPARAM virtualKey) {
+    static constexpr struct {
+        WPARAM virtualKey;
+        Key key;
+    } keyTable[] = {
+        {VK_SPACE, Key::Space}, {VK_LEFT, Key::Left}, {VK_RIGHT, Key::Right}, {VK_PRIOR, Key::PageUp},
+        {VK_NEXT, Key::PageDown}, {VK_HOME, Key::Home}, {'L', Key::L}, {'H', Key::H},
+    };
+    for (const auto& row : keyTable) {
+        // GetKeyState answers as of the message just taken from the queue, not as of now.
+        if (row.virtualKey == virtualKey) host.presses.push_back({row.key, (GetKeyState(VK_SHIFT) & 0x8000) != 0});
+    }
+}
+
 }  // namespace
 
 bool open(int32_t width, int32_t height, bool changeDisplayMode, std::string& error) {
@@ -202,11 +224,14 @@ bool pumpMessages() {
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) host.closeRequested = true;
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) host.escapePressed = true;
+        if (message.message == WM_KEYDOWN && host.recordingKeys) recordKeyDown(message.wParam);
         DispatchMessageA(&message);
     }
     // The edit control's own handling of Alt+F4 and of a closed session destroys the window.
     if (!IsWindow(host.window)) host.closeRequested = true;
-    const bool escape = GetAsyncKeyState(VK_ESCAPE) != 0 || host.escapePressed;
+    // The key's state is global: a window among others only listens while it has the focus.
+    const bool listening = !host.windowed || GetForegroundWindow() == host.window;
+    const bool escape = (listening && GetAsyncKeyState(VK_ESCAPE) != 0) || host.escapePressed;
     host.escapePressed = false;
     return !escape && !host.closeRequested;
 }
@@ -254,6 +279,40 @@ void reportFailure(const std::string& sentence) {
     if (host.cursorHidden) ShowCursor(TRUE);
     host.cursorHidden = false;
     MessageBoxA(nullptr, sentence.c_str(), "demo", MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+void startKeyRecording() {
+    host.presses.clear();
+    host.recordingKeys = true;
+}
+
+std::vector<KeyPress> takeKeyPresses() {
+    std::vector<KeyPress> presses;
+    presses.swap(host.presses);
+    return presses;
+}
+
+bool makeWindowed(int32_t width, int32_t height) {
+    if (!host.window || !IsWindow(host.window)) return false;
+    restoreDisplayMode();
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    RECT frame = {0, 0, width, height};
+    if (!AdjustWindowRect(&frame, style, FALSE)) return false;
+    const int frameWidth = frame.right - frame.left;
+    const int frameHeight = frame.bottom - frame.top;
+    const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - frameWidth) / 2);
+    const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - frameHeight) / 2);
+    SetWindowLongPtrA(host.window, GWL_STYLE, static_cast<LONG_PTR>(style));
+    if (!SetWindowPos(host.window, HWND_TOP, x, y, frameWidth, frameHeight, SWP_FRAMECHANGED | SWP_SHOWWINDOW)) return false;
+    if (host.cursorHidden) ShowCursor(TRUE);
+    host.cursorHidden = false;
+    host.windowed = true;
+    return true;
+}
+
+void setWindowTitle(const char* title) {
+    // The edit control would take the text as its content; the default procedure sets the caption.
+    if (host.window && IsWindow(host.window)) DefWindowProcA(host.window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title));
 }
 
 namespace win32 {

@@ -1,7 +1,8 @@
 // The Windows backend end to end, as the demo uses it: the full-screen window and its context,
 // the entry points, a compiled pass, the loading bar drawn and read back, the sRGB encoding of
-// the default framebuffer, the waveOut clock (or the silent fallback) and Escape, injected as a
-// key press. Prints what it saw; exits 0 when every check held.
+// the default framebuffer, the waveOut clock (or the silent fallback) and its transport, the keys
+// an interactive tool records, and Escape, injected as key presses. Prints what it saw; exits 0
+// when every check held.
 #include "audio/clock.h"
 #include "audio/music.h"
 #include "audio/playback.h"
@@ -9,6 +10,7 @@
 #include "host/graphics.h"
 #include "host/loading_bar.h"
 #include "platform/audio.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/win32.h"
 #include "render/shader_pass.h"
@@ -144,12 +146,85 @@ void checkAudioClock() {
     audio::closePlayback(playback);
 }
 
-void pressEscape() {
-    INPUT keys[2] = {};
-    keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
-    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, keys, sizeof keys[0]);
+// What the studio asks of the device: a pause holds the position, a seek lands on its frame,
+// paused or playing, and playing goes on from there.
+void checkAudioTransport() {
+    const int32_t rate = 44100;
+    std::vector<int16_t> silence(static_cast<size_t>(rate) * 2 * 4);
+    audio::Music music;
+    music.sampleRate = rate;
+    music.channelCount = 2;
+    music.frameCount = rate * 4;
+    music.pcm = silence.data();
+    audio::Playback playback;
+    std::string warning;
+    audio::openPlayback(playback, music, warning);
+    audio::startPlayback(playback);
+    Sleep(300);
+
+    audio::pausePlayback(playback);
+    const uint32_t held = audio::playedFrames(playback);
+    Sleep(200);
+    const uint32_t stillHeld = audio::playedFrames(playback);
+    audio::seekPlayback(playback, 88200);
+    const uint32_t sought = audio::playedFrames(playback);
+    audio::resumePlayback(playback);
+    const uint32_t resumed = audio::playedFrames(playback);
+    Sleep(600);
+    const uint32_t later = audio::playedFrames(playback);
+    audio::seekPlayback(playback, 22050);
+    const uint32_t back = audio::playedFrames(playback);
+    std::printf("audio transport: paused at %u, %u 200 ms later; sought %u while paused, %u on resuming, %u 600 ms "
+                "later; %u right after seeking back to 22050\n",
+                held, stillHeld, sought, resumed, later, back);
+    check(held > 0 && stillHeld == held, "a pause holds the position");
+    check(sought == 88200 && resumed >= 88200 && resumed < 88200 + rate / 100,
+          "a seek while paused lands on its frame and playing resumes there");
+    // The device may take a moment to count again; the position must still be well under way.
+    check(later > 88200 + rate / 5 && later < 88200 + rate * 7 / 10, "playing goes on from the sought frame");
+    check(back >= 22050 && back < 22050 + rate / 100, "a seek while playing lands on its frame");
+    audio::closePlayback(playback);
+}
+
+void pressKey(WORD virtualKey, bool shift = false) {
+    std::vector<INPUT> keys;
+    auto add = [&keys](WORD key, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = flags;
+        keys.push_back(input);
+    };
+    if (shift) add(VK_SHIFT, 0);
+    add(virtualKey, 0);
+    add(virtualKey, KEYEVENTF_KEYUP);
+    if (shift) add(VK_SHIFT, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof keys[0]);
+}
+
+void pressEscape() { pressKey(VK_ESCAPE); }
+
+// The keys an interactive tool records, in order and with the Shift state of each press.
+void checkKeyRecording() {
+    platform::startKeyRecording();
+    pressKey(VK_SPACE);
+    pressKey(VK_RIGHT, true);
+    pressKey(VK_NEXT);
+    pressKey('L');
+    pressKey('X');  // not one of them
+    std::vector<platform::KeyPress> presses;
+    const DWORD start = GetTickCount();
+    while (presses.size() < 4 && GetTickCount() - start < 5000) {
+        platform::pumpMessages();
+        for (const platform::KeyPress& press : platform::takeKeyPresses()) presses.push_back(press);
+        if (presses.size() < 4) platform::sleep(5);
+    }
+    using platform::Key;
+    const bool expected = presses.size() == 4 && presses[0].key == Key::Space && !presses[0].shift &&
+                          presses[1].key == Key::Right && presses[1].shift && presses[2].key == Key::PageDown &&
+                          !presses[2].shift && presses[3].key == Key::L && !presses[3].shift;
+    std::printf("keys: %zu recorded\n", presses.size());
+    check(expected, "Space, Shift+Right, Page Down and L are recorded in order with their Shift state");
 }
 
 void checkEscape() {
@@ -187,6 +262,8 @@ int main() {
     checkLoadingBar();
     checkSrgbEncoding();
     checkAudioClock();
+    checkAudioTransport();
+    checkKeyRecording();
     checkEscape();
 
     platform::close();

@@ -12,6 +12,11 @@
 #       default device and waveOut plays into it.
 #   win32_wine_test.sh demo <wine prefix> <demo.exe>
 #       runs the real demo there, presses Escape after a few seconds, expects exit code 0
+#   win32_wine_test.sh studio <wine prefix> <demo-studio.exe> <source dir> <options>...
+#       runs demo-studio with these options (a window of --size WxH is expected) on a copy of the
+#       source tree's shaders and timeline, waits for the window titled demo-studio and for frames
+#       shown in it (wine's trace of SwapBuffers), saves a post pass again and waits for the
+#       reload, presses Escape, expects exit code 0
 #   win32_wine_test.sh old-gl <wine prefix> <demo.exe>
 #       runs the demo on a GL capped below 4.3: expects the failure in a message box (closed
 #       with Enter) and on stderr, and a non-zero exit
@@ -36,7 +41,7 @@ if [ "$mode" = build ]; then
         >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
   cmake --build "$out" || exit 1
   echo "cross build ($arch) took $(( $(date +%s) - start )) s"
-  for exe in "$out/host/demo.exe" "$out/tests/win32_smoke.exe"; do
+  for exe in "$out/host/demo.exe" "$out/studio/demo-studio.exe" "$out/tests/win32_smoke.exe"; do
     description=$(file -b "$exe")
     echo "$(basename "$exe"): $(stat -c %s "$exe") bytes, $description"
     case $arch in
@@ -46,13 +51,16 @@ if [ "$mode" = build ]; then
     grep -qF "$expected" <<<"$description" || { echo "expected: $expected"; exit 1; }
   done
   # Everything is linked in: the only DLLs named are the system's own.
-  imports=$("$arch-w64-mingw32-objdump" -p "$out/host/demo.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
-  echo "demo.exe imports: $(echo $imports)"
-  for dll in $imports; do
-    case $dll in
-      kernel32.dll|user32.dll|gdi32.dll|opengl32.dll|winmm.dll|msvcrt.dll|advapi32.dll|api-ms-win-*) ;;
-      *) echo "demo.exe needs $dll beside it; it should be linked in"; exit 1 ;;
-    esac
+  for exe in "$out/host/demo.exe" "$out/studio/demo-studio.exe"; do
+    name=$(basename "$exe")
+    imports=$("$arch-w64-mingw32-objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+    echo "$name imports: $(echo $imports)"
+    for dll in $imports; do
+      case $dll in
+        kernel32.dll|user32.dll|gdi32.dll|opengl32.dll|winmm.dll|msvcrt.dll|advapi32.dll|api-ms-win-*) ;;
+        *) echo "$name needs $dll beside it; it should be linked in"; exit 1 ;;
+      esac
+    done
   done
   exit 0
 fi
@@ -74,6 +82,16 @@ fi
 exe=$2
 screen=1280x720
 [ "$mode" = smoke ] && screen=$3
+options=()
+if [ "$mode" = studio ]; then
+  # A copy of what the studio watches, to save into.
+  tree=$(mktemp -d)
+  mkdir -p "$tree/content"
+  cp -r "$3/shaders" "$tree/shaders" && cp -r "$3/content/timeline" "$tree/content/timeline" || exit 1
+  options=("${@:4}" --source "$tree")
+  # Lighting maps it keeps between runs go there too, not into the user's cache.
+  export XDG_CACHE_HOME=$tree/cache
+fi
 if [ "${4:-}" = null-audio-device ]; then
   home=$(mktemp -d)
   printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$home/.asoundrc"
@@ -92,14 +110,15 @@ cleanup() {
   wineserver -k 2>/dev/null
   kill "$xvfb" 2>/dev/null
   rm -f "$log"
+  [ -n "${tree:-}" ] && rm -rf "$tree"
   [ -n "${home:-}" ] && rm -rf "$home"
 }
 trap cleanup EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 export DISPLAY=$display
 
-# alsa-lib's complaints about the missing sound card are not ours.
-show_log() { grep -v '^ALSA lib' "$log"; }
+# alsa-lib's complaints about the missing sound card are not ours, nor wine's traces.
+show_log() { grep -v -e '^ALSA lib' -e ':trace:' "$log"; }
 
 # Waits up to $1 tenths of a second for the run to end; answers its exit code, or 124.
 wait_for_exit() {
@@ -112,8 +131,10 @@ wait_for_exit() {
 }
 
 [ "$mode" = old-gl ] && export MESA_GL_VERSION_OVERRIDE=4.2COMPAT
+# Wine traces every frame shown: the studio's run counts them.
+[ "$mode" = studio ] && export WINEDEBUG=-all,trace+wgl
 start=$(date +%s%N)
-"$wine_loader" "$exe" >"$log" 2>&1 &
+"$wine_loader" "$exe" "${options[@]}" >"$log" 2>&1 &
 run_pid=$!
 
 if [ "$mode" = old-gl ]; then
@@ -147,6 +168,51 @@ if [ "$mode" = smoke ]; then
   show_log
   [ "$status" -eq 124 ] && { echo "the smoke program was still running after 120 s"; exit 1; }
   echo "the smoke program exited with $status after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+  exit "$status"
+fi
+
+if [ "$mode" = studio ]; then
+  # Wait for the window and for frames shown in it.
+  window=""
+  for _ in $(seq 600); do
+    window=$(xdotool search --onlyvisible --name '^demo-studio' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "demo-studio opened no window titled demo-studio"; show_log; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "window of ${WIDTH}x${HEIGHT} at $X,$Y after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+  size=$(printf '%s\n' "${options[@]}" | sed -n '/^--size$/{n;p}')
+  [ -z "$size" ] || [ "${WIDTH}x${HEIGHT}" = "$size" ] || { echo "expected a window of $size"; show_log; exit 1; }
+  frames_shown() { grep -c 'trace:wgl:.*SwapBuffers' "$log"; }
+  for _ in $(seq 1200); do
+    kill -0 "$run_pid" 2>/dev/null || break
+    [ "$(frames_shown)" -ge 10 ] && break
+    sleep 0.1
+  done
+  shown=$(frames_shown)
+  [ "$shown" -ge 10 ] || { echo "demo-studio showed $shown frames in its window, expected 10"; show_log; exit 1; }
+  echo "10 frames shown after $(( ($(date +%s%N) - start) / 1000000 )) ms; title: $(xdotool getwindowname "$window")"
+  saved=$(date +%s%N)
+  printf '\n// saved again\n' >>"$tree/shaders/post/output.frag"
+  for _ in $(seq 600); do
+    grep -q 'reloaded; new picture after' "$log" && break
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q 'reloaded; new picture after' "$log" || { echo "demo-studio did not reload the saved post pass"; show_log; exit 1; }
+  echo "the saved post pass reloaded $(( ($(date +%s%N) - saved) / 1000000 )) ms after the save"
+  sleep 1
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  pressed=$(date +%s%N)
+  xdotool key Escape
+  wait_for_exit 200
+  status=$?
+  show_log
+  [ "$status" -eq 124 ] && { echo "demo-studio was still running 20 s after Escape"; exit 1; }
+  run_pid=""
+  echo "demo-studio exited with $status $(( ($(date +%s%N) - pressed) / 1000000 )) ms after Escape"
   exit "$status"
 fi
 
