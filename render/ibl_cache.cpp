@@ -195,6 +195,8 @@ std::string iblCacheFolder(const char* programName) {
     if (xdg != nullptr && xdg[0] != '\0') return (std::filesystem::path(xdg) / programName).string();
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] != '\0') return (std::filesystem::path(home) / ".cache" / programName).string();
+    const char* local = std::getenv("LOCALAPPDATA");  // Windows sets neither of the above
+    if (local != nullptr && local[0] != '\0') return (std::filesystem::path(local) / programName).string();
     return {};
 }
 
@@ -263,7 +265,7 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
         if (!probes[i].precompute(irradiancePass, prefilterPass, diagnostic, settings)) return false;
     }
     if (folder.empty()) {
-        warning = "neither XDG_CACHE_HOME nor HOME is set, so the lighting maps are not kept for next time";
+        warning = "none of XDG_CACHE_HOME, HOME and LOCALAPPDATA is set, so the lighting maps are not kept for next time";
         return true;
     }
 

@@ -25,7 +25,7 @@ enum class IblSource {
 const char* iblSourceText(IblSource source);
 
 // `$XDG_CACHE_HOME/<programName>`, or `$HOME/.cache/<programName>` when XDG_CACHE_HOME is unset
-// or empty; empty when neither variable is set.
+// or empty, or `%LOCALAPPDATA%/<programName>` when HOME is too; empty when none is set.
 std::string iblCacheFolder(const char* programName);
 
 // The hash an entry is stored under, as 16 hexadecimal digits.

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     const std::string entry = iblCacheEntry(studio.lightingCache, probes, SceneCount, studio.ibl);
     if (entry.empty() || !std::filesystem::exists(entry)) {
         std::fprintf(stderr, "demo-studio: drawing the lighting maps%s; Escape stops.\n",
-                     options.draftLighting ? "" : entry.empty() ? " at the show's sizes (minutes without a GPU; set HOME or XDG_CACHE_HOME to keep them)"
+                     options.draftLighting ? "" : entry.empty() ? " at the show's sizes (minutes without a GPU; set XDG_CACHE_HOME to keep them)"
                                                                  : " at the show's sizes once (minutes without a GPU); later starts read them back");
     }
     const int64_t loading = platform::nowMilliseconds();

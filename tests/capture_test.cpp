@@ -331,4 +331,34 @@ TEST_F(CaptureGl, TheCacheGivesBackTheDrawnMapsAndADamagedEntryIsDrawnAgainAndRe
     prefilter.release();
 }
 
+// The cache folder follows the first of the user's variables that is set and not empty.
+TEST(IblCacheFolder, FollowsTheFirstVariableSet) {
+    struct Row {
+        const char* xdg;
+        const char* home;
+        const char* localAppData;
+        const char* folder;
+    };
+    const Row rows[] = {
+        {"/x", "/h", "C:/l", "/x/demo"},
+        {"", "/h", "C:/l", "/h/.cache/demo"},
+        {nullptr, nullptr, "C:/l", "C:/l/demo"},
+        {nullptr, "", nullptr, ""},
+    };
+    const char* const names[] = {"XDG_CACHE_HOME", "HOME", "LOCALAPPDATA"};
+    std::string saved[3];
+    bool wasSet[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* value = std::getenv(names[i]);
+        wasSet[i] = value != nullptr;
+        saved[i] = value ? value : "";
+    }
+    for (const Row& row : rows) {
+        const char* const values[] = {row.xdg, row.home, row.localAppData};
+        for (int i = 0; i < 3; ++i) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+        EXPECT_EQ(iblCacheFolder("demo"), std::filesystem::path(row.folder).string()) << row.folder;
+    }
+    for (int i = 0; i < 3; ++i) wasSet[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
+}
+
 }  // namespace
