@@ -130,6 +130,17 @@ wait_for_exit() {
   wait "$run_pid"
 }
 
+# Prints the first visible window whose name matches $1, waiting up to 60 s while the run lasts.
+wait_for_window() {
+  local id
+  for _ in $(seq 600); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return; }
+    kill -0 "$run_pid" 2>/dev/null || return
+    sleep 0.1
+  done
+}
+
 [ "$mode" = old-gl ] && export MESA_GL_VERSION_OVERRIDE=4.2COMPAT
 # Wine traces every frame shown: the studio's run counts them.
 [ "$mode" = studio ] && export WINEDEBUG=-all,trace+wgl
@@ -138,13 +149,7 @@ start=$(date +%s%N)
 run_pid=$!
 
 if [ "$mode" = old-gl ]; then
-  box=""
-  for _ in $(seq 600); do
-    box=$(xdotool search --onlyvisible --name '^demo$' 2>/dev/null | head -n 1)
-    [ -n "$box" ] && break
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  box=$(wait_for_window '^demo$')
   [ -n "$box" ] || { echo "no message box came up"; show_log; exit 1; }
   sleep 1
   kill -0 "$run_pid" 2>/dev/null || { echo "the demo did not wait for the message box to be closed"; show_log; exit 1; }
@@ -173,13 +178,7 @@ fi
 
 if [ "$mode" = studio ]; then
   # Wait for the window and for frames shown in it.
-  window=""
-  for _ in $(seq 600); do
-    window=$(xdotool search --onlyvisible --name '^demo-studio' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  window=$(wait_for_window '^demo-studio')
   [ -n "$window" ] || { echo "demo-studio opened no window titled demo-studio"; show_log; exit 1; }
   eval "$(xdotool getwindowgeometry --shell "$window")"
   echo "window of ${WIDTH}x${HEIGHT} at $X,$Y after $(( ($(date +%s%N) - start) / 1000000 )) ms"
