@@ -141,6 +141,21 @@ wait_for_window() {
   done
 }
 
+# Presses Escape in $window and exits as the run ($1 in messages) does, within 20 s.
+escape_ends() {
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  local pressed status
+  pressed=$(date +%s%N)
+  xdotool key Escape
+  wait_for_exit 200
+  status=$?
+  show_log
+  [ "$status" -eq 124 ] && { echo "$1 was still running 20 s after Escape"; exit 1; }
+  run_pid=""
+  echo "$1 exited with $status $(( ($(date +%s%N) - pressed) / 1000000 )) ms after Escape"
+  exit "$status"
+}
+
 [ "$mode" = old-gl ] && export MESA_GL_VERSION_OVERRIDE=4.2COMPAT
 # Wine traces every frame shown: the studio's run counts them.
 [ "$mode" = studio ] && export WINEDEBUG=-all,trace+wgl
@@ -203,16 +218,7 @@ if [ "$mode" = studio ]; then
   grep -q 'reloaded; new picture after' "$log" || { echo "demo-studio did not reload the saved post pass"; show_log; exit 1; }
   echo "the saved post pass reloaded $(( ($(date +%s%N) - saved) / 1000000 )) ms after the save"
   sleep 1
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  pressed=$(date +%s%N)
-  xdotool key Escape
-  wait_for_exit 200
-  status=$?
-  show_log
-  [ "$status" -eq 124 ] && { echo "demo-studio was still running 20 s after Escape"; exit 1; }
-  run_pid=""
-  echo "demo-studio exited with $status $(( ($(date +%s%N) - pressed) / 1000000 )) ms after Escape"
-  exit "$status"
+  escape_ends demo-studio
 fi
 
 # The demo: wait for its window, let it load (5 s at least) and play for a while, press Escape.
@@ -228,13 +234,4 @@ if [ -z "$window" ]; then
 fi
 echo "window after $(( ($(date +%s%N) - start) / 1000000 )) ms"
 sleep 8
-xdotool windowfocus --sync "$window" 2>/dev/null
-pressed=$(date +%s%N)
-xdotool key Escape
-wait_for_exit 200
-status=$?
-show_log
-if [ "$status" -eq 124 ]; then echo "the demo was still running 20 s after Escape"; exit 1; fi
-run_pid=""
-echo "the demo exited with $status $(( ($(date +%s%N) - pressed) / 1000000 )) ms after Escape"
-exit "$status"
+escape_ends "the demo"
