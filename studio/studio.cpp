@@ -101,7 +101,7 @@ ReloadResult Studio::reloadSources() {
         std::string warning;
         std::string error;
         if (!relightShow(show, ibl, lightingCache, warning, error)) {
-            workshop.error += "the lighting maps: " + error + "; save the sky again to redraw them.\n";
+            workshop.error += "the lighting maps: " + error + "\n";
             result.ok = false;
         }
         if (!warning.empty() && !lightingCache.empty()) std::fprintf(stderr, "demo-studio: %s\n", warning.c_str());
@@ -131,10 +131,13 @@ std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds)
                       loop.on ? "  loop" : "", reload);
         lines.push_back({line, TextKind::Text});
     }
-    size_t start = 0;
-    while (start < workshop.error.size() && static_cast<int32_t>(lines.size()) < ErrorLinesShown + 1) {
+    int32_t errorLines = 0;
+    for (size_t start = 0; start < workshop.error.size() && errorLines < ErrorLinesShown;) {
         const size_t end = std::min(workshop.error.find('\n', start), workshop.error.size());
-        if (end > start) lines.push_back({workshop.error.substr(start, end - start), TextKind::Error});
+        if (end > start) {
+            lines.push_back({workshop.error.substr(start, end - start), TextKind::Error});
+            ++errorLines;
+        }
         start = end + 1;
     }
     return lines;
