@@ -112,7 +112,6 @@ std::string findOnPath(const char* program) {
 
 }  // namespace
 
-int32_t showEndClock() { return SceneSchedule[SceneCueCount - 1].end - ClockLead; }
 
 int32_t clockAt(double seconds, int32_t sampleRate) {
     const long long frames = std::llround(seconds * sampleRate);
@@ -131,7 +130,7 @@ IblSettings captureIblSettings(const CaptureOptions& options) {
 }
 
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error) {
-    const double showEnd = showEndClock() / 1000.0 * SecondsPerBeat;
+    const double showEnd = ShowEndClock / 1000.0 * SecondsPerBeat;
     bool fromGiven = false, toGiven = false;
     options.toSeconds = showEnd;
     for (int i = 1; i < argc; ++i) {
@@ -170,7 +169,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
                 char text[200];
                 std::snprintf(text, sizeof text, "%s %s lies after the end of the show at %.3fs (%.1fb)",
                               std::string(option).c_str(), std::string(value).c_str(), showEnd,
-                              showEndClock() / 1000.0);
+                              ShowEndClock / 1000.0);
                 error = text;
                 return false;
             }

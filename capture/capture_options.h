@@ -32,9 +32,6 @@ struct CaptureOptions {
     bool help = false;
 };
 
-// The last demo clock time (MilliBeats) the show draws a frame at.
-int32_t showEndClock();
-
 // Seconds of demo clock time → MilliBeats, as the demo's clock counts them from sample frames at
 // `sampleRate`.
 int32_t clockAt(double seconds, int32_t sampleRate);

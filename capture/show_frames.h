@@ -7,9 +7,5 @@
 #include <cstdint>
 #include <string>
 
-// The scene the demo draws at frame time t (MilliBeats), computed from the schedule as the play
-// loop reaches it; -1 past the show.
-int32_t sceneAt(int32_t t);
-
 // Draws the frame the demo shows when its clock reads `clock` (MilliBeats) onto the screen.
 void drawShowFrame(int32_t clock);

@@ -12,9 +12,6 @@ enum class ShowEnd {
     ScheduleDone,   // the frame time passed the last schedule row's end
 };
 
-// The music clock (MilliBeats) that the show ends after: the frame time runs ClockLead ahead, and
-// the show ends once it is past the last schedule row's end.
-constexpr int32_t ShowEndClock = SceneSchedule[SceneCueCount - 1].end - ClockLead;
 // Whole beats of music the show needs: its clock must pass ShowEndClock.
 constexpr int32_t RequiredMusicBeats = ShowEndClock / 1000 + 1;
 

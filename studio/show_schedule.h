@@ -1,5 +1,5 @@
-// Which scene the show draws at a frame time, recomputed from the time alone so that a seek lands
-// on the scene that playing there would show (timeline/scene_schedule.h holds the rows).
+// The show's time frame as the studio reads it (timeline/scene_schedule.h holds the rows and
+// sceneAt).
 #pragma once
 
 #include "timeline/scene_schedule.h"
@@ -9,12 +9,6 @@
 namespace studio {
 
 constexpr int32_t Lead = ClockLead;                              // frame time = clock + Lead
-constexpr int32_t ShowEnd = SceneSchedule[SceneCueCount - 1].end;  // last frame time of the show
-
-// The scene at frame time t; the last scene past the end.
-constexpr int32_t sceneAt(int32_t t) {
-    const int32_t row = scheduleRowAt(t);
-    return SceneSchedule[row < 0 ? SceneCueCount - 1 : row].scene;
-}
+constexpr int32_t ShowEnd = ShowEndTime;  // last frame time of the show
 
 }  // namespace studio

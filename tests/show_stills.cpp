@@ -7,7 +7,7 @@
 #include "timeline/scene_schedule.h"
 #include "platform/platform.h"
 #include "render/frame_pipeline.h"
-#include "render/overlay_images.h"
+#include "render/show_loading.h"
 #include "render/shader_pass.h"
 #include "tests/picture_file.h"
 #include "tests/scene_drawing.h"
@@ -49,13 +49,6 @@ Settings showSettings(int32_t t) {
         settings.push_back(setting);
     }
     return settings;
-}
-
-int32_t sceneAt(int32_t t) {
-    for (const SceneCue& cue : SceneSchedule) {
-        if (t <= cue.end) return cue.scene;
-    }
-    return SceneSchedule[SceneCueCount - 1].scene;
 }
 
 // Zero-padded MilliBeats, so that the files sort in time order.
@@ -101,16 +94,12 @@ int drawFrames(const std::string& folder, int32_t width, int32_t height, const s
     ibl.prefilterSamples = 64;
     ibl.brdfSize = 64;
     ibl.brdfSamples = 64;
-    BrdfLut brdf;
-    ShaderPass irradiancePass = makeIrradiancePass(), prefilterPass = makePrefilterPass();
-    bool ok = loadPipeline(width, height, diagnostic) && brdf.create(diagnostic, ibl) &&
-              irradiancePass.compile(diagnostic) && prefilterPass.compile(diagnostic);
-    for (EnvironmentProbe& probe : probes) ok = ok && probe.precompute(irradiancePass, prefilterPass, diagnostic, ibl);
-    if (!ok) {
+    LoadedShow show;
+    std::string noCache;
+    if (!loadShow(show, width, height, ibl, "", noCache, diagnostic)) {
         std::fprintf(stderr, "show_stills: %s\n", diagnostic.c_str());
         return 1;
     }
-    for (OverlayImage& image : overlayImages) image.upload();
     int status = 0;
     std::vector<std::vector<uint8_t>> stills;
     std::vector<uint8_t> rgba(static_cast<size_t>(width * height * 4));
@@ -128,12 +117,7 @@ int drawFrames(const std::string& folder, int32_t width, int32_t height, const s
         stills.push_back(std::move(rgb));
     }
     if (columns > 0 && !writeSheet(folder, width, height, columns, stills)) status = 1;
-    for (OverlayImage& image : overlayImages) image.release();
-    for (EnvironmentProbe& probe : probes) probe.release();
-    irradiancePass.release();
-    prefilterPass.release();
-    glDeleteTextures(1, &brdf.texture);
-    releasePipeline();
+    releaseShow(show);
     return status;
 }
 

@@ -20,6 +20,12 @@ inline constexpr SceneCue SceneSchedule[] = {
 };
 inline constexpr int32_t SceneCueCount = sizeof SceneSchedule / sizeof SceneSchedule[0];
 
+// The last frame time of the show (MilliBeats): the last row's end.
+constexpr int32_t ShowEndTime = SceneSchedule[SceneCueCount - 1].end;
+// The music clock (MilliBeats) that the show ends after: the frame time runs ClockLead ahead, and
+// the show ends once it is past ShowEndTime.
+constexpr int32_t ShowEndClock = ShowEndTime - ClockLead;
+
 struct SchedulePosition {
     int32_t row = 0;                         // index into SceneSchedule
     int32_t scene = SceneSchedule[0].scene;  // scene index drawn now
@@ -42,4 +48,11 @@ constexpr int32_t scheduleRowAt(int32_t t) {
         if (!(SceneSchedule[row].end < t)) return row;
     }
     return -1;
+}
+
+// The scene drawn at frame time t, recomputed from the time alone, so that a tool that seeks or
+// draws any time lands on the scene that playing there shows; the last scene past the end.
+constexpr int32_t sceneAt(int32_t t) {
+    const int32_t row = scheduleRowAt(t);
+    return SceneSchedule[row < 0 ? SceneCueCount - 1 : row].scene;
 }
