@@ -1,8 +1,7 @@
 #include "capture/offscreen_gl.h"
 
+#include "gl/context.h"
 #include "gl/gl.h"
-
-#include "gl/entry_points.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -10,13 +9,7 @@
 namespace {
 
 bool openAt(int32_t width, int32_t height, std::string& error) {
-    if (!platform::open(width, height, false, error)) return false;
-    std::string missing;
-    if (!gl::loadEntryPoints(&platform::getProcAddress, missing)) {
-        error = "the GL driver lacks " + missing + "; capture needs a complete OpenGL 4.3 driver";
-        return false;
-    }
-    return true;
+    return platform::open(width, height, false, error) && gl::prepareContext(&platform::getProcAddress, "capture", error);
 }
 
 }  // namespace
@@ -36,14 +29,6 @@ bool openOffscreenGl(int32_t width, int32_t height, std::string& error) {
         return false;
     }
     if (!openAt(width, height, error)) return false;
-    // A core-profile context draws nothing without a vertex array bound, even an empty one.
-    GLint profile = 0;
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-    if (profile & GL_CONTEXT_CORE_PROFILE_BIT) {
-        GLuint vertexArray = 0;
-        glGenVertexArrays(1, &vertexArray);
-        glBindVertexArray(vertexArray);
-    }
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     return true;
 }

@@ -1,6 +1,5 @@
 // demo-studio: plays the show while its shaders and timeline are edited (see --help).
-#include "gl/gl.h"
-#include "gl/entry_points.h"
+#include "gl/context.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "render/frame_pipeline.h"
@@ -22,12 +21,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     const studio::Options& options = studio.options;
-    if (!platform::open(options.width, options.height, false, error)) {
+    if (!platform::open(options.width, options.height, false, error) ||
+        !gl::prepareContext(&platform::getProcAddress, "the studio", error)) {
         platform::reportFailure("demo-studio: " + error);
-        return 1;
-    }
-    if (std::string missing; !gl::loadEntryPoints(&platform::getProcAddress, missing)) {
-        platform::reportFailure("demo-studio: the GL driver lacks " + missing + "; the studio needs OpenGL 4.3.");
         return 1;
     }
     if (options.windowed && !platform::makeWindowed(options.width, options.height)) {

@@ -1,0 +1,41 @@
+#include "gl/context.h"
+
+
+#include <cstdio>
+
+GlVersion parseGlVersion(const char* text) {
+    GlVersion v;
+    if (!text || std::sscanf(text, "%d.%d", &v.major, &v.minor) != 2) return {};
+    return v;
+}
+
+namespace gl {
+
+bool prepareContext(GetProcAddress getProc, const char* who, std::string& error) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const GlVersion v = parseGlVersion(version);
+    if (v.major < 4 || (v.major == 4 && v.minor < 3)) {
+        error = std::string(who) + " needs OpenGL 4.3, but the driver offers " + (version ? version : "no version") +
+                " (" + (renderer ? renderer : "unknown renderer") + "); update the graphics driver";
+        return false;
+    }
+
+    std::string missing;
+    if (!loadEntryPoints(getProc, missing)) {
+        error = "the GL driver lacks " + missing + "; " + who + " needs a complete OpenGL 4.3 driver";
+        return false;
+    }
+
+    // A core-profile context draws nothing without a vertex array bound, even an empty one.
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    if (profile & GL_CONTEXT_CORE_PROFILE_BIT) {
+        GLuint vertexArray = 0;
+        glGenVertexArrays(1, &vertexArray);
+        glBindVertexArray(vertexArray);
+    }
+    return true;
+}
+
+}  // namespace gl
