@@ -2,6 +2,7 @@
 // encoding, of the whole song.
 #include "tools/music/mixer.h"
 #include "tools/music/song.h"
+#include "tools/music/song_files.h"
 #include "tools/music/vorbis_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -28,15 +29,11 @@ void EncodeTheWholeSong(benchmark::State& state) {
     const music::Song song = loadShowSong(state);
     music::MixReport report;
     const music::StereoBuffer mix = music::renderSong(song, report);
-    std::vector<float> interleaved(mix.frames() * 2);
-    for (size_t i = 0; i < mix.frames(); ++i) {
-        interleaved[2 * i] = mix.left[i];
-        interleaved[2 * i + 1] = mix.right[i];
-    }
+    const std::vector<float> frames = music::interleaved(mix);
     for (auto _ : state) {
         std::vector<unsigned char> stream;
         std::string error;
-        if (!music::encodeVorbis(interleaved, 2, song.sampleRate, song.quality, stream, error)) state.SkipWithError(error.c_str());
+        if (!music::encodeVorbis(frames, 2, song.sampleRate, song.quality, stream, error)) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(stream.data());
     }
 }

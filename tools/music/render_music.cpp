@@ -65,13 +65,9 @@ int main(int argc, char** argv) {
 
     music::MixReport report;
     const music::StereoBuffer mix = music::renderSong(song, report);
-    std::vector<float> interleaved(mix.frames() * 2);
-    for (size_t i = 0; i < mix.frames(); ++i) {
-        interleaved[2 * i] = mix.left[i];
-        interleaved[2 * i + 1] = mix.right[i];
-    }
+    const std::vector<float> frames = music::interleaved(mix);
     std::vector<unsigned char> stream;
-    if (!music::encodeVorbis(interleaved, 2, song.sampleRate, song.quality, stream, error)) return fail(error);
+    if (!music::encodeVorbis(frames, 2, song.sampleRate, song.quality, stream, error)) return fail(error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     if (!oggPath.empty() && !writeFile(oggPath, stream.data(), stream.size())) return fail("cannot write '" + oggPath + "'");

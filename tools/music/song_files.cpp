@@ -23,6 +23,15 @@ void put(std::vector<unsigned char>& out, uint32_t value, int bytes) {
 
 }  // namespace
 
+std::vector<float> interleaved(const StereoBuffer& signal) {
+    std::vector<float> frames(signal.frames() * 2);
+    for (size_t i = 0; i < signal.frames(); ++i) {
+        frames[2 * i] = signal.left[i];
+        frames[2 * i + 1] = signal.right[i];
+    }
+    return frames;
+}
+
 std::vector<int16_t> toPcm16(const StereoBuffer& signal) {
     std::vector<int16_t> pcm(signal.frames() * 2);
     auto convert = [](float v) {

@@ -11,6 +11,9 @@
 
 namespace music {
 
+// The two channels frame by frame, left first, as the encoder takes them.
+std::vector<float> interleaved(const StereoBuffer& signal);
+
 // Rounds to 16-bit PCM, interleaved.
 std::vector<int16_t> toPcm16(const StereoBuffer& signal);
 
