@@ -4,7 +4,6 @@
 #include "shaders/compose.h"
 #include "shaders/units.h"
 #include "timeline/apply.h"
-#include "tools/read_file.h"
 #include "tools/timeline/emit.h"
 
 #include <filesystem>
@@ -138,14 +137,15 @@ ReloadResult Workshop::reload() {
     fileCache.clear();
     std::vector<std::string> failures;
 
-    // An unchanged timeline is not read again, so saving a shader swaps in the shader alone.
+    // The timeline is read once a reload; an unchanged one is not parsed again, so saving a shader
+    // swaps in the shader alone.
     std::string timelineText;
-    std::string unreadable;
-    const bool readable = readWholeFile(timelinePath, timelineText, unreadable);
-    const bool timelineSame = hasTimeline && readable && timelineText == goodTimelineText;
     timeline_source::TimelineSource candidate;
     timeline_source::SourceError sourceError;
-    const bool timelineGood = !timelineSame && timeline_source::loadTimeline(timelinePath, candidate, sourceError);
+    const bool readable = timeline_source::readTimelineText(timelinePath, timelineText, sourceError);
+    const bool timelineSame = hasTimeline && readable && timelineText == goodTimelineText;
+    const bool timelineGood = readable && !timelineSame &&
+                              timeline_source::completeTimeline(timelineText, timelinePath, candidate, sourceError);
     if (!timelineSame && !timelineGood) failures.push_back(sourceError.text());
     const timeline_source::TimelineSource* parameters = timelineGood ? &candidate : hasTimeline ? &timeline : nullptr;
 

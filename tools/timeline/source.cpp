@@ -419,8 +419,8 @@ bool checkComplete(const TimelineSource& source, const std::string& fileName, So
     return true;
 }
 
-bool loadTimeline(const std::string& path, TimelineSource& out, SourceError& error) {
-    std::string text, reason;
+bool readTimelineText(const std::string& path, std::string& text, SourceError& error) {
+    std::string reason;
     if (!readWholeFile(path, text, reason)) {
         error = {path, 0, "cannot be read (" + reason + "); check the path"};
         return false;
@@ -429,7 +429,16 @@ bool loadTimeline(const std::string& path, TimelineSource& out, SourceError& err
         error = {path, 0, "is empty; a timeline source describes every shader parameter"};
         return false;
     }
-    return parseTimeline(text, path, out, error) && checkComplete(out, path, error);
+    return true;
+}
+
+bool completeTimeline(std::string_view text, const std::string& fileName, TimelineSource& out, SourceError& error) {
+    return parseTimeline(text, fileName, out, error) && checkComplete(out, fileName, error);
+}
+
+bool loadTimeline(const std::string& path, TimelineSource& out, SourceError& error) {
+    std::string text;
+    return readTimelineText(path, text, error) && completeTimeline(text, path, out, error);
 }
 
 FlatTimeline flatten(const TimelineSource& source) {

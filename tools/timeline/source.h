@@ -65,6 +65,10 @@ struct SourceError {
 bool parseTimeline(std::string_view text, const std::string& fileName, TimelineSource& out, SourceError& error);
 // Checks that every parameter of the catalogue is described.
 bool checkComplete(const TimelineSource& source, const std::string& fileName, SourceError& error);
+// Reads a source file whole; an unreadable or blank one is an error.
+bool readTimelineText(const std::string& path, std::string& text, SourceError& error);
+// Parses and completes-checks the text of the file `fileName`.
+bool completeTimeline(std::string_view text, const std::string& fileName, TimelineSource& out, SourceError& error);
 // Reads, parses and completes-checks a file.
 bool loadTimeline(const std::string& path, TimelineSource& out, SourceError& error);
 
