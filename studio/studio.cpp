@@ -21,6 +21,11 @@ bool keepLoading(void* studio) {
     return false;
 }
 
+// Without a cache folder the start-up line has said so already.
+void reportCacheWarning(const std::string& warning, const std::string& cacheFolder) {
+    if (!warning.empty() && !cacheFolder.empty()) std::fprintf(stderr, "demo-studio: %s\n", warning.c_str());
+}
+
 }  // namespace
 
 IblSettings draftIblSettings() {
@@ -43,7 +48,7 @@ bool Studio::load(std::string& error) {
     ibl.work.keepGoing = {&keepLoading, this};
     std::string warning;
     if (!loadShow(show, options.width, options.height, ibl, lightingCache, warning, error)) return false;
-    if (!warning.empty() && !lightingCache.empty()) std::fprintf(stderr, "demo-studio: %s\n", warning.c_str());
+    reportCacheWarning(warning, lightingCache);
     if (!headsUp.create(options.width, options.height, error)) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -104,7 +109,7 @@ ReloadResult Studio::reloadSources() {
             workshop.error += "the lighting maps: " + error + "\n";
             result.ok = false;
         }
-        if (!warning.empty() && !lightingCache.empty()) std::fprintf(stderr, "demo-studio: %s\n", warning.c_str());
+        reportCacheWarning(warning, lightingCache);
     }
     if (!result.ok) {
         std::fprintf(stderr, "demo-studio: keeping the last good version; fix this and save again:\n%s",
