@@ -8,6 +8,8 @@
 #include "platform/platform.h"
 #include "render/overlay_images.h"
 
+#include "bench/gpu_timer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,37 +19,22 @@
 
 namespace {
 
-PFNGLGENQUERIESPROC genQueries;
-PFNGLDELETEQUERIESPROC deleteQueries;
-PFNGLBEGINQUERYPROC beginQuery;
-PFNGLENDQUERYPROC endQuery;
-PFNGLGETQUERYOBJECTUI64VPROC getQueryObjectui64v;
-
-template <typename F>
-bool fetch(F& function, const char* name) {
-    function = reinterpret_cast<F>(platform::getProcAddress(name));
-    return function != nullptr;
-}
+GpuTimer timer;
 
 // Uploads the images of [first, last) per iteration and releases them again.
 void upload(benchmark::State& state, int32_t first, int32_t last) {
-    GLuint query = 0;
-    genQueries(1, &query);
     double glMicroseconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        beginQuery(GL_TIME_ELAPSED, query);
+        timer.begin();
         for (int32_t i = first; i < last; ++i) overlayImages[i].upload();
-        endQuery(GL_TIME_ELAPSED);
+        timer.end();
         glFinish();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        GLuint64 nanoseconds = 0;
-        getQueryObjectui64v(query, GL_QUERY_RESULT, &nanoseconds);
-        glMicroseconds += static_cast<double>(nanoseconds) * 1e-3;
+        glMicroseconds += timer.resultSeconds() * 1e6;
         for (int32_t i = first; i < last; ++i) overlayImages[i].release();
         glFinish();
     }
-    deleteQueries(1, &query);
     state.counters["gl_us"] = benchmark::Counter(glMicroseconds / static_cast<double>(state.iterations()));
 }
 
@@ -69,9 +56,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (!fetch(genQueries, "glGenQueries") || !fetch(deleteQueries, "glDeleteQueries") ||
-        !fetch(beginQuery, "glBeginQuery") || !fetch(endQuery, "glEndQuery") ||
-        !fetch(getQueryObjectui64v, "glGetQueryObjectui64v")) {
+    if (!timer.create()) {
         std::fprintf(stderr, "overlay_upload_bench: the GL offers no timer queries; it needs OpenGL 3.3 or later.\n");
         return 1;
     }

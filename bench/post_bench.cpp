@@ -12,6 +12,8 @@
 #include "platform/platform.h"
 #include "tests/post_rig.h"
 
+#include "bench/gpu_timer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,21 +27,7 @@ namespace {
 constexpr int32_t Width = 1280;
 constexpr int32_t Height = 720;
 
-// Timer-query entry points: the program itself never measures, so they live here.
-PFNGLGENQUERIESPROC genQueries;
-PFNGLDELETEQUERIESPROC deleteQueries;
-PFNGLBEGINQUERYPROC beginQuery;
-PFNGLENDQUERYPROC endQuery;
-PFNGLGETQUERYOBJECTUI64VPROC getQueryObjectui64v;
-
-bool fetchTimerQueries() {
-    genQueries = reinterpret_cast<PFNGLGENQUERIESPROC>(platform::getProcAddress("glGenQueries"));
-    deleteQueries = reinterpret_cast<PFNGLDELETEQUERIESPROC>(platform::getProcAddress("glDeleteQueries"));
-    beginQuery = reinterpret_cast<PFNGLBEGINQUERYPROC>(platform::getProcAddress("glBeginQuery"));
-    endQuery = reinterpret_cast<PFNGLENDQUERYPROC>(platform::getProcAddress("glEndQuery"));
-    getQueryObjectui64v = reinterpret_cast<PFNGLGETQUERYOBJECTUI64VPROC>(platform::getProcAddress("glGetQueryObjectui64v"));
-    return genQueries && deleteQueries && beginQuery && endQuery && getQueryObjectui64v;
-}
+GpuTimer timer;
 
 GLenum internalFormat(int32_t channels) { return channels == 1 ? GL_R16F : GL_RGB16F; }
 
@@ -69,7 +57,6 @@ struct Chain {
     RigTexture banner{2, 480, 16, 1, GL_RGBA8};
     RigTexture baseline{5, Width, Height, 1, GL_RGB16F};  // a unit no pass reads
     ShaderPass baselinePass{nullptr, 0, nullptr, "baseline"};
-    GLuint query = 0;
     double queried = 0;  // milliseconds by timer query, summed over a benchmark's iterations
     std::string error;
 };
@@ -99,7 +86,6 @@ Chain* buildChain() {
     chain->baseline.create();
     chain->baselinePass = ShaderPass(post_shaders::output.text(), 0, nullptr, "baseline copy");
     chain->baselinePass.compile(chain->error);
-    genQueries(1, &chain->query);
     return chain;
 }
 
@@ -163,14 +149,12 @@ template <class Work>
 double frameSeconds(Chain& c, Work work) {
     glFinish();
     const auto start = std::chrono::steady_clock::now();
-    beginQuery(GL_TIME_ELAPSED, c.query);
+    timer.begin();
     work();
-    endQuery(GL_TIME_ELAPSED);
+    timer.end();
     glFinish();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    GLuint64 ns = 0;
-    getQueryObjectui64v(c.query, GL_QUERY_RESULT, &ns);
-    c.queried += static_cast<double>(ns) * 1e-6;
+    c.queried += timer.resultSeconds() * 1e3;
     return elapsed.count();
 }
 
@@ -269,7 +253,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "post_bench: %s\n", error.c_str());
         return 1;
     }
-    if (!fetchTimerQueries()) {
+    if (!timer.create()) {
         std::fprintf(stderr, "post_bench: the GL driver offers no timer queries (GL_ARB_timer_query); nothing to measure.\n");
         return 1;
     }

@@ -15,6 +15,8 @@
 #include "render/frame_pipeline.h"
 #include "embedded/demo_ibl_shaders.h"
 
+#include "bench/gpu_timer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,32 +34,6 @@ constexpr int32_t Height = 720;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// GL_TIME_ELAPSED queries; the entry points are not part of the show's table.
-struct GpuTimer {
-    PFNGLGENQUERIESPROC genQueries = nullptr;
-    PFNGLBEGINQUERYPROC beginQuery = nullptr;
-    PFNGLENDQUERYPROC endQuery = nullptr;
-    PFNGLGETQUERYOBJECTUI64VPROC getQueryObjectui64v = nullptr;
-    GLuint query = 0;
-
-    void open() {
-        genQueries = reinterpret_cast<PFNGLGENQUERIESPROC>(platform::getProcAddress("glGenQueries"));
-        beginQuery = reinterpret_cast<PFNGLBEGINQUERYPROC>(platform::getProcAddress("glBeginQuery"));
-        endQuery = reinterpret_cast<PFNGLENDQUERYPROC>(platform::getProcAddress("glEndQuery"));
-        getQueryObjectui64v =
-            reinterpret_cast<PFNGLGETQUERYOBJECTUI64VPROC>(platform::getProcAddress("glGetQueryObjectui64v"));
-        genQueries(1, &query);
-    }
-    void begin() const { beginQuery(GL_TIME_ELAPSED, query); }
-    // Waits for the result.
-    double endSeconds() const {
-        endQuery(GL_TIME_ELAPSED);
-        GLuint64 nanoseconds = 0;
-        getQueryObjectui64v(query, GL_QUERY_RESULT, &nanoseconds);
-        return static_cast<double>(nanoseconds) * 1e-9;
-    }
-};
 
 GpuTimer gpu;
 ShaderPass irradiancePass = makeIrradiancePass();
@@ -269,7 +245,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
-    gpu.open();
+    if (!gpu.create()) {
+        std::fprintf(stderr, "render_bench: the GL driver offers no timer queries; a GL 3.3 or newer driver has them.\n");
+        return 1;
+    }
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

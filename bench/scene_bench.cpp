@@ -9,6 +9,8 @@
 #include "tests/scene_stand_ins.h"
 #include "tests/scene_views.h"
 
+#include "bench/gpu_timer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,25 +22,7 @@ namespace {
 
 constexpr int32_t Width = 1280, Height = 720;
 
-// Timer queries are not among the entry points the demo fetches.
-struct TimerQueries {
-    PFNGLGENQUERIESPROC gen = nullptr;
-    PFNGLDELETEQUERIESPROC remove = nullptr;
-    PFNGLBEGINQUERYPROC begin = nullptr;
-    PFNGLENDQUERYPROC end = nullptr;
-    PFNGLGETQUERYOBJECTUI64VPROC result = nullptr;
-
-    bool fetch() {
-        gen = reinterpret_cast<PFNGLGENQUERIESPROC>(platform::getProcAddress("glGenQueries"));
-        remove = reinterpret_cast<PFNGLDELETEQUERIESPROC>(platform::getProcAddress("glDeleteQueries"));
-        begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(platform::getProcAddress("glBeginQuery"));
-        end = reinterpret_cast<PFNGLENDQUERYPROC>(platform::getProcAddress("glEndQuery"));
-        result = reinterpret_cast<PFNGLGETQUERYOBJECTUI64VPROC>(platform::getProcAddress("glGetQueryObjectui64v"));
-        return gen && remove && begin && end && result;
-    }
-};
-
-TimerQueries timer;
+GpuTimer timer;
 SceneTextures textures;
 
 const EmbeddedFile* const Sources[3] = {&scene_shaders::figure, &scene_shaders::title_card, &scene_shaders::lattice};
@@ -81,18 +65,12 @@ void SceneFrame(benchmark::State& state, const SceneView* view) {
 
     SceneTarget target(Width, Height);
     target.create();
-    GLuint query = 0;
-    timer.gen(1, &query);
     for (auto _ : state) {
         glFinish();
-        timer.begin(GL_TIME_ELAPSED, query);
+        timer.begin();
         drawScene(pass, target, view->settings);
-        timer.end(GL_TIME_ELAPSED);
-        GLuint64 nanoseconds = 0;
-        timer.result(query, GL_QUERY_RESULT, &nanoseconds);
-        state.SetIterationTime(static_cast<double>(nanoseconds) * 1e-9);
+        state.SetIterationTime(timer.endSeconds());
     }
-    timer.remove(1, &query);
     pass.release();
 
     const std::string counting = stepCountingSource(source.text());
@@ -123,7 +101,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scene_bench: %s\n", error.c_str());
         return 1;
     }
-    if (!timer.fetch()) {
+    if (!timer.create()) {
         std::fputs("scene_bench: the GL driver offers no timer queries; a GL 3.3 or newer driver has them.\n", stderr);
         return 1;
     }
