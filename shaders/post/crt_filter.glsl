@@ -28,23 +28,13 @@ vec2 Dist(CrtDisplay d, vec2 pos) {
 
 float Gaus(float x, float scale) { return exp2(scale * x * x); }
 
-vec3 Horz3(sampler2D S, CrtDisplay d, vec2 pos, float off) {
+// The row of emulated pixels at vertical offset off, radius pixels either side, weighted by a
+// normalised Gaussian.
+vec3 Horz(sampler2D S, CrtDisplay d, vec2 pos, float off, int radius) {
     float dx = Dist(d, pos).x;
     vec3 sum = vec3(0);
     float weights = 0;
-    for (int k = -1; k <= 1; ++k) {
-        float w = Gaus(dx + k, d.hardPix);
-        sum += w * Fetch(S, d, pos, vec2(k, off));
-        weights += w;
-    }
-    return sum / weights;
-}
-
-vec3 Horz5(sampler2D S, CrtDisplay d, vec2 pos, float off) {
-    float dx = Dist(d, pos).x;
-    vec3 sum = vec3(0);
-    float weights = 0;
-    for (int k = -2; k <= 2; ++k) {
+    for (int k = -radius; k <= radius; ++k) {
         float w = Gaus(dx + k, d.hardPix);
         sum += w * Fetch(S, d, pos, vec2(k, off));
         weights += w;
@@ -56,8 +46,8 @@ float Scan(CrtDisplay d, vec2 pos, float off) { return Gaus(Dist(d, pos).y + off
 
 // The three nearest scanlines.
 vec3 Tri(sampler2D S, CrtDisplay d, vec2 pos) {
-    return Horz3(S, d, pos, -1) * Scan(d, pos, -1) + Horz5(S, d, pos, 0) * Scan(d, pos, 0)
-         + Horz3(S, d, pos, 1) * Scan(d, pos, 1);
+    return Horz(S, d, pos, -1, 1) * Scan(d, pos, -1) + Horz(S, d, pos, 0, 2) * Scan(d, pos, 0)
+         + Horz(S, d, pos, 1, 1) * Scan(d, pos, 1);
 }
 
 // Shadow mask at window pixel p: repeats every 6 pixels along a row, shifted by 3 per row.
