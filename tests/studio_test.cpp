@@ -91,14 +91,7 @@ protected:
         s->options.sourceRoot = tree.string();
         s->options.start = 33000;
         s->statusShown = false;  // its frame times would differ between two pictures compared
-        s->ibl.radianceSize = 16;
-        s->ibl.irradianceSize = 8;
-        s->ibl.specularSize = 16;
-        s->ibl.specularLevels = 2;
-        s->ibl.irradianceSamples = 16;
-        s->ibl.prefilterSamples = 16;
-        s->ibl.brdfSize = 16;
-        s->ibl.brdfSamples = 16;
+        s->ibl = quickIblSettings();
         // Silent music of the show's length: the virtual device only counts frames.
         s->music.sampleRate = 44100;
         s->music.channelCount = 2;
