@@ -9,42 +9,16 @@
 #include "timeline/scene_schedule.h"
 #include "platform/headless.h"
 #include "platform/headless_audio.h"
+#include "tests/allocation_counter.h"
 #include "tests/gl_call_counter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <cmath>
 #include <iterator>
 #include <vector>
-
-// Heap allocations by our code (operator new), counted while a frame of the show plays. Under
-// AddressSanitizer the sanitizer's own operator new stays in place (the GL driver's libraries mix
-// the forms of new and delete it matches up), and allocations are not counted.
-std::atomic<int64_t> allocations{0};
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool CountingAllocations = false;
-#else
-constexpr bool CountingAllocations = true;
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-// Our operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -245,10 +219,10 @@ TEST(Driver, APlayedFrameAllocatesNothingAndCreatesNoGlObject) {
         gl_call_counter::install();
         if (!platform::headless::audio::playing()) return 0;
         if (++playPresents == 1) {
-            allocationsAtFirstFrame = allocations;
+            allocationsAtFirstFrame = allocation_counter::count();
             glAtFirstFrame = gl_call_counter::snapshot();
         }
-        allocationsAtLastFrame = allocations;
+        allocationsAtLastFrame = allocation_counter::count();
         glAtLastFrame = gl_call_counter::snapshot();
         musicPosition += 44100;
         platform::headless::audio::setPosition(musicPosition);
@@ -265,7 +239,7 @@ TEST(Driver, APlayedFrameAllocatesNothingAndCreatesNoGlObject) {
 
     ASSERT_GT(playPresents, 100);
     const gl_call_counter::Counts during = glAtLastFrame - glAtFirstFrame;
-    if (CountingAllocations) {
+    if (allocation_counter::Counting) {
         EXPECT_EQ(allocationsAtLastFrame - allocationsAtFirstFrame, 0) << "over " << playPresents - 1 << " frames";
     }
     EXPECT_EQ(during.objectsCreated(), 0);

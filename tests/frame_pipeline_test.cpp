@@ -2,43 +2,17 @@
 
 #include "gl/gl.h"
 #include "platform/platform.h"
+#include "tests/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
-
-// Every heap allocation of the test program is counted, so a test can prove that a piece of work
-// makes none. Under AddressSanitizer the sanitizer's own operator new stays in place (the GL
-// driver's libraries mix the forms of new and delete it matches up), and allocations are not
-// counted.
-namespace {
-std::atomic<int64_t> heapAllocations{0};
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool CountingAllocations = false;
-#else
-constexpr bool CountingAllocations = true;
-
-void* operator new(std::size_t size) {
-    ++heapAllocations;
-    if (void* p = std::malloc(size > 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace {
 
@@ -288,15 +262,17 @@ TEST_F(FramePipeline, FramesAllocateNothingAndCreateNoGlObject) {
     int64_t created = 0;
     {
         CreationCounter counter;
-        const int64_t before = heapAllocations;
+        const int64_t before = allocation_counter::count();
         for (int32_t scene : {0, 1, 2}) {
             drawFrame(scene, -1, 0);
             drawFrame(scene, 4000 + 1000 * scene, 4000 + 1000 * scene);
         }
-        allocations = heapAllocations - before;
+        allocations = allocation_counter::count() - before;
         created = CreationCounter::created;
     }
-    if (CountingAllocations) EXPECT_EQ(allocations, 0);
+    if (allocation_counter::Counting) {
+        EXPECT_EQ(allocations, 0);
+    }
     EXPECT_EQ(created, 0);
     EXPECT_EQ(probeTextureName(), secondProbe + (secondProbe - firstProbe));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
