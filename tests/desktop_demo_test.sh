@@ -35,22 +35,13 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb, xdotool)"; exit 1; }
 done
 
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-
 log=$(mktemp)
 screen=1280x720
 [ "$case_name" = small-screen ] && screen=1024x576
-Xvfb "$display" -screen 0 ${screen}x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-cleanup() { kill "$xvfb" 2>/dev/null; [ -n "${demo_pid:-}" ] && kill -9 "$demo_pid" 2>/dev/null; rm -f "$log"; }
+. "$(dirname "$0")/virtual_display.sh"
+cleanup() { [ -n "${demo_pid:-}" ] && kill -9 "$demo_pid" 2>/dev/null; stop_virtual_display; rm -f "$log"; }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-
-export DISPLAY=$display
+start_virtual_display "$screen"
 if [ "$case_name" = old-gl ]; then
   expect_failure "OpenGL 4.3" env MESA_GL_VERSION_OVERRIDE=4.2COMPAT SDL_AUDIODRIVER=dummy "$demo"
 fi
@@ -70,7 +61,9 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 if [ -z "$window" ]; then
-  echo "the demo opened no window"; cat "$log"; exit 1
+  if kill -0 "$demo_pid" 2>/dev/null; then echo "the demo opened no window within 30 s"
+  else wait "$demo_pid"; echo "the demo ended with exit code $? before it opened a window"; demo_pid=""; fi
+  cat "$log"; exit 1
 fi
 # The title is set right after the window opens (on a small screen, after a first window that
 # tried the mode change has gone).

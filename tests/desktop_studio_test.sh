@@ -11,20 +11,13 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb, xdotool)"; exit 1; }
 done
 
-display=""
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-
 work=$(mktemp -d)
 log="$work/log"
-Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-cleanup() { kill "$xvfb" 2>/dev/null; [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
+. "$(dirname "$0")/virtual_display.sh"
+cleanup() { [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; stop_virtual_display; rm -rf "$work"; }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY=$display XDG_CACHE_HOME="$work/cache" SDL_AUDIODRIVER=dummy
+start_virtual_display 1280x720
+export XDG_CACHE_HOME="$work/cache" SDL_AUDIODRIVER=dummy
 
 mkdir -p "$work/tree/content"
 cp -r "$source_tree/shaders" "$work/tree/"

@@ -97,25 +97,18 @@ if [ "${4:-}" = null-audio-device ]; then
   printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$home/.asoundrc"
   export HOME=$home
 fi
-display=""
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
 log=$(mktemp)
-Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+. "$(dirname "$0")/virtual_display.sh"
 cleanup() {
   [ -n "${run_pid:-}" ] && kill -9 "$run_pid" 2>/dev/null
   wineserver -k 2>/dev/null
-  kill "$xvfb" 2>/dev/null
+  stop_virtual_display
   rm -f "$log"
   [ -n "${tree:-}" ] && rm -rf "$tree"
   [ -n "${home:-}" ] && rm -rf "$home"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY=$display
+start_virtual_display "$screen"
 
 # alsa-lib's complaints about the missing sound card are not ours, nor wine's traces.
 show_log() { grep -v -e '^ALSA lib' -e ':trace:' "$log"; }
