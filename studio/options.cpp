@@ -1,9 +1,12 @@
 #include "studio/options.h"
 
+#include "audio/clock.h"
 #include "studio/show_schedule.h"
+#include "tools/timeline/source.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
+#include <limits>
 #include <cstdlib>
 
 namespace studio {
@@ -30,29 +33,6 @@ const char* const Usage =
     "      Home the start, L loop the current bar (again: stop looping), H heads-up line, Escape quit\n";
 
 namespace {
-
-bool parseDecimal(std::string_view text, int32_t scale, int32_t maxDecimals, int64_t& scaled) {
-    // Whole part, optional '.', up to maxDecimals digits; scaled = value × 10^maxDecimals.
-    if (text.empty()) return false;
-    const size_t dot = text.find('.');
-    const std::string_view whole = text.substr(0, dot);
-    const std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
-    if (whole.empty() || (dot != std::string_view::npos && fraction.empty())) return false;
-    if (whole.size() > 7 || fraction.size() > static_cast<size_t>(maxDecimals)) return false;
-    int64_t value = 0;
-    for (char c : whole) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    int64_t f = 0;
-    for (int32_t i = 0; i < maxDecimals; ++i) {
-        char c = static_cast<size_t>(i) < fraction.size() ? fraction[static_cast<size_t>(i)] : '0';
-        if (c < '0' || c > '9') return false;
-        f = f * 10 + (c - '0');
-    }
-    scaled = value * scale + f;
-    return true;
-}
 
 bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
     const size_t x = text.find('x');
@@ -93,16 +73,14 @@ bool showTime(std::string_view option, std::string_view text, int32_t& milliBeat
 }  // namespace
 
 bool parseTime(std::string_view text, int32_t& milliBeats) {
-    int64_t scaled = 0;
-    if (!text.empty() && text.back() == 'b') {
-        if (!parseDecimal(text.substr(0, text.size() - 1), 1000, 3, scaled)) return false;
-        milliBeats = static_cast<int32_t>(scaled);
-        return true;
-    }
-    if (!text.empty() && text.back() == 's') text.remove_suffix(1);
-    if (!parseDecimal(text, 1000, 3, scaled)) return false;
-    // Milliseconds → MilliBeats at 125 beats per minute, to the nearest.
-    milliBeats = static_cast<int32_t>((scaled * 125 * 2 + 60) / 120);
+    const bool beats = !text.empty() && text.back() == 'b';
+    if (!text.empty() && (beats || text.back() == 's')) text.remove_suffix(1);
+    int64_t thousandths = 0;
+    if (!timeline_source::parseThousandths(text, thousandths)) return false;
+    // Milliseconds → MilliBeats, to the nearest.
+    const int64_t value = beats ? thousandths : (thousandths * audio::BeatsPerMinute * 2 + 60) / 120;
+    // Saturated rather than wrapped: a time past the clock's range is past the end of the show.
+    milliBeats = static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
     return true;
 }
 

@@ -27,7 +27,7 @@ extern const char* const Usage;
 // Reads the arguments after the program name. Answers false with one sentence in `error`.
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
-// "70b", "65.5b" (beats, at most three decimals), "42", "42.5s" (seconds) → MilliBeats.
+// "70b", "65.5b" (beats, at most three decimals), "42", "42.5s" (seconds) → MilliBeats, saturating.
 bool parseTime(std::string_view text, int32_t& milliBeats);
 
 }  // namespace studio

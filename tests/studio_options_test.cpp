@@ -36,6 +36,8 @@ TEST(StudioOptions, AcceptOrRefuseWithOneSentence) {
         {{"--start", "70.1234b"}, false, "--start wants a time"},
         {{"--start", "b"}, false, "--start wants a time"},
         {{"--start", "300b"}, false, "past the end of the show at 219.75b"},
+        {{"--start", "9999999"}, false, "past the end of the show"},  // beyond the clock's range, not wrapped
+        {{"--start", "9999999b"}, false, "past the end of the show"},
         {{"--loop", "72b", "64b"}, false, "FROM before TO"},
         {{"--loop", "72b"}, false, "--loop needs two values"},
         {{"--fullscreen"}, false, "unknown option '--fullscreen'"},

@@ -76,22 +76,26 @@ bool parseDigits(std::string_view s, int64_t& value) {
 
 }  // namespace
 
+bool parseThousandths(std::string_view s, int64_t& thousandths) {
+    const size_t dot = s.find('.');
+    const std::string_view whole = s.substr(0, dot);
+    const std::string_view decimals = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+    if (dot != std::string_view::npos && (decimals.empty() || decimals.size() > 3)) return false;
+    int64_t units = 0;
+    int64_t fraction = 0;
+    if (!parseDigits(whole, units)) return false;
+    if (!decimals.empty()) {
+        if (!parseDigits(decimals, fraction)) return false;
+        for (size_t i = decimals.size(); i < 3; ++i) fraction *= 10;
+    }
+    thousandths = units * 1000 + fraction;
+    return true;
+}
+
 bool parseTime(std::string_view s, int32_t& out) {
     int64_t value = 0;
     if (!s.empty() && s.back() == 'b') {
-        s.remove_suffix(1);
-        size_t dot = s.find('.');
-        std::string_view whole = s.substr(0, dot);
-        std::string_view decimals = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
-        if (dot != std::string_view::npos && (decimals.empty() || decimals.size() > 3)) return false;
-        int64_t beats = 0;
-        int64_t thousandths = 0;
-        if (!parseDigits(whole, beats)) return false;
-        if (!decimals.empty()) {
-            if (!parseDigits(decimals, thousandths)) return false;
-            for (size_t i = decimals.size(); i < 3; ++i) thousandths *= 10;
-        }
-        value = beats * 1000 + thousandths;
+        if (!parseThousandths(s.substr(0, s.size() - 1), value)) return false;
     } else if (!parseDigits(s, value)) {
         return false;
     }

@@ -94,6 +94,10 @@ FlatTimeline flatten(const TimelineSource& source);
 const char* valueTypeName(int32_t type);  // "Float" … "Bool", "?" for an unknown code
 const char* clipModeName(int32_t mode);   // "Step", "Linear", "Spline", "?" for an unknown code
 
+// A decimal with at most three decimals, in thousandths: "12" → 12000, "65.5" → 65500; never
+// negative.
+bool parseThousandths(std::string_view text, int64_t& thousandths);
+
 // A time: whole MilliBeats ("4000") or beats with a 'b' suffix and at most three decimals
 // ("4b", "65.5b"); never negative.
 bool parseTime(std::string_view text, int32_t& milliBeats);
