@@ -171,9 +171,8 @@ bool Studio::frame() {
     headsUp.draw(headsUpLines(t, static_cast<int32_t>(drawn - previousPresent)), options.width, options.height);
     platform::present();
     previousPresent = drawn;
-    if (swapped) lastReloadMilliseconds = static_cast<int32_t>(platform::nowMilliseconds() - noticed);
-
     if (swapped) {
+        lastReloadMilliseconds = static_cast<int32_t>(platform::nowMilliseconds() - noticed);
         std::string what = reloaded.programsSwapped == 0 ? ""
                            : std::to_string(reloaded.programsSwapped) + (reloaded.programsSwapped == 1 ? " program" : " programs");
         if (reloaded.timelineSwapped) what += what.empty() ? "the timeline" : " and the timeline";

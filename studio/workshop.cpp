@@ -41,6 +41,11 @@ ShaderPass* passBuiltFrom(const EmbeddedFile& embedded, ShaderPass& skyPass) {
     return nullptr;
 }
 
+void giveProbesSky(const char* source) {
+    for (EnvironmentProbe& probe : probes)
+        if (probe.hasSky()) probe.skySource = source;
+}
+
 std::string timelineRelativePath() {
     std::error_code ec;
     const auto relative = std::filesystem::relative(BuiltTimelineSource, BuiltSourceRoot, ec);
@@ -179,8 +184,7 @@ ReloadResult Workshop::reload() {
         program.source = std::move(text);
         program.pass->source = program.source.c_str();
         if (program.pass == &skyPass) {
-            for (EnvironmentProbe& probe : probes)
-                if (probe.hasSky()) probe.skySource = program.source.c_str();
+            giveProbesSky(program.source.c_str());
             result.skySwapped = true;
         }
         program.failedSource.clear();
@@ -210,10 +214,7 @@ ReloadResult Workshop::reload() {
 void Workshop::end() {
     timeline::applyTimeline(nullptr);
     for (LiveProgram& program : programs) {
-        if (program.pass == &skyPass) {
-            for (EnvironmentProbe& probe : probes)
-                if (probe.hasSky()) probe.skySource = program.recipe->embedded->text();
-        }
+        if (program.pass == &skyPass) giveProbesSky(program.recipe->embedded->text());
         program.pass->source = program.recipe->embedded->text();
         program.pass->name = program.recipe->embedded->name;
     }
