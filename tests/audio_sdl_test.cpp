@@ -109,10 +109,6 @@ TEST(SdlAudio, ClockIsSmoothAndMonotonicBetweenCallbacks) {
     audio::closePlayback(playback);
 }
 
-}  // namespace
-
-namespace {
-
 // The studio's transport on the dummy driver: a pause holds the position, a seek moves it, both
 // ways, and playing goes on from there.
 TEST(SdlAudio, PauseHoldsAndSeekMovesThePosition) {
