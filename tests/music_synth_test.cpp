@@ -246,7 +246,7 @@ TEST(SongRender, ACutSilencesWhatCameBeforeItForGood) {
     double chord = 0, gap = 0;
     for (size_t f = 0; f < from; ++f) chord = std::max(chord, static_cast<double>(std::abs(cut.left[f])));
     for (size_t f = from; f < to; ++f) gap = std::max(gap, static_cast<double>(std::abs(cut.left[f])));
-    EXPECT_LT(gap, 1e-3 * chord) << "the gap is silent";
+    EXPECT_LT(gap, 1e-6 * chord) << "the gap is silent";
 
     // From the downbeat on the two renders differ by their loudness make-up alone.
     double cross = 0, power = 0;

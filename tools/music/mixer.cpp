@@ -156,6 +156,7 @@ StereoBuffer renderSong(const Song& song, MixReport& report) {
         delaySend = StereoBuffer();
         addReverb(reverbSend, song.reverbSeconds, rate, dry);
         reverbSend = StereoBuffer();
+        blockDc(dry, rate);  // before the gate: a blocker after it would let a slow tail into the gap
         for (size_t at = 0; at < length; ++at) {
             const float g = layerGate(layer, layer.begin + at);
             mix.left[layer.begin + at] += dry.left[at] * g;
@@ -179,7 +180,6 @@ StereoBuffer renderSong(const Song& song, MixReport& report) {
             mix.right[f] = right.process(mix.right[f]);
         }
     }
-    blockDc(mix, rate);
 
     // Meet the loudness target: the limiter takes a little off, so measure again and correct. The
     // true peaks of the mix scale with the gain, so they are found once.
