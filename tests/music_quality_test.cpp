@@ -4,6 +4,7 @@
 #include "music_cues.h"
 #include "tests/music_analysis.h"
 #include "tools/music/effects.h"
+#include "tools/music/filter.h"
 #include "tools/music/loudness.h"
 #include "tools/music/song.h"
 #include "tools/music/voices.h"
@@ -29,6 +30,40 @@ const Wav& song() {
         return w;
     }();
     return wav;
+}
+
+// The description the track was rendered from: its tempo, its notes.
+const music::Song& source() {
+    static const music::Song parsed = [] {
+        music::Song s;
+        std::string error;
+        EXPECT_TRUE(music::loadSong(DEMO_MUSIC_SOURCE, s, error)) << error;
+        return s;
+    }();
+    return parsed;
+}
+
+size_t frameAt(double beat) { return static_cast<size_t>(music::frameOfBeat(source(), beat)); }
+
+// A section (or else a hit) of the cue table the picture is timed to.
+const content::music_cues::MusicCue& cue(const std::string& name) {
+    for (const auto& c : content::music_cues::sections) {
+        if (name == c.name) return c;
+    }
+    for (const auto& c : content::music_cues::hits) {
+        if (name == c.name) return c;
+    }
+    ADD_FAILURE() << "no cue '" << name << "' in the cue table";
+    return content::music_cues::sections[0];
+}
+
+double beatOf(int32_t milliBeats) { return milliBeats / 1000.0; }
+
+// Mean power of both channels over [begin, end), in dB against full scale.
+double levelDb(const std::vector<float>& left, const std::vector<float>& right, size_t begin, size_t end) {
+    double sum = 0;
+    for (size_t i = begin; i < end; ++i) sum += 0.5 * (left[i] * left[i] + right[i] * right[i]);
+    return 10 * std::log10(sum / static_cast<double>(end - begin) + 1e-30);
 }
 
 struct Meter {
@@ -66,7 +101,7 @@ TEST(MusicQuality, LoudnessAndTruePeakOfTheStreamAndThePcm) {
         const Meter meter = measureWithFfmpeg(path);
         ASSERT_TRUE(meter.read) << "ffmpeg gave no loudness summary for " << path << " (is ffmpeg installed?)";
         std::printf("%s: %.1f LUFS integrated, true peak %.1f dBTP\n", path, meter.integrated, meter.truePeak);
-        EXPECT_NEAR(meter.integrated, -14.0, 2.0) << path;
+        EXPECT_NEAR(meter.integrated, -14.0, 1.0) << path;
         EXPECT_LE(meter.truePeak, -1.0) << path;
     }
 }
@@ -88,18 +123,20 @@ TEST(MusicQuality, NoClicks) {
         }
         EXPECT_TRUE(clicks.empty()) << clicks.size() << " clicks, at beats" << where;
     }
-    // The detector hears a step where a listener would: in the fading chord of the outro.
+    // The detector hears a step where a listener would: in the fading chord at the end of the
+    // outro, in the second that begins `secondsBeforeEnd` before the song's end.
     struct Step {
-        double second;
+        double secondsBeforeEnd;
         float height;
-    } steps[] = {{102.0, 0.05f}, {103.5, 0.005f}};
+    } steps[] = {{2.0, 0.05f}, {1.0, 0.005f}};
     for (const Step& step : steps) {
-        const auto begin = static_cast<std::ptrdiff_t>(step.second * song().sampleRate);
+        const auto begin = static_cast<std::ptrdiff_t>(song().left.size()) -
+                           static_cast<std::ptrdiff_t>(step.secondsBeforeEnd * song().sampleRate);
         std::vector<float> stepped(song().left.begin() + begin, song().left.begin() + begin + 44100);
         for (size_t i = 22050; i < stepped.size(); ++i) stepped[i] += step.height;
         const std::vector<size_t> found = music_analysis::findClicks(stepped);
         EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](size_t f) { return f >= 22045 && f <= 22055; }))
-            << "a step of " << step.height << " at " << step.second << " s";
+            << "a step of " << step.height << " " << step.secondsBeforeEnd - 0.5 << " s before the end";
     }
 }
 
@@ -131,9 +168,15 @@ TEST(MusicQuality, NotesStartAndEndWithoutSteps) {
     }
 }
 
-TEST(MusicQuality, WideButMonoCompatible) {
+struct StereoImage {
+    double sideToMid;    // dB
+    double correlation;  // of left and right, -1 .. 1
+    double monoLoss;     // dB, the mono sum against the stereo power
+};
+
+StereoImage stereoImage(size_t begin, size_t end) {
     double mid = 0, side = 0, leftPower = 0, rightPower = 0, product = 0;
-    for (size_t i = 0; i < song().left.size(); ++i) {
+    for (size_t i = begin; i < end; ++i) {
         const double l = song().left[i], r = song().right[i];
         mid += (l + r) * (l + r) / 4;
         side += (l - r) * (l - r) / 4;
@@ -141,14 +184,32 @@ TEST(MusicQuality, WideButMonoCompatible) {
         rightPower += r * r;
         product += l * r;
     }
-    const double sideToMid = 10 * std::log10(side / mid);
-    const double correlation = product / std::sqrt(leftPower * rightPower);
-    const double monoLoss = 10 * std::log10(mid / (0.5 * (leftPower + rightPower)));
-    std::printf("side %.1f dB below mid, correlation %.2f, mono sum %.1f dB against stereo\n", -sideToMid,
-                correlation, monoLoss);
-    EXPECT_GT(sideToMid, -20.0) << "the side signal is nearly silent: the mix is mono";
-    EXPECT_GT(correlation, 0.5) << "left and right cancel in mono";
-    EXPECT_GT(monoLoss, -2.0) << "the mono sum loses too much";
+    return {10 * std::log10(side / mid), product / std::sqrt(leftPower * rightPower),
+            10 * std::log10(mid / (0.5 * (leftPower + rightPower)))};
+}
+
+TEST(MusicQuality, WideButMonoCompatible) {
+    const StereoImage image = stereoImage(0, song().left.size());
+    std::printf("side %.1f dB below mid, correlation %.2f, mono sum %.1f dB against stereo\n", -image.sideToMid,
+                image.correlation, image.monoLoss);
+    EXPECT_GT(image.sideToMid, -20.0) << "the side signal is nearly silent: the mix is mono";
+    EXPECT_GT(image.correlation, 0.5) << "left and right cancel in mono";
+    EXPECT_GT(image.monoLoss, -2.0) << "the mono sum loses too much";
+}
+
+// The chip intro is as wide as the rest, section by section, and still holds up in mono.
+TEST(MusicQuality, TheIntroIsWideAndMonoCompatible) {
+    const double intro = beatOf(cue("intro").start), drop = beatOf(cue("drop").start);
+    int32_t checked = 0;
+    for (const auto& section : content::music_cues::sections) {
+        if (beatOf(section.start) < intro || beatOf(section.start) >= drop) continue;
+        const StereoImage image = stereoImage(frameAt(beatOf(section.start)), frameAt(beatOf(section.end)));
+        std::printf("%-14s correlation %.2f, mono sum %.1f dB\n", section.name, image.correlation, image.monoLoss);
+        EXPECT_LE(image.correlation, 0.85) << section.name << " is nearly mono";
+        EXPECT_GT(image.monoLoss, -2.0) << section.name << " loses too much in mono";
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no section between the intro and the drop";
 }
 
 struct Section {
@@ -214,6 +275,87 @@ TEST(MusicQuality, EachWordHasItsHit) {
     for (const auto& hit : content::music_cues::hits) {
         EXPECT_NE(text.find("hit " + std::string(hit.name) + " " + std::to_string(hit.start) + "\n"), std::string::npos);
     }
+}
+
+// The drops breathe, then land: the music stops for at least a sixteenth before each, and the
+// downbeat stands 4 to 6 dB over the roll's last hit. Compared above 2 kHz, where the roll and the
+// crash live (the kick and the boom under the downbeat would hide a crash weaker than the roll),
+// as the power over the 50 ms from each onset.
+TEST(MusicQuality, TheDropsBreatheThenLand) {
+    const auto roll = std::find_if(source().instruments.begin(), source().instruments.end(),
+                                   [](const music::Instrument& i) { return i.name == "roll"; });
+    ASSERT_NE(roll, source().instruments.end());
+    const auto rollIndex = static_cast<int32_t>(roll - source().instruments.begin());
+
+    std::vector<float> left = song().left, right = song().right;
+    for (std::vector<float>* channel : {&left, &right}) {
+        music::StateVariableFilter first, second;  // 24 dB an octave
+        first.mode = second.mode = music::FilterMode::High;
+        first.set(2000, 0.29f, static_cast<float>(song().sampleRate));
+        second.set(2000, 0.29f, static_cast<float>(song().sampleRate));
+        for (float& v : *channel) v = second.process(first.process(v));
+    }
+    const auto window = static_cast<size_t>(0.05 * song().sampleRate);
+    const auto fade = static_cast<size_t>(0.006 * song().sampleRate);  // the cut's own fade
+    for (const char* drop : {"drop", "drop-c", "climax"}) {
+        const double downbeat = beatOf(cue(drop).start);
+        double lastHit = -1;
+        for (const music::Note& note : source().notes) {
+            if (note.instrument == rollIndex && note.beat < downbeat) lastHit = std::max(lastHit, note.beat);
+        }
+        ASSERT_GT(lastHit, downbeat - 2) << "no roll leads into the " << drop;
+        const double gap = levelDb(song().left, song().right, frameAt(downbeat - 0.25) + fade, frameAt(downbeat));
+        const double rollLevel = levelDb(left, right, frameAt(lastHit), frameAt(lastHit) + window);
+        const double impact = levelDb(left, right, frameAt(downbeat), frameAt(downbeat) + window);
+        std::printf("%-7s beat %6.2f: roll's last hit (beat %.3f) %.1f dB, gap %.1f dBFS, downbeat %.1f dB (%+.1f)\n", drop,
+                    downbeat, lastHit, rollLevel, gap, impact, impact - rollLevel);
+        EXPECT_LT(gap, -60.0) << "the sixteenth before the " << drop << " is not silent";
+        EXPECT_GE(impact - rollLevel, 4.0) << "the " << drop << " lands too softly";
+        EXPECT_LE(impact - rollLevel, 6.0) << "the " << drop << " jumps out";
+    }
+}
+
+// The title card holds until beat 218.5 and the show ends at 219.5, half a beat before the song:
+// the last chord is still heard at 218 and gone when the show ends.
+TEST(MusicQuality, TheOutroFadesWithThePicture) {
+    const double end = beatOf(cue("outro").end);
+    const double heardUntil = end - 2, showEnds = end - 0.5;
+    music::StereoBuffer signal;
+    signal.left = song().left;
+    signal.right = song().right;
+    const size_t last = frameAt(heardUntil);
+    const double atTheEnd = music::integratedLoudness(signal, static_cast<float>(song().sampleRate),
+                                                      last - static_cast<size_t>(0.4 * song().sampleRate), last);
+    const double after = levelDb(song().left, song().right, frameAt(showEnds), song().left.size());
+    std::printf("momentary loudness at beat %.1f: %.1f LUFS; after beat %.1f: %.1f dBFS\n", heardUntil, atTheEnd, showEnds, after);
+    EXPECT_GT(atTheEnd, -44.0) << "the music is not heard under the title card (30 LU under the song)";
+    EXPECT_LT(after, -60.0) << "the music goes on after the show";
+}
+
+// The mastering shelf keeps the hats, the noise and the crashes under the mids: the octave of
+// 8-16 kHz against the octave around 1 kHz, over the whole song and both channels.
+TEST(MusicQuality, TheTopEndSitsUnderTheMids) {
+    constexpr size_t Block = 4096;
+    const double binHz = static_cast<double>(song().sampleRate) / Block;
+    double mids = 0, top = 0;
+    for (const std::vector<float>* channel : {&song().left, &song().right}) {
+        for (size_t start = 0; start + Block <= channel->size(); start += Block) {
+            std::vector<float> block(channel->begin() + static_cast<std::ptrdiff_t>(start),
+                                     channel->begin() + static_cast<std::ptrdiff_t>(start + Block));
+            for (size_t i = 0; i < Block; ++i) {
+                block[i] *= static_cast<float>(0.5 - 0.5 * std::cos(2 * music_analysis::Pi * static_cast<double>(i) / Block));
+            }
+            const std::vector<double> power = music_analysis::powerSpectrum(block);
+            for (size_t k = 0; k < power.size(); ++k) {
+                const double hz = static_cast<double>(k) * binHz;
+                if (hz >= 707 && hz < 1414) mids += power[k];
+                if (hz >= 8000 && hz < 16000) top += power[k];
+            }
+        }
+    }
+    const double balance = 10 * std::log10(top / mids);
+    std::printf("8-16 kHz %.1f dB against the octave around 1 kHz\n", balance);
+    EXPECT_LT(balance, -9.0) << "the top end is too bright";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // stepping envelopes, a limiter that lets peaks through; and the song format that musicians edit.
 #include "tests/music_analysis.h"
 #include "tools/music/envelope.h"
+#include "tools/music/filter.h"
 #include "tools/music/limiter.h"
 #include "tools/music/mixer.h"
 #include "tools/music/oscillator.h"
@@ -112,6 +113,24 @@ TEST(Limiter, NeverExceedsItsCeilingAndRecovers) {
     EXPECT_NEAR(tail, 0.3f, 0.01f);
 }
 
+// The mastering shelf takes the top off and leaves everything under its corner alone.
+TEST(HighShelf, LeavesTheMidsAndLowersTheTop) {
+    struct Case {
+        double hz, db, tolerance;  // the expected gain of a -4 dB shelf at 10 kHz
+    } cases[] = {{60, 0, 0.02}, {1000, 0, 0.05}, {4000, 0, 0.1}, {10000, -2, 0.2}, {20000, -4, 0.2}};
+    for (const Case& c : cases) {
+        music::HighShelf shelf;
+        shelf.set(10000, -4, Rate);
+        double in = 0, out = 0;
+        for (int i = 0; i < 44100; ++i) {
+            const auto x = static_cast<float>(std::sin(2 * music_analysis::Pi * c.hz * i / Rate));
+            const float y = shelf.process(x);
+            if (i >= 4410) in += x * x, out += y * y;  // after it settles
+        }
+        EXPECT_NEAR(10 * std::log10(out / in), c.db, c.tolerance) << c.hz << " Hz";
+    }
+}
+
 music::Song parse(const std::string& text) {
     music::Song song;
     std::string error;
@@ -170,6 +189,11 @@ TEST(SongFormat, MistakesNameTheLineAndTheFix) {
         {"length 4\nsection late 9\n", "lies outside the song"},
         {"tempo 125\n", "positive rate, tempo and length"},
         {"length 4\ninclude nowhere.txt\n", "cannot read './nowhere.txt'"},
+        {"length 4\ncut 3 2\n", "test.txt:2: a cut line is: cut <from beat> <to beat>"},
+        {"length 4\ncut 1 2\ncut 1.5 3\n", "overlaps the one before it"},
+        {"length 4\ncut 3 5\n", "lies outside the song"},
+        {"length 4\nhigh-shelf 10000\n", "test.txt:2: a high-shelf line is"},
+        {"length 4\nhigh-shelf 30000 -3\n", "below half the sample rate"},
     };
     for (const Case& c : cases) {
         music::Song song;
@@ -203,6 +227,34 @@ TEST(SongRender, TheSameSongRendersToTheSameSamples) {
     EXPECT_EQ(a.left, b.left);
     EXPECT_EQ(a.right, b.right);
     EXPECT_NEAR(first.loudness, -20.0, 0.1) << "the render meets its loudness target";
+}
+
+// A cut ends what sounded before it, the ringing chord, its echoes and its reverb, and leaves
+// what starts at its end as if nothing had come before.
+TEST(SongRender, ACutSilencesWhatCameBeforeItForGood) {
+    const std::string drop = "length 4\nloudness -30\nceiling 0\ninstrument kick kick\npattern k 1\n  x\nplay kick k 2 3\n";
+    const std::string before =
+        "instrument pad synth voices=3 detune=20 reverb=0.6 delay=0.5 release=1\n"
+        "pattern c 1\n  A3+C4+E4 - - -\nplay pad c 0 4\ncut 1.75 2\n";
+    music::MixReport report;
+    const music::Song song = parse(drop + before);
+    const music::StereoBuffer cut = music::renderSong(song, report);
+    const music::StereoBuffer alone = music::renderSong(parse(drop), report);
+
+    const auto from = static_cast<size_t>(music::frameOfBeat(song, 1.75)) + 221;  // after the 5 ms fade
+    const auto to = static_cast<size_t>(music::frameOfBeat(song, 2));
+    double chord = 0, gap = 0;
+    for (size_t f = 0; f < from; ++f) chord = std::max(chord, static_cast<double>(std::abs(cut.left[f])));
+    for (size_t f = from; f < to; ++f) gap = std::max(gap, static_cast<double>(std::abs(cut.left[f])));
+    EXPECT_LT(gap, 1e-6 * chord) << "the gap is silent";
+
+    // From the downbeat on the two renders differ by their loudness make-up alone.
+    double cross = 0, power = 0;
+    for (size_t f = to; f < cut.frames(); ++f) cross += cut.left[f] * alone.left[f], power += alone.left[f] * alone.left[f];
+    const double scale = cross / power;
+    double residual = 0;
+    for (size_t f = to; f < cut.frames(); ++f) residual += std::pow(cut.left[f] - scale * alone.left[f], 2);
+    EXPECT_LT(residual, 1e-6 * scale * scale * power) << "something of the chord came back after the cut";
 }
 
 }  // namespace

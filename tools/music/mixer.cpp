@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace music {
 namespace {
@@ -32,17 +33,46 @@ std::vector<float> duckingEnvelope(const Song& song, size_t frames) {
     return duck;
 }
 
-// Per-frame gain: `baseDb` plus the ramped gain (dB), or empty when no gain ramp exists.
-std::vector<float> gainCurve(const Song& song, const std::vector<Ramp>& ramps, double baseDb, size_t frames) {
+// Per-frame gain over frames [begin, end): `baseDb` plus the ramped gain (dB), or empty when no
+// gain ramp exists.
+std::vector<float> gainCurve(const Song& song, const std::vector<Ramp>& ramps, double baseDb, size_t begin, size_t end) {
     const bool moves = std::any_of(ramps.begin(), ramps.end(), [](const Ramp& r) { return r.parameter == RampParameter::Gain; });
     if (!moves) return {};
-    std::vector<float> gain(frames);
+    std::vector<float> gain(end - begin);
     const double beatsPerFrame = song.tempo / 60.0 / song.sampleRate;
-    for (size_t i = 0; i < frames; ++i) {
+    for (size_t i = begin; i < end; ++i) {
         const double db = baseDb + rampedValue(ramps, RampParameter::Gain, 0.0, static_cast<double>(i) * beatsPerFrame);
-        gain[i] = db <= -120.0 ? 0.0f : decibels(db);
+        gain[i - begin] = db <= -120.0 ? 0.0f : decibels(db);
     }
     return gain;
+}
+
+// The song split at its cuts: a layer holds the notes that start in [begin, notesEnd) and is heard
+// over [begin, end), fading out from fadeFrom. Every layer has its own echoes and reverb, so
+// nothing of it rings on past its cut.
+struct Layer {
+    size_t begin, notesEnd, fadeFrom, end;  // frames
+};
+
+std::vector<Layer> layers(const Song& song, size_t frames) {
+    const auto fade = static_cast<size_t>(0.005 * song.sampleRate);
+    std::vector<Layer> result;
+    size_t begin = 0;
+    for (const Cut& cut : song.cuts) {
+        const auto from = static_cast<size_t>(frameOfBeat(song, cut.fromBeat));
+        const auto to = static_cast<size_t>(frameOfBeat(song, cut.toBeat));
+        result.push_back({begin, to, from, std::min(frames, from + fade)});
+        begin = to;
+    }
+    result.push_back({begin, SIZE_MAX, frames, frames});
+    return result;
+}
+
+// 1 before the layer's fade, a half cosine down to 0 at its end.
+float layerGate(const Layer& layer, size_t frame) {
+    if (frame < layer.fadeFrom) return 1.0f;
+    const float x = static_cast<float>(frame - layer.fadeFrom) / static_cast<float>(layer.end - layer.fadeFrom);
+    return 0.5f + 0.5f * std::cos(3.14159265f * x);
 }
 
 void masterFilter(const Song& song, StereoBuffer& mix) {
@@ -88,44 +118,68 @@ void blockDc(StereoBuffer& mix, float sampleRate) {
 StereoBuffer renderSong(const Song& song, MixReport& report) {
     const auto frames = static_cast<size_t>(songFrameCount(song));
     const float rate = static_cast<float>(song.sampleRate);
-    StereoBuffer mix(frames), delaySend(frames), reverbSend(frames), bus(frames);
+    StereoBuffer mix(frames), bus(frames);
     const std::vector<float> duck = duckingEnvelope(song, frames);
 
-    for (size_t i = 0; i < song.instruments.size(); ++i) {
-        const Instrument& instrument = song.instruments[i];
-        size_t begin = frames, end = 0;  // the frames this instrument's notes touched
-        for (size_t n = 0; n < song.notes.size(); ++n) {
-            if (song.notes[n].instrument != static_cast<int32_t>(i)) continue;
-            begin = std::min(begin, static_cast<size_t>(frameOfBeat(song, song.notes[n].beat)));
-            end = std::max(end, renderNote(song, song.notes[n], n, bus));
+    for (const Layer& layer : layers(song, frames)) {
+        if (layer.end <= layer.begin) continue;
+        const size_t length = layer.end - layer.begin;
+        StereoBuffer dry(length), delaySend(length), reverbSend(length);  // from layer.begin on
+        for (size_t i = 0; i < song.instruments.size(); ++i) {
+            const Instrument& instrument = song.instruments[i];
+            size_t begin = frames, end = 0;  // the frames this instrument's notes touched
+            for (size_t n = 0; n < song.notes.size(); ++n) {
+                const Note& note = song.notes[n];
+                const auto start = static_cast<size_t>(frameOfBeat(song, note.beat));
+                if (note.instrument != static_cast<int32_t>(i) || start < layer.begin || start >= layer.notesEnd) continue;
+                begin = std::min(begin, start);
+                end = std::max(end, renderNote(song, note, n, bus));
+            }
+            if (begin >= end) continue;
+            const std::vector<float> gain = gainCurve(song, instrument.ramps, instrument.gain, layer.begin, layer.end);
+            const float fixedGain = decibels(instrument.gain);
+            for (size_t f = begin; f < std::min(end, layer.end); ++f) {
+                const size_t at = f - layer.begin;
+                const float g = (gain.empty() ? fixedGain : gain[at]) * (1.0f - instrument.duck * duck[f]);
+                const float l = bus.left[f] * g, r = bus.right[f] * g;
+                dry.left[at] += l;
+                dry.right[at] += r;
+                delaySend.left[at] += l * instrument.delay;
+                delaySend.right[at] += r * instrument.delay;
+                reverbSend.left[at] += l * instrument.reverb;
+                reverbSend.right[at] += r * instrument.reverb;
+            }
+            std::fill(bus.left.begin() + static_cast<std::ptrdiff_t>(begin), bus.left.begin() + static_cast<std::ptrdiff_t>(end), 0.0f);
+            std::fill(bus.right.begin() + static_cast<std::ptrdiff_t>(begin), bus.right.begin() + static_cast<std::ptrdiff_t>(end), 0.0f);
         }
-        const std::vector<float> gain = gainCurve(song, instrument.ramps, instrument.gain, frames);
-        const float fixedGain = decibels(instrument.gain);
-        for (size_t f = begin; f < end; ++f) {
-            const float g = (gain.empty() ? fixedGain : gain[f]) * (1.0f - instrument.duck * duck[f]);
-            const float l = bus.left[f] * g, r = bus.right[f] * g;
-            mix.left[f] += l;
-            mix.right[f] += r;
-            delaySend.left[f] += l * instrument.delay;
-            delaySend.right[f] += r * instrument.delay;
-            reverbSend.left[f] += l * instrument.reverb;
-            reverbSend.right[f] += r * instrument.reverb;
-            bus.left[f] = bus.right[f] = 0.0f;
+        addPingPongDelay(delaySend, static_cast<float>(song.delayBeats * 60.0 / song.tempo), song.delayFeedback, rate, dry);
+        delaySend = StereoBuffer();
+        addReverb(reverbSend, song.reverbSeconds, rate, dry);
+        reverbSend = StereoBuffer();
+        blockDc(dry, rate);  // before the gate: a blocker after it would let a slow tail into the gap
+        for (size_t at = 0; at < length; ++at) {
+            const float g = layerGate(layer, layer.begin + at);
+            mix.left[layer.begin + at] += dry.left[at] * g;
+            mix.right[layer.begin + at] += dry.right[at] * g;
         }
     }
     bus = StereoBuffer();
-    addPingPongDelay(delaySend, static_cast<float>(song.delayBeats * 60.0 / song.tempo), song.delayFeedback, rate, mix);
-    delaySend = StereoBuffer();
-    addReverb(reverbSend, song.reverbSeconds, rate, mix);
-    reverbSend = StereoBuffer();
 
     masterFilter(song, mix);
-    const std::vector<float> masterGain = gainCurve(song, song.masterRamps, 0.0, frames);
+    const std::vector<float> masterGain = gainCurve(song, song.masterRamps, 0.0, 0, frames);
     for (size_t f = 0; f < masterGain.size(); ++f) {
         mix.left[f] *= masterGain[f];
         mix.right[f] *= masterGain[f];
     }
-    blockDc(mix, rate);
+    if (song.shelfDb != 0) {
+        HighShelf left, right;
+        left.set(song.shelfHz, song.shelfDb, rate);
+        right.set(song.shelfHz, song.shelfDb, rate);
+        for (size_t f = 0; f < frames; ++f) {
+            mix.left[f] = left.process(mix.left[f]);
+            mix.right[f] = right.process(mix.right[f]);
+        }
+    }
 
     // Meet the loudness target: the limiter takes a little off, so measure again and correct. The
     // true peaks of the mix scale with the gain, so they are found once.

@@ -1,6 +1,7 @@
 // The whole song through the mixer: every instrument on its own bus (gain ramps, sidechain
-// ducking), the delay and reverb sends, the master (filter and gain ramps, DC blocker), then the
-// level that meets the loudness target and the true-peak limiter.
+// ducking), the delay and reverb sends, the DC blocker and the gaps of the cuts, the master (filter
+// and gain ramps, high shelf), then the level that meets the loudness target and the true-peak
+// limiter.
 #pragma once
 
 #include "tools/music/effects.h"

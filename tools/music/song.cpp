@@ -332,6 +332,17 @@ bool Parser::parseFile(const std::string& text, const std::string& name, const s
             if (target == "master") song.masterRamps.push_back(ramp);
             else if (instrumentIndex.count(target)) song.instruments[static_cast<size_t>(instrumentIndex[target])].ramps.push_back(ramp);
             else return fail("unknown instrument '" + target + "'");
+        } else if (key == "high-shelf") {
+            double hz = 0, db = 0;
+            if (!number1(hz) || !number1(db) || hz <= 0) return fail("a high-shelf line is: high-shelf <corner Hz> <gain dB>");
+            song.shelfHz = static_cast<float>(hz);
+            song.shelfDb = static_cast<float>(db);
+        } else if (key == "cut") {
+            Cut cut{};
+            if (!number1(cut.fromBeat) || !number1(cut.toBeat) || cut.toBeat <= cut.fromBeat) {
+                return fail("a cut line is: cut <from beat> <to beat>, the gap before <to>");
+            }
+            song.cuts.push_back(cut);
         } else if (key == "section" || key == "hit") {
             Cue cue;
             if (!(words >> cue.name) || !number1(cue.beat)) return fail("a " + key + " line is: " + key + " <name> <beat>");
@@ -340,7 +351,7 @@ bool Parser::parseFile(const std::string& text, const std::string& name, const s
         } else {
             return fail("unknown word '" + key +
                         "' (include, tempo, length, rate, quality, loudness, ceiling, delay-beats, delay-feedback, "
-                        "reverb-seconds, duck-beats, instrument, pattern, play, ramp, section, hit)");
+                        "reverb-seconds, duck-beats, high-shelf, instrument, pattern, play, ramp, section, hit, cut)");
         }
     }
     return true;
@@ -361,6 +372,19 @@ bool parseSong(const std::string& text, const std::string& name, const std::stri
         std::stable_sort(instrument.ramps.begin(), instrument.ramps.end(), rampsByBeat);
     }
     std::stable_sort(song.masterRamps.begin(), song.masterRamps.end(), rampsByBeat);
+    std::stable_sort(song.cuts.begin(), song.cuts.end(), [](const Cut& a, const Cut& b) { return a.fromBeat < b.fromBeat; });
+    for (size_t i = 0; i < song.cuts.size(); ++i) {
+        const Cut& cut = song.cuts[i];
+        if (cut.fromBeat < 0 || cut.toBeat > song.lengthBeats || (i > 0 && cut.fromBeat < song.cuts[i - 1].toBeat)) {
+            error = name + ": the cut from beat " + std::to_string(cut.fromBeat) +
+                    " lies outside the song or overlaps the one before it";
+            return false;
+        }
+    }
+    if (song.shelfDb != 0 && song.shelfHz >= 0.5f * static_cast<float>(song.sampleRate)) {
+        error = name + ": the high shelf's corner must lie below half the sample rate";
+        return false;
+    }
     auto byBeat = [](const Cue& a, const Cue& b) { return a.beat < b.beat; };
     std::stable_sort(song.sections.begin(), song.sections.end(), byBeat);
     std::stable_sort(song.hits.begin(), song.hits.end(), byBeat);

@@ -8,6 +8,7 @@
 //   loudness -14 | ceiling -1.5             integrated loudness target (LUFS), true-peak ceiling (dBTP)
 //   delay-beats 0.75 | delay-feedback 0.4   ping-pong delay of the delay send
 //   reverb-seconds 2.4 | duck-beats 0.5     reverb decay time (RT60), sidechain recovery time
+//   high-shelf 10000 -3                     the master's high shelf: corner (Hz), gain above it (dB)
 //   instrument <name> <kind> key=value ...  kinds: kick snare clap hat crash synth; indented
 //                                           lines after it carry more key=value settings
 //   pattern <name> <steps per beat>         followed by indented lines of steps
@@ -15,6 +16,8 @@
 //   ramp <instrument|master> <cutoff|gain> <from beat> <to beat> <start value> <end value>
 //   section <name> <beat>                   a section lasts until the next one (or the end)
 //   hit <name> <beat>                       a moment the picture can sit on
+//   cut <from beat> <to beat>               a gap: every sound that starts before <to>, its echoes
+//                                           and reverb too, falls silent at <from> (a 5 ms fade)
 //
 // Steps: "." ends the sounding note, "-" holds it one more step, a note (A4, C#5, Bb2) or a chord
 // (A3+C4+E4) starts one; drums take x (normal), X (accent), o (ghost), and a kick also takes a
@@ -25,6 +28,10 @@
 // moves exponentially and replaces the instrument's cutoff; gain (dB) moves linearly and adds to
 // the instrument's gain (a gain of -120 dB or less is silence). Before its first ramp a parameter has the instrument's
 // own value; after a ramp it keeps the ramp's end value until the next ramp begins.
+//
+// A cut is the breath before a drop: a master gain ramp would let the ringing notes and the reverb
+// come back with the downbeat, a cut ends them for good, and what starts at <to> starts clean.
+// Cuts may not overlap.
 #pragma once
 
 #include <cstdint>
@@ -102,6 +109,11 @@ struct Note {
     float velocity;                // 0 .. 1
 };
 
+struct Cut {
+    double fromBeat;  // silence from here (beats)
+    double toBeat;    // sounds starting here or later are untouched (beats)
+};
+
 struct Cue {
     std::string name;
     double beat;     // start (beats)
@@ -119,9 +131,12 @@ struct Song {
     float delayFeedback = 0.4f;   // 0 .. 1
     float reverbSeconds = 2.4f;   // RT60
     float duckBeats = 0.5f;       // sidechain recovery (beats)
+    float shelfHz = 10000;        // corner of the master's high shelf
+    float shelfDb = 0;            // its gain above the corner; 0: no shelf
     std::vector<Instrument> instruments;
     std::vector<Note> notes;      // in the order the play lines produce them
     std::vector<Ramp> masterRamps;
+    std::vector<Cut> cuts;        // in time order
     std::vector<Cue> sections;    // in time order
     std::vector<Cue> hits;        // in time order
 };
