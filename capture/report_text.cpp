@@ -11,11 +11,15 @@
 namespace {
 
 std::string format(const char* pattern, ...) {
-    char text[512];
-    va_list arguments;
+    va_list arguments, again;
     va_start(arguments, pattern);
-    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
     va_end(arguments);
+    std::string text(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), pattern, again);
+    va_end(again);
+    text.pop_back();
     return text;
 }
 
@@ -112,8 +116,12 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
                  "| cue | beat | offset | change (levels) | window median |\n|---|---:|---:|---:|---:|\n",
                  OffsetWindowBeats, CueRate, MarkRatio, MarkMinimum);
     for (const CueOffset& c : show.cues) {
-        md += format("| %s | %s | %s | %.1f | %.1f |\n", c.name.c_str(), beats(c.time).c_str(), offsetText(c).c_str(),
-                     c.peak, c.typical);
+        if (c.mark == CueMark::AtEdge) {
+            md += format("| %s | %s | %s | – | – |\n", c.name.c_str(), beats(c.time).c_str(), offsetText(c).c_str());
+        } else {
+            md += format("| %s | %s | %s | %.1f | %.1f |\n", c.name.c_str(), beats(c.time).c_str(),
+                         offsetText(c).c_str(), c.peak, c.typical);
+        }
     }
 
     md += "\n## Flashes\n\n";
