@@ -75,10 +75,10 @@ FrameMeasures measureFrame(PictureView now, const PictureView* before) {
         const int32_t r = p[0], g = p[1], b = p[2];
         const int32_t high = std::max({r, g, b}), low = std::min({r, g, b});
         nonBlack += high > 0 ? 1 : 0;
-        if (high == 0 || high == low) continue;
+        // Too dark a pixel shows no colour, however unequal its channels.
+        if (high < ColourFloor || high == low) continue;
         const double saturation = static_cast<double>(high - low) / high;
         saturationSum += saturation;
-        if (high < ColourFloor) continue;
         const double hue = hueOf(r, g, b, high, high - low);
         m.hueWeights[static_cast<size_t>(std::min(HueBins - 1, static_cast<int32_t>(hue / (360.0 / HueBins))))] +=
             static_cast<float>(saturation);

@@ -18,7 +18,7 @@ constexpr int32_t BlownLuma = 250;             // at or above: clipped white
 constexpr double BlownShare = 0.25;            // of the pixels, for a frame to count as blown out
 constexpr int32_t VisibleChange = 8;           // a channel moving more than this is seen to move
 constexpr double StillShare = 0.005;           // fewer pixels than this moving: no visible change
-constexpr int32_t ColourFloor = 32;            // darker pixels (max channel) show no hue
+constexpr int32_t ColourFloor = 32;            // darker pixels (max channel) show no colour
 constexpr double FlashDelta = 0.10;            // relative luminance change of a flash transition
 constexpr double FlashDarkLimit = 0.80;        // the darker state of a flash lies below this
 constexpr double FlashArea = 0.25;             // of the picture, for a change to be a transition
@@ -38,7 +38,7 @@ struct FrameMeasures {
     double lumaStd = 0.0;                        // levels, over the pixels of the frame
     int32_t lumaP2 = 0;                          // level that the darkest 2 % of pixels reach
     int32_t lumaP98 = 0;                         // level that the brightest 2 % of pixels reach
-    double saturation = 0.0;                     // mean HSV saturation, 0–1
+    double saturation = 0.0;                     // mean HSV saturation, 0–1; 0 below ColourFloor
     std::array<float, HueBins> hueWeights{};     // saturation summed per hue bin (coloured pixels)
     double hue = -1.0;                           // dominant hue in degrees; -1: no colour to speak of
     bool nearBlack = false;                      // NearBlackShare of the pixels at or below NearBlackLuma

@@ -121,7 +121,16 @@ CueOffset offsetAt(const std::string& name, int32_t time, const std::vector<Draw
     cue.peak = strongest->m.change;
     cue.typical = median(changes);
     cue.offsetMs = 1000.0 * (strongest->seconds - at);
-    cue.mark = cue.peak >= MarkMinimum && cue.peak >= MarkRatio * cue.typical ? CueMark::Marked : CueMark::NotMarked;
+    const auto standsOut = [&](double change) { return change >= MarkMinimum && change >= MarkRatio * cue.typical; };
+    cue.mark = standsOut(cue.peak) ? CueMark::Marked : CueMark::NotMarked;
+    const DrawnFrame* nearest = strongest;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        const DrawnFrame& f = frames[i];
+        if (std::abs(f.seconds - at) > window + 1e-9 || !standsOut(f.m.change) || f.m.change < NearShare * cue.peak) continue;
+        if (std::abs(f.seconds - at) < std::abs(nearest->seconds - at) - 1e-9) nearest = &f;
+    }
+    cue.nearestMs = 1000.0 * (nearest->seconds - at);
+    cue.nearest = nearest->m.change;
     return cue;
 }
 

@@ -16,6 +16,7 @@
 constexpr double OffsetWindowBeats = 0.5;  // either side of a cue, where its picture change is looked for
 constexpr double MarkRatio = 3.0;          // the change must be this many times the window's median
 constexpr double MarkMinimum = 2.0;        // and at least this large (mean change, levels)
+constexpr double NearShare = 1.0 / 3.0;    // a change this share of the strongest counts as strong
 constexpr double FlashLimit = 3.0;         // flashes in any one second that the rules allow
 
 // A section or a hit of the music's cue table.
@@ -71,6 +72,10 @@ struct CueOffset {
     CueMark mark = CueMark::AtEdge;
     double offsetMs = 0.0;    // the strongest change's frame time minus the cue's
     double peak = 0.0;        // that change (mean levels)
+    // The strong change nearest the cue (a pickup before a cue can be the strongest): at least
+    // NearShare of the strongest and standing out as it must. Its frame time minus the cue's.
+    double nearestMs = 0.0;
+    double nearest = 0.0;     // that change (mean levels)
     double typical = 0.0;     // the window's median change
 };
 

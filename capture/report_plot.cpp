@@ -219,17 +219,17 @@ Plot drawReportPlot(const ShowReport& show, const std::vector<DrawnFrame>& frame
         canvas.text(8, lane.top + 2 + LabelRow, lane.scale, Dim);
     }
 
-    // The time axis: ticks at whole multiples of a power of two beats, four or more in the span.
+    // The time axis: ticks at whole multiples of a power of two beats, eight or more in the span.
     const double spanBeats = span * audio::BeatsPerMinute / 60.0;
     double step = 32.0;
-    while (step > 0.25 && spanBeats / step < 4.0) step /= 2.0;
+    while (step > 0.25 && spanBeats / step < 8.0) step /= 2.0;
     canvas.text(8, axisTop, "beats", Dim);
     const double firstBeat = std::ceil(show.from * audio::BeatsPerMinute / 60.0 / step - 1e-9) * step;
     for (double b = firstBeat; b <= spanBeats + show.from * audio::BeatsPerMinute / 60.0 + 1e-9; b += step) {
         const int32_t x = xOf(b * 60.0 / audio::BeatsPerMinute);
         for (const Lane& lane : lanes) canvas.vertical(x, lane.top, lane.top + lane.height - 1, Grid);
         char text[32];
-        std::snprintf(text, sizeof text, step < 1.0 ? "%.2f" : "%.0f", b);
+        std::snprintf(text, sizeof text, step < 1.0 ? "%.2f" : "%.0f", std::abs(b) < 1e-9 ? 0.0 : b);  // never "-0"
         canvas.text(std::min(x - canvas.textWidth(text) / 2, Width - Right - canvas.textWidth(text)), axisTop, text, Dim);
     }
 

@@ -112,15 +112,21 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
                  "The strongest picture change within %.1f beat of each section start and hit: its frame's time "
                  "minus the cue's (negative: the picture is early), measured at %d frames a second. A change "
                  "marks the cue when it is at least %.0f times the window's median change and at least %.0f "
-                 "levels.\n\n"
-                 "| cue | beat | offset | change (levels) | window median |\n|---|---:|---:|---:|---:|\n",
-                 OffsetWindowBeats, CueRate, MarkRatio, MarkMinimum);
+                 "levels. A pickup before a cue can be the strongest change; the nearest strong change is the "
+                 "one nearest the cue among those that stand out and reach %.0f %% of the strongest.\n\n"
+                 "| cue | beat | offset | change (levels) | window median | nearest strong change | its size |\n"
+                 "|---|---:|---:|---:|---:|---:|---:|\n",
+                 OffsetWindowBeats, CueRate, MarkRatio, MarkMinimum, 100.0 * NearShare);
     for (const CueOffset& c : show.cues) {
         if (c.mark == CueMark::AtEdge) {
-            md += format("| %s | %s | %s | – | – |\n", c.name.c_str(), beats(c.time).c_str(), offsetText(c).c_str());
-        } else {
-            md += format("| %s | %s | %s | %.1f | %.1f |\n", c.name.c_str(), beats(c.time).c_str(),
+            md += format("| %s | %s | %s | – | – | – | – |\n", c.name.c_str(), beats(c.time).c_str(),
+                         offsetText(c).c_str());
+        } else if (c.mark == CueMark::NotMarked) {
+            md += format("| %s | %s | %s | %.1f | %.1f | – | – |\n", c.name.c_str(), beats(c.time).c_str(),
                          offsetText(c).c_str(), c.peak, c.typical);
+        } else {
+            md += format("| %s | %s | %s | %.1f | %.1f | %+.0f ms | %.1f |\n", c.name.c_str(), beats(c.time).c_str(),
+                         offsetText(c).c_str(), c.peak, c.typical, c.nearestMs, c.nearest);
         }
     }
 
@@ -155,9 +161,9 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
         "\n## How the figures are made\n\n"
         "- Luma: Rec. 709 weights on the sRGB bytes. Relative luminance: the same weights on the linearised "
         "channels (sRGB curve), 0–1.\n"
-        "- Saturation: HSV saturation, (max − min) / max. Dominant hue: a 10° histogram of the hues weighted by "
-        "saturation, over pixels whose brightest channel reaches %d; grey when it holds less than a hundredth of "
-        "the pixels' worth.\n"
+        "- Saturation: HSV saturation, (max − min) / max, taken as 0 where the brightest channel is below %d (too "
+        "dark to show a colour). Dominant hue: a 10° histogram of the other pixels' hues weighted by their "
+        "saturation; grey when it holds less than a hundredth of the pixels' worth.\n"
         "- Black: %.0f %% of the pixels at luma %d or below. Pure black: every pixel (0, 0, 0). Blown out: "
         "%.0f %% of the pixels at luma %d or above. Still: fewer than %.1f %% of the pixels change by more than "
         "%d levels in a channel from the frame before.\n"
@@ -192,7 +198,9 @@ std::string sectionSummaries(const ShowReport& show) {
     for (const SectionReport& s : show.sections) {
         std::string offset = "-";
         for (const CueOffset& c : show.cues) {
-            if (c.time == s.mark.start) offset = offsetText(c);
+            if (c.time != s.mark.start) continue;
+            offset = offsetText(c);
+            if (c.mark == CueMark::Marked && c.nearestMs != c.offsetMs) offset += format(" (nearest strong %+.0f ms)", c.nearestMs);
         }
         text += format("%-13s %7s-%-7s luma %3d/%3d/%3d  contrast %5.1f  saturation %.2f %-13s  black %.2fb  "
                        "blown %.2fb  still %.2fb  flashes %.1f/s  red %.1f/s  start %s\n",

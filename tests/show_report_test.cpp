@@ -36,7 +36,7 @@ constexpr int32_t H = 20;
 struct Rgb {
     uint8_t r, g, b;
 };
-constexpr Rgb Black{0, 0, 0}, White{255, 255, 255}, Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255};
+constexpr Rgb Black{0, 0, 0}, White{255, 255, 255}, Grey{128, 128, 128}, Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255};
 
 struct Picture {
     std::vector<uint8_t> rgba = std::vector<uint8_t>(size_t(W * H * 4), 255);
@@ -145,10 +145,28 @@ TEST(ShowReportOffsets, ACutAtAKnownFrameIsTheCuesOffset) {
         EXPECT_EQ(show.cues[0].name, "section after");
         EXPECT_EQ(show.cues[0].mark, CueMark::Marked) << cut;
         EXPECT_NEAR(show.cues[0].offsetMs, cut * 1000.0 / 60.0, 1e-6) << cut;
+        EXPECT_NEAR(show.cues[0].nearestMs, cut * 1000.0 / 60.0, 1e-6) << cut;
     }
+
+    // A pickup a third of a beat early outshines a smaller cut one frame after the cue: the
+    // strongest change is the pickup, the nearest strong one the cut.
+    std::vector<Picture> pictures;
+    std::vector<double> times;
+    for (int32_t k = -17; k <= 17; ++k) {
+        Picture p(k == -10 ? White : k >= 1 ? Grey : Blue);
+        p.box((k + 17) % W, 0, (k + 17) % W + 1, H, Black);
+        pictures.push_back(p);
+        times.push_back(4 * 0.48 + k / 60.0);
+    }
+    const std::vector<DrawnFrame> frames = measured(pictures, [&](size_t i) { return times[i]; });
+    const ShowReport pickup = analysed(frames, frames.back().seconds + 1 / 60.0, sections);
+    ASSERT_EQ(pickup.cues.size(), 1u);
+    EXPECT_NEAR(pickup.cues[0].offsetMs, -10 * 1000.0 / 60.0, 1e-6);
+    EXPECT_NEAR(pickup.cues[0].nearestMs, 1000.0 / 60.0, 1e-6);
+
     // Only the moving bar: nothing stands out.
-    const std::vector<DrawnFrame> frames = aroundTheCue(0, false);
-    const ShowReport show = analysed(frames, frames.back().seconds + 1 / 60.0, sections);
+    const std::vector<DrawnFrame> bar = aroundTheCue(0, false);
+    const ShowReport show = analysed(bar, bar.back().seconds + 1 / 60.0, sections);
     ASSERT_EQ(show.cues.size(), 1u);
     EXPECT_EQ(show.cues[0].mark, CueMark::NotMarked);
     EXPECT_EQ(offsetText(show.cues[0]), "not marked");
