@@ -17,9 +17,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,7 +297,8 @@ protected:
         int status = -1;
         std::string out, err;
     };
-    Run run(const std::vector<std::string>& arguments) {
+    // `whileRunning`, when given, is called with the program's process id before it is waited for.
+    Run run(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning = {}) {
         std::vector<std::string> texts = {SHOW_REPORT_PROGRAM};
         texts.insert(texts.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -309,6 +312,7 @@ protected:
         pid_t child = -1;
         Run result;
         if (posix_spawn(&child, SHOW_REPORT_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
+            if (whileRunning) whileRunning(child);
             int status = 0;
             waitpid(child, &status, 0);
             if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
@@ -401,6 +405,18 @@ TEST_F(ShowReportProgram, AShortSpanAcrossTheDropWritesTheReportAndItsFiguresPar
     ASSERT_TRUE(readPng((out / "plot.png").string(), width, height, plot, error)) << error;
     EXPECT_GT(width, 1000);
     EXPECT_GT(height, 400);
+}
+
+TEST_F(ShowReportProgram, CtrlCStopsWithoutWritingAnything) {
+    // Far more frames than are drawn in the two seconds before the stop.
+    const fs::path out = folder / "report";
+    const Run r = run({"--small-ibl", "--size", "160x90", "--output", out.string()}, [](pid_t program) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        kill(program, SIGINT);
+    });
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
 }
 
 }  // namespace
