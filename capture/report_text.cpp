@@ -196,7 +196,7 @@ std::string framesCsv(const ShowReport& show, const std::vector<DrawnFrame>& fra
 std::string sectionSummaries(const ShowReport& show) {
     std::string text;
     for (const SectionReport& s : show.sections) {
-        std::string offset = "-";
+        std::string offset = "before the span";
         for (const CueOffset& c : show.cues) {
             if (c.time != s.mark.start) continue;
             offset = offsetText(c);
