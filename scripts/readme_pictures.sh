@@ -27,12 +27,12 @@ stills=(
   intro_figure:9.2b
   figure_2d:41b
   figure_field:90b
-  figure_solo:120.3b
+  figure_solo:104.5b
   figure_break:141b
   figure_turn:165.2b
-  lattice_inside:180.4b
+  lattice_inside:181.5b
   lattice_words:188.1b
-  lattice_outside:200.4b
+  lattice_outside:201.5b
   title_card:213b
 )
 for still in "${stills[@]}"; do
@@ -40,7 +40,7 @@ for still in "${stills[@]}"; do
 done
 
 # one beat of every section after the count-in, in rows of three
-sheet=(9.2b 24.3b 41b 56.3b 64.2b 90b 120.3b 141b 156.4b 165.2b 180.4b 188.1b 200.4b 213b 216b)
+sheet=(9.2b 24.3b 41b 56.3b 64.2b 90b 104.5b 141b 157.5b 165.2b 181.5b 188.1b 201.5b 213b 216b)
 for i in "${!sheet[@]}"; do
   "$capture" --still "${sheet[$i]}" --size 320x180 --output "$(printf '%s/sheet_%02d.png' "$work" "$i")"
 done
