@@ -1,6 +1,7 @@
 #include "capture/capture_options.h"
 
 #include "audio/clock.h"
+#include "capture/show_frames.h"
 #include "timeline/scene_schedule.h"
 
 #include <cerrno>
@@ -17,8 +18,15 @@ namespace {
 
 constexpr double SecondsPerBeat = 60.0 / audio::BeatsPerMinute;
 
-// "70b", "70.5b", "33.6s" → seconds; false for anything else.
-bool parseTime(std::string_view text, double& seconds) {
+bool parsePositive(std::string_view text, int32_t& value) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    value = static_cast<int32_t>(std::strtol(std::string(text).c_str(), nullptr, 10));
+    return true;
+}
+
+}  // namespace
+
+bool parseCaptureTime(std::string_view text, double& seconds) {
     if (text.size() < 2) return false;
     const char unit = text.back();
     if (unit != 'b' && unit != 's') return false;
@@ -32,17 +40,13 @@ bool parseTime(std::string_view text, double& seconds) {
     return true;
 }
 
-bool parsePositive(std::string_view text, int32_t& value) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
-    value = static_cast<int32_t>(std::strtol(std::string(text).c_str(), nullptr, 10));
-    return true;
-}
-
-bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
+bool parseCaptureSize(std::string_view text, int32_t& width, int32_t& height) {
     const size_t x = text.find('x');
     if (x == std::string_view::npos) return false;
     return parsePositive(text.substr(0, x), width) && parsePositive(text.substr(x + 1), height);
 }
+
+namespace {
 
 bool endsWith(const std::string& text, const char* suffix) {
     const size_t n = std::strlen(suffix);
@@ -112,6 +116,7 @@ std::string findOnPath(const char* program) {
 
 }  // namespace
 
+double showEndSeconds() { return showEndClock(CaptureLead) / 1000.0 * SecondsPerBeat; }
 
 int32_t clockAt(double seconds, int32_t sampleRate) {
     const long long frames = std::llround(seconds * sampleRate);
@@ -130,7 +135,7 @@ IblSettings captureIblSettings(const CaptureOptions& options) {
 }
 
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error) {
-    const double showEnd = ShowEndClock / 1000.0 * SecondsPerBeat;
+    const double showEnd = showEndSeconds();
     bool fromGiven = false, toGiven = false;
     options.toSeconds = showEnd;
     for (int i = 1; i < argc; ++i) {
@@ -160,16 +165,16 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
         const std::string_view value(argv[++i]);
         if (option == "--from" || option == "--to" || option == "--still") {
             double seconds = 0.0;
-            if (!parseTime(value, seconds)) {
+            if (!parseCaptureTime(value, seconds)) {
                 error = std::string(option) + " " + std::string(value) +
                         " is not a time; give beats like 70b or seconds like 33.6s";
                 return false;
             }
             if (seconds > showEnd + 1e-9) {
                 char text[200];
-                std::snprintf(text, sizeof text, "%s %s lies after the end of the show at %.3fs (%.1fb)",
+                std::snprintf(text, sizeof text, "%s %s lies after the end of the show at %.3fs (%gb)",
                               std::string(option).c_str(), std::string(value).c_str(), showEnd,
-                              ShowEndClock / 1000.0);
+                              showEndClock(CaptureLead) / 1000.0);
                 error = text;
                 return false;
             }
@@ -182,7 +187,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
                 return false;
             }
         } else if (option == "--size") {
-            if (!parseSize(value, options.width, options.height)) {
+            if (!parseCaptureSize(value, options.width, options.height)) {
                 error = "--size " + std::string(value) + " is not a size; give width x height like 1280x720";
                 return false;
             }
@@ -238,7 +243,8 @@ const char* const CaptureHelp =
     "usage: capture [options] --output <folder | file.mp4 | file.png>\n"
     "\n"
     "Renders the show offline, frame by frame at exact demo times, so every frame is complete\n"
-    "however slow the GL is.\n"
+    "however slow the GL is. A frame shows the show at the very time its music is heard: the\n"
+    "demo draws a quarter beat ahead to make up for the display's delay, a video needs no such lead.\n"
     "\n"
     "  --from <time>     first frame's time (default 0s)\n"
     "  --to <time>       end of the range, not drawn (default the end of the show)\n"

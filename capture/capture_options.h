@@ -1,7 +1,8 @@
 // The capture program's command line: what to draw, how large, how often and where to.
 //
-// Times are demo clock times, as beats ("70b") or seconds ("33.6s"), between 0 and the last
-// clock time the show draws; frame n of a range lies at from + n / fps. Parsing and the checks
+// Times are music clock times, as beats ("70b") or seconds ("33.6s"), between 0 and the end of the
+// show; frame n of a range lies at from + n / fps and shows the show at that very time (no lead:
+// capture/show_frames.h). Parsing and the checks
 // that need no GL (times, sizes, the output's folder, ffmpeg on the PATH) happen here, before
 // anything is written.
 #pragma once
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 enum class OutputKind {
     Still,      // one .png file
@@ -31,6 +33,14 @@ struct CaptureOptions {
     bool timings = false;         // print where the time went
     bool help = false;
 };
+
+// "70b", "70.5b", "33.6s" → seconds; false for anything else. The time grammar of the capture's
+// tools.
+bool parseCaptureTime(std::string_view text, double& seconds);
+// "1280x720" → width and height (whole numbers, zero not refused here); false for anything else.
+bool parseCaptureSize(std::string_view text, int32_t& width, int32_t& height);
+// The clock time (seconds) at which a capture's show ends: its frame time reaches ShowEndTime.
+double showEndSeconds();
 
 // Seconds of demo clock time → MilliBeats, as the demo's clock counts them from sample frames at
 // `sampleRate`.

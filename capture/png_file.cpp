@@ -2,6 +2,25 @@
 
 #include <png.h>
 
+namespace {
+
+// `stride` in bytes between rows as given; negative walks them from the last one.
+bool writeRgb(const std::string& path, int32_t width, int32_t height, const uint8_t* rgb, png_int_32 stride,
+              std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb, stride, nullptr) == 0) {
+        error = "could not write " + path + ": " + image.message;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool writeFramePng(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgba,
                    std::vector<uint8_t>& rgb, std::string& error) {
     const size_t pixels = size_t(width) * size_t(height);
@@ -11,16 +30,11 @@ bool writeFramePng(const std::string& path, int32_t width, int32_t height, const
         rgb[3 * i + 1] = rgba[4 * i + 1];
         rgb[3 * i + 2] = rgba[4 * i + 2];
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
     // A negative stride walks the rows from the last one: GL's bottom-up rows come out top-down.
-    const png_int_32 stride = -static_cast<png_int_32>(width * 3);
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), stride, nullptr) == 0) {
-        error = "could not write " + path + ": " + image.message;
-        return false;
-    }
-    return true;
+    return writeRgb(path, width, height, rgb.data(), -static_cast<png_int_32>(width * 3), error);
+}
+
+bool writeRgbPng(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgb,
+                 std::string& error) {
+    return writeRgb(path, width, height, rgb.data(), static_cast<png_int_32>(width * 3), error);
 }

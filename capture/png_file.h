@@ -1,4 +1,4 @@
-// PNG files of presented frames (libpng's simplified writer).
+// PNG files of presented frames and of pictures made on the CPU (libpng's simplified writer).
 #pragma once
 
 #include <cstdint>
@@ -9,3 +9,7 @@
 // first. `rgb` is scratch space kept between frames. Answers false with a sentence in `error`.
 bool writeFramePng(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgba,
                    std::vector<uint8_t>& rgb, std::string& error);
+
+// Writes 8-bit RGB rows given from the top. Answers false with a sentence in `error`.
+bool writeRgbPng(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgb,
+                 std::string& error);

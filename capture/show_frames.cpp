@@ -4,6 +4,6 @@
 #include "timeline/scene_schedule.h"
 
 void drawShowFrame(int32_t clock) {
-    const int32_t t = clock + ClockLead;
+    const int32_t t = clock + CaptureLead;
     drawFrame(sceneAt(t), t, t);
 }

@@ -7,5 +7,11 @@
 #include <cstdint>
 #include <string>
 
-// Draws the frame the demo shows when its clock reads `clock` (MilliBeats) onto the screen.
+// MilliBeats a captured frame runs ahead of its music. The demo's lead (ClockLead) makes up for
+// the display's delay; a video has none, so the frame heard at clock T shows the show at T and a
+// hit is seen and heard together.
+constexpr int32_t CaptureLead = 0;
+
+// Draws the frame a capture shows when the music's clock reads `clock` (MilliBeats) onto the
+// screen: the show at frame time clock + CaptureLead.
 void drawShowFrame(int32_t clock);

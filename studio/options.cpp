@@ -22,6 +22,8 @@ const char* const Usage =
     "  --size WxH          size of the picture (128x128 to 8192x8192), e.g. --size 640x360\n"
     "  --start TIME        begin at TIME: beats as 70b or 65.5b, or seconds as 42 or 42.5s\n"
     "  --loop FROM TO      play FROM to TO over and over\n"
+    "  --lead TIME         run the pictures TIME ahead of the sound (default 0.25b, the demo's lead,\n"
+    "                      which makes up for a display's delay); --lead 0 shows what a capture shows\n"
     "  --mute              no sound; the show is timed by the system clock\n"
     "  --draft-lighting    small lighting maps, drawn in seconds instead of the show's, which take\n"
     "                      minutes once and then come from the cache the capture program shares\n"
@@ -122,6 +124,14 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
             options.loop = true;
             i += 2;
+        } else if (arg == "--lead") {
+            if (!value(1)) return false;
+            ++i;
+            if (!parseTime(argv[i], options.lead) || options.lead > MaxLead) {
+                error = std::string("--lead wants a time from 0 to ") + beatsText(MaxLead) +
+                        " as beats (0.25b) or seconds (0.12); got '" + argv[i] + "'.";
+                return false;
+            }
         } else if (arg == "--source") {
             if (!value(1)) return false;
             options.sourceRoot = argv[++i];

@@ -2,6 +2,8 @@
 // ("42", "42.5s"), converted to MilliBeats; every refusal is one sentence saying what to give.
 #pragma once
 
+#include "studio/show_schedule.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@ struct Options {
     int32_t width = 1280;  // size of the full frame; the render targets follow their size rules
     int32_t height = 720;
     int32_t start = 0;      // frame time to begin at, MilliBeats
+    int32_t lead = DemoLead;  // MilliBeats the frame time runs ahead of the heard music
     bool loop = false;      // play loopFrom … loopTo over and over
     int32_t loopFrom = 0;   // MilliBeats
     int32_t loopTo = 0;     // MilliBeats, after loopFrom

@@ -8,7 +8,8 @@
 
 namespace studio {
 
-constexpr int32_t Lead = ClockLead;                              // frame time = clock + Lead
-constexpr int32_t ShowEnd = ShowEndTime;  // last frame time of the show
+constexpr int32_t DemoLead = ClockLead;  // MilliBeats; the studio's lead unless --lead gives another
+constexpr int32_t MaxLead = 4000;        // MilliBeats; a bar, far beyond any display's delay
+constexpr int32_t ShowEnd = ShowEndTime; // last frame time of the show
 
 }  // namespace studio

@@ -71,11 +71,11 @@ void Studio::unload() {
     audio::releaseMusic(music);
 }
 
-int32_t Studio::frameTime() const { return audio::readClock(playback) + Lead; }
+int32_t Studio::frameTime() const { return audio::readClock(playback) + options.lead; }
 
 void Studio::seekTo(int32_t t) {
-    t = std::clamp(t, Lead, ShowEnd);
-    audio::seekPlayback(playback, audio::frameAtClock(t - Lead, music.sampleRate));
+    t = std::clamp(t, options.lead, ShowEnd);
+    audio::seekPlayback(playback, audio::frameAtClock(t - options.lead, music.sampleRate));
 }
 
 void Studio::togglePause() {
@@ -92,7 +92,7 @@ void Studio::handle(platform::KeyPress press) {
         case Key::Space: togglePause(); break;
         case Key::H: statusShown = !statusShown; break;
         case Key::L: loop = loop.on ? Loop{} : barAround(frameTime()); break;
-        default: seekTo(seekTarget(press, frameTime())); break;
+        default: seekTo(seekTarget(press, frameTime(), options.lead)); break;
     }
 }
 
@@ -131,8 +131,8 @@ std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds)
             std::snprintf(reload, sizeof reload, "  reloaded in %d ms", lastReloadMilliseconds);
         }
         char line[160];
-        std::snprintf(line, sizeof line, "beat %d.%03d  (%d)  %s  %d ms%s%s%s", t / 1000, t % 1000, t,
-                      sceneNames[sceneAt(t)], frameMilliseconds, paused() ? "  paused" : "",
+        std::snprintf(line, sizeof line, "beat %d.%03d  (%d)  %s  lead %d  %d ms%s%s%s", t / 1000, t % 1000, t,
+                      sceneNames[sceneAt(t)], options.lead, frameMilliseconds, paused() ? "  paused" : "",
                       loop.on ? "  loop" : "", reload);
         lines.push_back({line, TextKind::Text});
     }

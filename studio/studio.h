@@ -1,7 +1,7 @@
 // The studio: the show's engine played under a transport (pause, seek, loop) while the workshop
 // swaps in edited shaders and timeline between two frames. The frame time is always read from the
-// music's position plus the demo's lead, and the scene recomputed from it, so a seek shows what
-// playing to that time shows.
+// music's position plus the lead (the demo's unless --lead gives another), and the scene
+// recomputed from it, so a seek shows what playing to that time shows.
 #pragma once
 
 #include "audio/music.h"
@@ -56,7 +56,8 @@ struct Studio {
     // happened.
     ReloadResult reloadSources();
     // What the heads-up text shows at frame time t: the status line (beat, MilliBeats, scene,
-    // frame time, transport and reload state) while shown, then the errors of the last reload.
+    // lead, frame time, transport and reload state) while shown, then the errors of the last
+    // reload.
     std::vector<TextLine> headsUpLines(int32_t t, int32_t frameMilliseconds) const;
     // Draws frame time t onto the screen without presenting.
     void draw(int32_t t);

@@ -6,7 +6,7 @@
 
 namespace studio {
 
-int32_t seekTarget(platform::KeyPress press, int32_t t) {
+int32_t seekTarget(platform::KeyPress press, int32_t t, int32_t lead) {
     using platform::Key;
     int32_t step = 0;
     switch (press.key) {
@@ -14,11 +14,11 @@ int32_t seekTarget(platform::KeyPress press, int32_t t) {
         case Key::Right: step = press.shift ? Bar : Beat; break;
         case Key::PageUp: step = 16 * Beat; break;
         case Key::PageDown: step = -16 * Beat; break;
-        case Key::Home: return Lead;
+        case Key::Home: return lead;
         default: return t;
     }
     // The first frame time the sound can give is the lead itself.
-    return std::clamp(t + step, Lead, ShowEnd);
+    return std::clamp(t + step, lead, ShowEnd);
 }
 
 Loop barAround(int32_t t) {

@@ -17,9 +17,9 @@ struct Loop {
     int32_t to = 0;    // frame time after from
 };
 
-// The frame time a seek key leads to from frame time t, within the show; t itself for keys that
-// do not seek (Space, L, H).
-int32_t seekTarget(platform::KeyPress press, int32_t t);
+// The frame time a seek key leads to from frame time t, within the show as the sound can give it
+// with the pictures `lead` MilliBeats ahead; t itself for keys that do not seek (Space, L, H).
+int32_t seekTarget(platform::KeyPress press, int32_t t, int32_t lead);
 
 // The bar (four beats from a multiple of four) that holds frame time t, as a loop.
 Loop barAround(int32_t t);

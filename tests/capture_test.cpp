@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "render/frame_pipeline.h"
 #include "render/ibl_cache.h"
+#include "timeline/scene_schedule.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,22 @@ TEST_F(CaptureArguments, EachBadArgumentGetsOneSentenceAFailingExitAndWritesNoth
     }
 }
 
+TEST_F(CaptureArguments, TheDefaultRangeDrawsTheShowToItsLastFrameTime) {
+    std::string output = (folder / "out" / "frames").string();
+    char program[] = "capture", option[] = "--output";
+    char* argv[] = {program, option, output.data()};
+    CaptureOptions options;
+    std::string error;
+    ASSERT_TRUE(parseCaptureOptions(3, argv, options, error)) << error;
+    const int32_t frames = frameCount(options);
+    const auto frameTime = [&](int32_t n) {
+        return clockAt(options.fromSeconds + double(n) / options.fps, 44100) + CaptureLead;
+    };
+    EXPECT_EQ(frameTime(0), 0);
+    EXPECT_LE(frameTime(frames - 1), ShowEndTime) << "the last frame lies inside the show";
+    EXPECT_GE(frameTime(frames), ShowEndTime - 1) << "the first frame not drawn lies at the end of the show";
+}
+
 // The GL tests share one headless screen of the capture tests' size.
 class CaptureGl : public CaptureFolder {
 protected:
@@ -167,23 +184,33 @@ IblSettings smallIbl() {
     return captureIblSettings(options);
 }
 
-TEST_F(CaptureGl, AStillIsTheFrameThePipelineDrawsAndTwoCapturesOfItAreIdentical) {
-    // Beat 190: the Lattice, whose probe takes the Figure's maps; frame time 190.25 beats.
+// The presented frame as RGB with rows from the top, as a PNG file holds it.
+std::vector<uint8_t> presentedRgb() {
+    platform::present();
+    const platform::headless::Frame& frame = platform::headless::lastFrame();
+    std::vector<uint8_t> rgb;
+    for (int32_t y = frame.height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < frame.width; ++x) {
+            const uint8_t* p = &frame.rgba[size_t(4 * (y * frame.width + x))];
+            rgb.insert(rgb.end(), p, p + 3);
+        }
+    }
+    return rgb;
+}
+
+TEST_F(CaptureGl, AStillIsTheShowAtItsOwnTimeAndTwoCapturesOfItAreIdentical) {
+    // Beat 190: the Lattice with the strobing words, whose probe takes the Figure's maps. A capture
+    // has no display delay to make up for, so its frame at clock T is the show at T, not T + lead.
     LoadedShow show;
     std::string warning, error;
     ASSERT_TRUE(loadShow(show, Width, Height, smallIbl(), (folder / "cache" / "demo").string(), warning, error))
         << error;
-    drawFrame(2, 190250, 190250);
-    platform::present();
-    const platform::headless::Frame& frame = platform::headless::lastFrame();
-    std::vector<uint8_t> expected;  // RGB, rows from the top
-    for (int32_t y = Height - 1; y >= 0; --y) {
-        for (int32_t x = 0; x < Width; ++x) {
-            const uint8_t* p = &frame.rgba[size_t(4 * (y * Width + x))];
-            expected.insert(expected.end(), p, p + 3);
-        }
-    }
+    drawFrame(2, 190000, 190000);
+    const std::vector<uint8_t> expected = presentedRgb();
+    drawFrame(2, 190000 + ClockLead, 190000 + ClockLead);
+    const std::vector<uint8_t> demoLed = presentedRgb();
     releaseShow(show);
+    ASSERT_NE(expected, demoLed) << "the two times must differ for the still to tell them apart";
 
     const fs::path first = folder / "out" / "first.png", second = folder / "out" / "second.png";
     for (const fs::path& path : {first, second}) {
@@ -196,7 +223,7 @@ TEST_F(CaptureGl, AStillIsTheFrameThePipelineDrawsAndTwoCapturesOfItAreIdentical
     ASSERT_TRUE(readPng(first.string(), width, height, captured, error)) << error;
     EXPECT_EQ(width, Width);
     EXPECT_EQ(height, Height);
-    EXPECT_TRUE(captured == expected) << "the still differs from the frame drawn directly";
+    EXPECT_TRUE(captured == expected) << "the still differs from the show at its time";
 }
 
 TEST_F(CaptureGl, AShortVideoHasItsFramesItsDurationAndPictureAndSound) {

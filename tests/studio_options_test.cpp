@@ -27,6 +27,8 @@ TEST(StudioOptions, AcceptOrRefuseWithOneSentence) {
         {{"--start", "70b"}, true, ""},
         {{"--start", "42.5s"}, true, ""},
         {{"--loop", "64b", "72b"}, true, ""},
+        {{"--lead", "0"}, true, ""},
+        {{"--lead", "4b"}, true, ""},
         {{"--help"}, true, ""},
         {{"--size", "640"}, false, "--size wants WIDTHxHEIGHT"},
         {{"--size", "64x36"}, false, "128x128"},
@@ -40,6 +42,9 @@ TEST(StudioOptions, AcceptOrRefuseWithOneSentence) {
         {{"--start", "9999999b"}, false, "past the end of the show"},
         {{"--loop", "72b", "64b"}, false, "FROM before TO"},
         {{"--loop", "72b"}, false, "--loop needs two values"},
+        {{"--lead", "4.001b"}, false, "--lead wants a time from 0 to 4b"},
+        {{"--lead", "-1b"}, false, "--lead wants a time"},
+        {{"--lead"}, false, "--lead needs a value"},
         {{"--fullscreen"}, false, "unknown option '--fullscreen'"},
     };
     for (const Case& c : cases) {
@@ -58,11 +63,15 @@ TEST(StudioOptions, AcceptOrRefuseWithOneSentence) {
 }
 
 TEST(StudioOptions, ValuesLandWhereTheySay) {
-    const char* args[] = {"--size", "640x360", "--start", "70b", "--loop", "30", "64.5b", "--source", "/tmp/tree",
-                          "--draft-lighting"};
     studio::Options options;
     std::string error;
-    ASSERT_TRUE(studio::parseOptions(10, args, options, error)) << error;
+    ASSERT_TRUE(studio::parseOptions(0, nullptr, options, error)) << error;
+    EXPECT_EQ(options.lead, ClockLead) << "the demo's lead unless told otherwise";
+
+    const char* args[] = {"--size", "640x360", "--start", "70b", "--loop", "30", "64.5b", "--source", "/tmp/tree",
+                          "--draft-lighting", "--lead", "0.06s"};
+    ASSERT_TRUE(studio::parseOptions(12, args, options, error)) << error;
+    EXPECT_EQ(options.lead, 125);  // 0.06 s at 125 beats per minute
     EXPECT_TRUE(options.draftLighting);
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 360);
@@ -78,15 +87,21 @@ TEST(StudioTransport, KeysMoveByBeatsBarsAndSixteensWithinTheShow) {
     struct Row {
         platform::KeyPress press;
         int32_t from, to;
+        int32_t lead = studio::DemoLead;
     };
     const Row rows[] = {
         {{Key::Right, false}, 10000, 11000},  {{Key::Left, false}, 10000, 9000},
         {{Key::Right, true}, 10000, 14000},   {{Key::Left, true}, 10000, 6000},
         {{Key::PageUp, false}, 10000, 26000}, {{Key::PageDown, false}, 30000, 14000},
-        {{Key::PageDown, false}, 10000, studio::Lead}, {{Key::Home, false}, 90000, studio::Lead},
+        {{Key::PageDown, false}, 10000, studio::DemoLead}, {{Key::Home, false}, 90000, studio::DemoLead},
         {{Key::PageUp, false}, 210000, studio::ShowEnd}, {{Key::Space, false}, 12345, 12345},
+        // The earliest frame time is the lead, whichever it is.
+        {{Key::PageDown, false}, 10000, 0, 0}, {{Key::Home, false}, 90000, 0, 0},
+        {{Key::Left, true}, 3000, 1000, 1000},
     };
-    for (const Row& r : rows) EXPECT_EQ(studio::seekTarget(r.press, r.from), r.to) << static_cast<int>(r.press.key);
+    for (const Row& r : rows) {
+        EXPECT_EQ(studio::seekTarget(r.press, r.from, r.lead), r.to) << static_cast<int>(r.press.key) << " lead " << r.lead;
+    }
 
     const studio::Loop bar = studio::barAround(70500);
     EXPECT_EQ(bar.from, 68000);

@@ -133,7 +133,7 @@ TEST_F(Studio, ComposesEveryProgramExactlyAsTheBuild) {
 TEST_F(Studio, SeekingShowsThePictureThatPlayingThereShows) {
     for (int32_t t : {34250, 190500}) {  // a Figure and a Lattice frame
         // Played to t: the device has heard up to t − lead.
-        platform::headless::audio::setPosition(audio::frameAtClock(t - studio::Lead, s->music.sampleRate));
+        platform::headless::audio::setPosition(audio::frameAtClock(t - s->options.lead, s->music.sampleRate));
         ASSERT_EQ(s->frameTime(), t);
         s->draw(s->frameTime());
         const std::vector<float> played = finishedPicture();
@@ -151,6 +151,21 @@ TEST_F(Studio, SeekingShowsThePictureThatPlayingThereShows) {
         EXPECT_EQ(finishedPicture(), played) << "frame time " << t;
         s->togglePause();
     }
+}
+
+TEST_F(Studio, TheFrameTimeRunsTheLeadAheadOfTheSoundAndTheStatusLineSaysBy) {
+    const int32_t heard = 40000;
+    platform::headless::audio::setPosition(audio::frameAtClock(heard, s->music.sampleRate));
+    for (int32_t lead : {studio::DemoLead, 0, 500}) {
+        s->options.lead = lead;
+        EXPECT_EQ(s->frameTime(), heard + lead);
+        s->statusShown = true;
+        const std::vector<studio::TextLine> lines = s->headsUpLines(s->frameTime(), 16);
+        s->statusShown = false;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].text.find("lead " + std::to_string(lead) + " "), std::string::npos) << lines[0].text;
+    }
+    s->options.lead = studio::DemoLead;
 }
 
 TEST_F(Studio, PauseHoldsTheClockAndTheSoundWhereTheyAre) {

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// MilliBeats the pictures run ahead of the heard music: a quarter beat.
+// MilliBeats the demo's pictures run ahead of the heard music: a quarter beat, which absorbs the
+// display's delay. Programs without a display in between (the capture) draw with no lead.
 constexpr int32_t ClockLead = 250;
 
 struct SceneCue {
@@ -22,9 +23,11 @@ inline constexpr int32_t SceneCueCount = sizeof SceneSchedule / sizeof SceneSche
 
 // The last frame time of the show (MilliBeats): the last row's end.
 constexpr int32_t ShowEndTime = SceneSchedule[SceneCueCount - 1].end;
-// The music clock (MilliBeats) that the show ends after: the frame time runs ClockLead ahead, and
-// the show ends once it is past ShowEndTime.
-constexpr int32_t ShowEndClock = ShowEndTime - ClockLead;
+// The music clock (MilliBeats) that the show ends after when the frame time runs `lead` ahead of
+// it: the show ends once the frame time is past ShowEndTime.
+constexpr int32_t showEndClock(int32_t lead) { return ShowEndTime - lead; }
+// The demo's: its frame time runs ClockLead ahead.
+constexpr int32_t ShowEndClock = showEndClock(ClockLead);
 
 struct SchedulePosition {
     int32_t row = 0;                         // index into SceneSchedule

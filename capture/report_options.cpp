@@ -1,0 +1,135 @@
+#include "capture/report_options.h"
+
+#include "capture/capture_options.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace {
+
+bool checkFolder(const std::string& output, std::string& error) {
+    const std::filesystem::path path(output);
+    std::error_code failure;
+    if (std::filesystem::exists(path, failure)) {
+        if (!std::filesystem::is_directory(path, failure)) {
+            error = output + " is a file; name a folder for --output";
+            return false;
+        }
+        if (access(path.c_str(), W_OK | X_OK) != 0) {
+            error = "cannot write into the folder " + output + "; choose another --output";
+            return false;
+        }
+        return true;
+    }
+    std::filesystem::path parent = path.parent_path();
+    if (parent.empty()) parent = ".";
+    if (!std::filesystem::is_directory(parent, failure)) {
+        error = "the folder " + parent.string() + " does not exist; create it or choose another --output";
+        return false;
+    }
+    if (access(parent.c_str(), W_OK | X_OK) != 0) {
+        error = "cannot write into the folder " + parent.string() + "; choose another --output";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseReportOptions(int argc, char** argv, ReportOptions& options, std::string& error) {
+    const double showEnd = showEndSeconds();
+    options.toSeconds = showEnd;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option(argv[i]);
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+            return true;
+        }
+        if (option == "--small-ibl") {
+            options.smallIbl = true;
+            continue;
+        }
+        if (option != "--from" && option != "--to" && option != "--fps" && option != "--size" && option != "--output") {
+            error = "unknown option " + std::string(option) + "; see show-report --help";
+            return false;
+        }
+        if (i + 1 == argc) {
+            error = std::string(option) + " needs a value; see show-report --help";
+            return false;
+        }
+        const std::string_view value(argv[++i]);
+        if (option == "--from" || option == "--to") {
+            double seconds = 0.0;
+            if (!parseCaptureTime(value, seconds)) {
+                error = std::string(option) + " " + std::string(value) +
+                        " is not a time; give beats like 70b or seconds like 33.6s";
+                return false;
+            }
+            if (seconds > showEnd + 1e-9) {
+                char text[200];
+                std::snprintf(text, sizeof text, "%s %s lies after the end of the show at %.3fs",
+                              std::string(option).c_str(), std::string(value).c_str(), showEnd);
+                error = text;
+                return false;
+            }
+            (option == "--from" ? options.fromSeconds : options.toSeconds) = seconds;
+        } else if (option == "--fps") {
+            const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), options.fps);
+            if (failure != std::errc{} || end != value.data() + value.size() || options.fps < 1 || options.fps > 240) {
+                error = "--fps " + std::string(value) + " is not a frame rate; give a whole number from 1 to 240";
+                return false;
+            }
+        } else if (option == "--size") {
+            if (!parseCaptureSize(value, options.width, options.height) || options.width < 1 || options.height < 1) {
+                error = "--size " + std::string(value) + " is not a size; give width x height like 256x144";
+                return false;
+            }
+        } else {
+            options.output = std::string(value);
+        }
+    }
+    if (options.output.empty()) {
+        error = "no --output given; name the folder the report goes into";
+        return false;
+    }
+    if (!(options.fromSeconds < options.toSeconds)) {
+        error = "--from must lie before --to; the span holds no frame";
+        return false;
+    }
+    return checkFolder(options.output, error);
+}
+
+const char* const ReportHelp =
+    "usage: show-report [options] --output <folder>\n"
+    "\n"
+    "Draws the show (or a span of it) offline as the capture draws it, measures every frame and\n"
+    "writes into the folder:\n"
+    "  report.md    per section of the music: luma percentiles, contrast, saturation, dominant hue,\n"
+    "               black, blown-out and still stretches, flashes and red flashes per second (WCAG\n"
+    "               2.3.1), and the offset between each section start or hit and the picture change\n"
+    "               that marks it\n"
+    "  frames.csv   one row per drawn frame\n"
+    "  plot.png     the figures over time, with the sections and hits marked\n"
+    "and one line per section on stdout.\n"
+    "\n"
+    "  --from <time>     first frame's time (default 0s)\n"
+    "  --to <time>       end of the span, not drawn (default the end of the show)\n"
+    "  --fps <n>         frames per second (default 30); the frames around each cue are drawn at\n"
+    "                    60 a second whatever the rate, so offsets are measured to a display frame\n"
+    "  --size <W>x<H>    picture size in pixels (default 256x144)\n"
+    "  --output <folder> where the files go; made when missing, files of the same names replaced\n"
+    "  --small-ibl       tiny lighting maps instead of the show's (for tests: quick, not the show)\n"
+    "  --help            this text\n"
+    "\n"
+    "Times are beats (70b) or seconds (33.6s) of the music; a beat lasts 0.48s.\n"
+    "The lighting maps are kept in $XDG_CACHE_HOME/demo (or ~/.cache/demo), shared with capture;\n"
+    "only the first run at the show's sizes waits minutes for them. Ctrl-C stops without writing.\n"
+    "\n"
+    "Examples:\n"
+    "  show-report --output report/                       the whole show at 256x144\n"
+    "  show-report --from 176b --to 194b --output words/   the breakdown and the words\n"
+    "  show-report --fps 60 --size 320x180 --output fine/  every frame the display shows\n";
