@@ -5,6 +5,7 @@
 # tmpfs of its own, mounted in a private mount namespace; where that cannot be had, the test is
 # skipped (exit 77).
 #   compiler <timeline-compiler> <timeline source>     timeline-compiler data onto old.cpp
+#   still <capture>                                    a capture --still onto old.png
 set -u
 what=$1
 shift
@@ -19,6 +20,13 @@ mount -t tmpfs -o size=256k tmpfs "$disk" || { echo "skipped: cannot mount a sma
 
 case $what in
   compiler) target=$disk/old.cpp; command=("$1" data "$2" "$target"); says="timeline-compiler: cannot write '$target': the disk is full" ;;
+  still)
+    target=$disk/old.png
+    command=("$1" --small-ibl --size 256x144 --still 40s --output "$target")
+    says="capture: could not write $target: the disk is full; the picture that was there is left as it was"
+    XDG_CACHE_HOME=$(mktemp -d)  # the lighting maps are kept off the full disk
+    export XDG_CACHE_HOME
+    trap 'umount "$disk" 2>/dev/null; rmdir "$disk"; rm -rf "$XDG_CACHE_HOME"' EXIT ;;
   *) echo "unknown case $what"; exit 2 ;;
 esac
 printf 'the previous output\n' >"$target"
