@@ -134,7 +134,7 @@ TEST_F(CaptureArguments, EachBadArgumentGetsOneSentenceAFailingExitAndWritesNoth
         {{"--from", "10b", "--to", "5b", "--output", out + "/frames"}, "must lie before --to"},
         {{"--size", "0x90", "--still", "1b", "--output", out + "/a.png"}, "is too small"},
         {{"--size", "1x1", "--still", "1b", "--output", out + "/a.png"}, "is too small"},
-        {{"--size", Size, "--still", "1b", "--output", out + "/a.png"}, "give at least 128 pixels a side"},
+        {{"--size", "160x90", "--still", "1b", "--output", out + "/a.png"}, "give at least 128 pixels a side"},
         {{"--size", "160by90", "--still", "1b", "--output", out + "/a.png"}, "is not a size"},
         {{"--size", "99999x144", "--still", "1b", "--output", out + "/a.png"}, "exceeds the GL's limit"},
         {{"--fps", "0", "--output", out + "/frames"}, "is not a frame rate"},
