@@ -219,7 +219,8 @@ uint64_t keyOf(const EnvironmentProbe* probes, int32_t probeCount, const IblSett
 
 std::string iblCacheFolder(const char* programName) {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg != nullptr && xdg[0] != '\0' && std::filesystem::path(xdg).is_absolute()) {
+    // Relative is what has no root folder: under wine "/tmp/x" counts as absolute too.
+    if (xdg != nullptr && xdg[0] != '\0' && std::filesystem::path(xdg).has_root_directory()) {
         return (std::filesystem::path(xdg) / programName).string();
     }
     const char* home = std::getenv("HOME");
