@@ -21,7 +21,6 @@
 
 namespace {
 
-
 int fail(const std::string& sentence) {
     std::fprintf(stderr, "capture: %s\n", sentence.c_str());
     return 1;

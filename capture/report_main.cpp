@@ -31,7 +31,6 @@
 
 namespace {
 
-
 int fail(const std::string& sentence) {
     std::fprintf(stderr, "show-report: %s\n", sentence.c_str());
     return 1;
