@@ -108,8 +108,8 @@ bool parseTime(std::string_view s, int32_t& out) {
 
 namespace {
 
-// Whether a decimal number that is out of a double's range is so because it is close to 0:
-// the position of its first significant digit plus its exponent is negative.
+// Whether a decimal number out of a float's range is so because it lies close to 0: the place of
+// its first significant digit plus its exponent is negative.
 bool beneathTheSmallest(std::string_view s) {
     const size_t e = s.find_first_of("eE");
     const std::string_view mantissa = s.substr(0, e);
@@ -128,8 +128,9 @@ bool beneathTheSmallest(std::string_view s) {
     return position + exponent < 0;
 }
 
-// A number as written; one too close to 0 for a float is 0 (or the nearest float), as a key's
-// value only ever is within rounding.
+// A number as written. One too close to 0 for a float reads as the float nearest to it (0 or a
+// subnormal), as any other number reads as its nearest float; one too large is left to the range
+// check.
 bool parseFloat(std::string_view s, ValueType type, float& out) {
     if (timeline::ValueTypes[type].truth) {
         if (s == "true") return out = 1.0f, true;
