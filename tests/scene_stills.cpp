@@ -1,6 +1,5 @@
 // scene_stills: draws every representative view of the scene programs headless and writes each as
-// a tone-mapped PNG, for looking at the scenes without the frame pipeline (the README's stills
-// under docs/ come from here).
+// a tone-mapped PNG, for looking at the scenes without the frame pipeline and the show's data.
 #include "host/graphics.h"
 #include "platform/platform.h"
 #include "render/frame_pipeline.h"
@@ -24,7 +23,7 @@ const char* const Usage =
     "A parameter setting overrides the views' value of that parameter.\n"
     "\n"
     "examples:\n"
-    "  scene_stills docs 640 360\n"
+    "  scene_stills /tmp/views 640 360\n"
     "  scene_stills /tmp/stills 320 180 figure_solo lattice_words\n"
     "  scene_stills /tmp/stills 320 180 lattice_inside camera_position=0.8,0,1.5 camera_rotation=0,0,0,1\n";
 
