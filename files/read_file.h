@@ -20,8 +20,8 @@ enum class ReadOutcome {
 };
 
 // Reads the regular file at `path` into `bytes` when it holds at most `maxBytes` bytes. Anything
-// else answers why in `reason`, a phrase that completes "<path> …" ("is a folder, not a file",
-// "holds more than 16 MiB", "no such file or directory").
+// else leaves `bytes` empty and says why in `reason`: "is a folder, not a file", "holds more than
+// 16 MiB", or the system's words ("No such file or directory").
 ReadOutcome readFile(const std::filesystem::path& path, size_t maxBytes, std::string& bytes, std::string& reason);
 
 // "16 MiB", "512 KiB", "100 bytes": a limit as a person reads it.
