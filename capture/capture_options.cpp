@@ -2,8 +2,10 @@
 
 #include "audio/clock.h"
 #include "capture/show_frames.h"
+#include "render/frame_pipeline.h"
 #include "timeline/scene_schedule.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -48,9 +50,21 @@ bool parseCaptureSize(std::string_view text, int32_t& width, int32_t& height) {
 
 namespace {
 
+// Extensions are read as file managers and players read them: ".MP4" is ".mp4".
 bool endsWith(const std::string& text, const char* suffix) {
     const size_t n = std::strlen(suffix);
-    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
+    }
+    return true;
+}
+
+// A folder given with a trailing slash ("frames/") is the folder itself.
+std::filesystem::path withoutTrailingSlash(const std::filesystem::path& path) {
+    std::filesystem::path p = path;
+    while (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+    return p;
 }
 
 // The folder a new file or folder at `path` would go into must exist and be writable.
@@ -70,7 +84,7 @@ bool writableParent(const std::filesystem::path& path, std::string& error) {
 }
 
 bool checkOutput(CaptureOptions& options, std::string& error) {
-    const std::filesystem::path path(options.output);
+    const std::filesystem::path path = withoutTrailingSlash(options.output);
     std::error_code failure;
     const bool exists = std::filesystem::exists(path, failure);
     if (options.kind == OutputKind::Folder) {
@@ -115,6 +129,14 @@ std::string findOnPath(const char* program) {
 }
 
 }  // namespace
+
+bool checkDrawableSize(std::string_view given, int32_t width, int32_t height, std::string& error) {
+    if (width >= SmallestFrameSide && height >= SmallestFrameSide) return true;
+    error = "--size " + std::string(given) + " is too small: the show's coarsest bloom level is 1/" +
+            std::to_string(SmallestFrameSide) + " of the picture, so give at least " + std::to_string(SmallestFrameSide) +
+            " pixels a side, like 256x144";
+    return false;
+}
 
 double showEndSeconds() { return showEndClock(CaptureLead) / 1000.0 * SecondsPerBeat; }
 
@@ -191,10 +213,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
                 error = "--size " + std::string(value) + " is not a size; give width x height like 1280x720";
                 return false;
             }
-            if (options.width < 1 || options.height < 1) {
-                error = "--size " + std::string(value) + " has no pixels; give a width and a height of at least 1";
-                return false;
-            }
+            if (!checkDrawableSize(value, options.width, options.height, error)) return false;
         } else {
             options.output = std::string(value);
         }

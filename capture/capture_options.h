@@ -39,6 +39,9 @@ struct CaptureOptions {
 bool parseCaptureTime(std::string_view text, double& seconds);
 // "1280x720" → width and height (whole numbers, zero not refused here); false for anything else.
 bool parseCaptureSize(std::string_view text, int32_t& width, int32_t& height);
+// Whether the show can be drawn at width × height (every bloom level keeps a pixel); false with a
+// sentence about the `given` --size in `error`.
+bool checkDrawableSize(std::string_view given, int32_t width, int32_t height, std::string& error);
 // The clock time (seconds) at which a capture's show ends: its frame time reaches ShowEndTime.
 double showEndSeconds();
 

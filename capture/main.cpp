@@ -1,6 +1,7 @@
 // capture: renders the show offline to PNG files or an .mp4 with its music; see CaptureHelp.
 #include "audio/music.h"
 #include "capture/capture_options.h"
+#include "capture/interrupts.h"
 #include "capture/offscreen_gl.h"
 #include "capture/png_file.h"
 #include "capture/show_frames.h"
@@ -12,7 +13,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,10 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int) { stopRequested = 1; }
 
 int fail(const std::string& sentence) {
     std::fprintf(stderr, "capture: %s\n", sentence.c_str());
@@ -60,9 +56,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-    std::signal(SIGPIPE, SIG_IGN);
+    interrupts::catchThem();
 
     audio::Music music;
     if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {
@@ -71,9 +65,9 @@ int main(int argc, char** argv) {
     LoadedShow show;
     std::string warning;
     IblSettings iblSettings = captureIblSettings(options);
-    iblSettings.work.keepGoing = {[](void*) { return stopRequested == 0; }, nullptr};
+    iblSettings.work.keepGoing = {[](void*) { return !interrupts::stopAsked(); }, nullptr};
     if (!loadShow(show, options.width, options.height, iblSettings, iblCacheFolder("demo"), warning, error)) {
-        if (stopRequested) {
+        if (interrupts::stopAsked()) {
             std::fprintf(stderr, "capture: stopped while drawing the lighting maps; nothing was written\n");
             return 130;
         }
@@ -87,9 +81,11 @@ int main(int argc, char** argv) {
     const int32_t rate = music.sampleRate;
     const int64_t firstSample = std::llround(options.fromSeconds * rate);
     VideoFile video;
+    const bool stillWasThere = options.kind == OutputKind::Still && std::filesystem::exists(options.output);
+    bool madeFolder = false;
     if (options.kind == OutputKind::Folder) {
         std::error_code failure;
-        std::filesystem::create_directory(options.output, failure);
+        madeFolder = std::filesystem::create_directory(options.output, failure);
         if (failure) return fail("could not create the folder " + options.output + ": " + failure.message());
     } else if (options.kind == OutputKind::Video) {
         const int64_t endSample = std::llround((options.fromSeconds + double(total) / options.fps) * rate);
@@ -97,6 +93,9 @@ int main(int argc, char** argv) {
                        music.channelCount, rate, music.frameCount, firstSample, endSample - firstSample, error)) {
             return fail(error);
         }
+        interrupts::removeOnAbruptEnd(video.video.temporary.string());
+        interrupts::removeOnAbruptEnd(video.audio.temporary.string());
+        interrupts::endOnAbruptEnd(video.ffmpeg);
     }
 
     const bool terminal = isatty(STDERR_FILENO) != 0;
@@ -105,7 +104,7 @@ int main(int argc, char** argv) {
     const auto loopStart = std::chrono::steady_clock::now();
     int32_t done = 0;
     bool failed = false;
-    for (; done < total && !stopRequested; ++done) {
+    for (; done < total && !interrupts::stopAsked(); ++done) {
         // The demo's clock counts played sample frames; frame n is heard at from + n / fps.
         const double seconds = options.fromSeconds + double(done) / options.fps;
         const int32_t clock = clockAt(seconds, rate);
@@ -156,13 +155,32 @@ int main(int argc, char** argv) {
                      options.kind == OutputKind::Video ? "handing to ffmpeg" : "PNG encoding", 1000 * encoding / frames,
                      finishing);
     }
-    if (failed) return fail(error + (options.kind == OutputKind::Video ? "" : "; the frames before it are kept"));
-    if (stopRequested && !kept) {
+    if (failed) {
+        switch (options.kind) {
+        case OutputKind::Video: return fail(error);
+        case OutputKind::Folder:
+            return fail(error + (done > 0 ? "; the frames before it are kept" : "; no frame was written"));
+        case OutputKind::Still:
+            return fail(error + (stillWasThere ? "; the picture that was there is left as it was" : "; nothing was written"));
+        }
+    }
+    if (interrupts::stopAsked() && done == 0) {
+        std::string left;
+        if (options.kind == OutputKind::Folder) {
+            std::error_code ignored;
+            if (madeFolder) std::filesystem::remove(options.output, ignored);  // only while still empty
+        } else if (std::filesystem::exists(options.output)) {
+            left = ", and " + options.output + " is left as it was";
+        }
+        std::fprintf(stderr, "capture: stopped before the first frame; nothing was written%s\n", left.c_str());
+        return 130;
+    }
+    if (interrupts::stopAsked() && !kept) {
         std::fprintf(stderr, "capture: stopped after %d of %d frames; %s\n", done, total, finishError.c_str());
         return 130;
     }
     if (!kept) return fail(finishError);
-    if (stopRequested) {
+    if (interrupts::stopAsked()) {
         std::fprintf(stderr, "capture: stopped after %d of %d frames; %s\n", done, total,
                      options.kind == OutputKind::Video ? "the video holds them and plays"
                                                        : "the frames written are kept");

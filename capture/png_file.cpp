@@ -1,10 +1,13 @@
 #include "capture/png_file.h"
 
+#include "files/new_file.h"
+
 #include <png.h>
 
 namespace {
 
-// `stride` in bytes between rows as given; negative walks them from the last one.
+// `stride` in bytes between rows as given; negative walks them from the last one. The picture is
+// encoded in memory and then replaces the file whole, so a failed write leaves what was there.
 bool writeRgb(const std::string& path, int32_t width, int32_t height, const uint8_t* rgb, png_int_32 stride,
               std::string& error) {
     png_image image{};
@@ -12,8 +15,20 @@ bool writeRgb(const std::string& path, int32_t width, int32_t height, const uint
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb, stride, nullptr) == 0) {
-        error = "could not write " + path + ": " + image.message;
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> encoded;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb, stride, nullptr) != 0) {
+        encoded.resize(size);
+        if (png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb, stride, nullptr) == 0) size = 0;
+    }
+    if (size == 0) {
+        error = "could not encode the picture for " + path + ": " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    std::string reason;
+    if (!files::replaceFile(path, std::string_view(reinterpret_cast<const char*>(encoded.data()), size), reason)) {
+        error = "could not write " + path + ": " + reason;
         return false;
     }
     return true;

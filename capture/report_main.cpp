@@ -3,6 +3,7 @@
 #include "audio/clock.h"
 #include "audio/music.h"
 #include "capture/frame_measures.h"
+#include "capture/interrupts.h"
 #include "capture/offscreen_gl.h"
 #include "capture/png_file.h"
 #include "capture/report_analysis.h"
@@ -13,6 +14,7 @@
 #include "capture/show_frames.h"
 #include "embedded/demo_music.h"
 #include "embedded/show_report_texts.h"
+#include "files/new_file.h"
 #include "music_cues.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -20,7 +22,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,10 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int) { stopRequested = 1; }
 
 int fail(const std::string& sentence) {
     std::fprintf(stderr, "show-report: %s\n", sentence.c_str());
@@ -57,11 +54,10 @@ std::vector<MusicMark> marksOf(const content::music_cues::MusicCue* begin, const
 }
 
 bool writeText(const std::filesystem::path& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) error = "could not write " + path.string() + "; check the free space";
-    return bool(out);
+    std::string reason;
+    if (files::replaceFile(path, text, reason)) return true;
+    error = "could not write " + path.string() + ": " + reason;
+    return false;
 }
 
 }  // namespace
@@ -86,8 +82,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "show-report: %s\n", error.c_str());
         return 2;
     }
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
+    interrupts::catchThem();
 
     audio::Music music;
     if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {
@@ -99,9 +94,9 @@ int main(int argc, char** argv) {
     LoadedShow show;
     std::string warning;
     IblSettings iblSettings = options.smallIbl ? quickIblSettings() : IblSettings{};
-    iblSettings.work.keepGoing = {[](void*) { return stopRequested == 0; }, nullptr};
+    iblSettings.work.keepGoing = {[](void*) { return !interrupts::stopAsked(); }, nullptr};
     if (!loadShow(show, options.width, options.height, iblSettings, iblCacheFolder("demo"), warning, error)) {
-        if (stopRequested) {
+        if (interrupts::stopAsked()) {
             std::fprintf(stderr, "show-report: stopped while drawing the lighting maps; nothing was written\n");
             return 130;
         }
@@ -123,7 +118,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> previous;
     const auto loopStart = std::chrono::steady_clock::now();
     for (const int64_t sample : plan) {
-        if (stopRequested) break;
+        if (interrupts::stopAsked()) break;
         const int32_t clock = audio::milliBeatsFromFrames(static_cast<uint32_t>(sample), rate);
         drawShowFrame(clock);
         platform::present();
@@ -138,7 +133,7 @@ int main(int argc, char** argv) {
     if (terminal) std::fputc('\n', stderr);
     releaseShow(show);
     platform::close();
-    if (stopRequested) {
+    if (interrupts::stopAsked()) {
         std::fprintf(stderr, "show-report: stopped after %zu of %zu frames; nothing was written\n", frames.size(),
                      plan.size());
         return 130;

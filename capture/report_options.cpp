@@ -84,10 +84,11 @@ bool parseReportOptions(int argc, char** argv, ReportOptions& options, std::stri
                 return false;
             }
         } else if (option == "--size") {
-            if (!parseCaptureSize(value, options.width, options.height) || options.width < 1 || options.height < 1) {
+            if (!parseCaptureSize(value, options.width, options.height)) {
                 error = "--size " + std::string(value) + " is not a size; give width x height like 256x144";
                 return false;
             }
+            if (!checkDrawableSize(value, options.width, options.height, error)) return false;
         } else {
             options.output = std::string(value);
         }

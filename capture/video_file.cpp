@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,35 +15,31 @@ extern char** environ;
 
 namespace {
 
-void putLe(std::ofstream& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>(value >> (8 * i)));
+void putLe(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
-bool writeWav(const std::string& path, const int16_t* pcm, int32_t channels, int32_t sampleRate, int64_t musicFrames,
-              int64_t firstFrame, int64_t frameCount) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+bool writeWav(files::NewFile& file, const int16_t* pcm, int32_t channels, int32_t sampleRate, int64_t musicFrames,
+              int64_t firstFrame, int64_t frameCount, std::string& reason) {
+    std::string header;
     const uint32_t dataBytes = static_cast<uint32_t>(frameCount * channels * 2);
-    out.write("RIFF", 4);
-    putLe(out, 36 + dataBytes, 4);
-    out.write("WAVEfmt ", 8);
-    putLe(out, 16, 4);
-    putLe(out, 1, 2);  // PCM
-    putLe(out, static_cast<uint32_t>(channels), 2);
-    putLe(out, static_cast<uint32_t>(sampleRate), 4);
-    putLe(out, static_cast<uint32_t>(sampleRate * channels * 2), 4);
-    putLe(out, static_cast<uint32_t>(channels * 2), 2);
-    putLe(out, 16, 2);
-    out.write("data", 4);
-    putLe(out, dataBytes, 4);
+    header += "RIFF";
+    putLe(header, 36 + dataBytes, 4);
+    header += "WAVEfmt ";
+    putLe(header, 16, 4);
+    putLe(header, 1, 2);  // PCM
+    putLe(header, static_cast<uint32_t>(channels), 2);
+    putLe(header, static_cast<uint32_t>(sampleRate), 4);
+    putLe(header, static_cast<uint32_t>(sampleRate * channels * 2), 4);
+    putLe(header, static_cast<uint32_t>(channels * 2), 2);
+    putLe(header, 16, 2);
+    header += "data";
+    putLe(header, dataBytes, 4);
     const int64_t inMusic = std::max<int64_t>(0, std::min(frameCount, musicFrames - firstFrame));
-    if (inMusic > 0) {
-        out.write(reinterpret_cast<const char*>(pcm + firstFrame * channels),
-                  static_cast<std::streamsize>(inMusic * channels * 2));
-    }
     const std::vector<char> silence(static_cast<size_t>((frameCount - inMusic) * channels * 2), 0);
-    out.write(silence.data(), static_cast<std::streamsize>(silence.size()));
-    out.close();
-    return bool(out);
+    return files::writeToNewFile(file, header.data(), header.size(), reason) &&
+           (inMusic <= 0 || files::writeToNewFile(file, pcm + firstFrame * channels, size_t(inMusic * channels * 2), reason)) &&
+           files::writeToNewFile(file, silence.data(), silence.size(), reason) && files::closeNewFile(file, reason);
 }
 
 }  // namespace
@@ -54,20 +50,28 @@ bool openVideo(VideoFile& video, const std::string& ffmpeg, const std::string& o
     // Absolute paths behind "file:" so that no name the user gives reads as an option or a protocol.
     const std::string absolute = std::filesystem::absolute(output).string();
     video.output = output;
-    video.partial = absolute + ".part";
-    video.audioPath = absolute + ".part.wav";
     video.width = width;
     video.height = height;
-    if (!writeWav(video.audioPath, pcm, channels, sampleRate, musicFrames, firstFrame, frameCount)) {
-        std::remove(video.audioPath.c_str());
-        error = "could not write the music of the range next to " + output + "; check the free space";
+    std::string reason;
+    if (!files::openNewFile(absolute + ".wav", video.audio, reason) ||
+        !writeWav(video.audio, pcm, channels, sampleRate, musicFrames, firstFrame, frameCount, reason)) {
+        files::discardNewFile(video.audio);
+        error = "could not write the music of the range next to " + output + ": " + reason;
         return false;
     }
+    if (!files::openNewFile(absolute, video.video, reason) || !files::closeNewFile(video.video, reason)) {
+        files::discardNewFile(video.video);
+        files::discardNewFile(video.audio);
+        error = "could not make the video " + output + ": " + reason;
+        return false;
+    }
+    // A device named as the output (/dev/null) is written by ffmpeg in place.
+    const std::string written = video.video.temporary.empty() ? video.video.target.string() : video.video.temporary.string();
 
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string rate = std::to_string(fps);
-    const std::string audioInput = "file:" + video.audioPath;
-    const std::string videoOutput = "file:" + video.partial;
+    const std::string audioInput = "file:" + video.audio.temporary.string();
+    const std::string videoOutput = "file:" + written;
     const char* arguments[] = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pixel_format", "rgba", "-video_size", size.c_str(), "-framerate", rate.c_str(),
@@ -82,7 +86,8 @@ bool openVideo(VideoFile& video, const std::string& ffmpeg, const std::string& o
 
     int fds[2];
     if (::pipe(fds) != 0) {
-        std::remove(video.audioPath.c_str());
+        files::discardNewFile(video.video);
+        files::discardNewFile(video.audio);
         error = std::string("could not make a pipe to ffmpeg: ") + std::strerror(errno);
         return false;
     }
@@ -102,7 +107,8 @@ bool openVideo(VideoFile& video, const std::string& ffmpeg, const std::string& o
     ::close(fds[0]);
     if (failure != 0) {
         ::close(fds[1]);
-        std::remove(video.audioPath.c_str());
+        files::discardNewFile(video.video);
+        files::discardNewFile(video.audio);
         video.ffmpeg = -1;
         error = "could not start " + ffmpeg + ": " + std::strerror(failure);
         return false;
@@ -124,6 +130,7 @@ bool writeVideoFrame(VideoFile& video, const std::vector<uint8_t>& rgba, std::st
         data += written;
         left -= size_t(written);
     }
+    ++video.framesSent;
     return true;
 }
 
@@ -134,17 +141,20 @@ bool finishVideo(VideoFile& video, std::string& error) {
     while (video.ffmpeg > 0 && waitpid(video.ffmpeg, &status, 0) < 0 && errno == EINTR) {
     }
     video.ffmpeg = -1;
-    std::remove(video.audioPath.c_str());
+    files::discardNewFile(video.audio);
+    error.clear();
+    if (video.framesSent == 0) {
+        files::discardNewFile(video.video);  // a video without a picture is no video
+        return false;
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::remove(video.partial.c_str());
+        files::discardNewFile(video.video);
         error = "ffmpeg could not finish " + video.output + " (see its message above); nothing was kept";
         return false;
     }
-    std::error_code failure;
-    std::filesystem::rename(video.partial, video.output, failure);
-    if (failure) {
-        std::remove(video.partial.c_str());
-        error = "could not name the finished video " + video.output + ": " + failure.message();
+    std::string reason;
+    if (!files::commitNewFile(video.video, reason)) {
+        error = "could not name the finished video " + video.output + ": " + reason;
         return false;
     }
     return true;

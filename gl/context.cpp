@@ -1,12 +1,23 @@
 #include "gl/context.h"
 
+#include "gl/gl_check.h"
 
 #include <cstdio>
+#include <string_view>
 
 GlVersion parseGlVersion(const char* text) {
     GlVersion v;
     if (!text || std::sscanf(text, "%d.%d", &v.major, &v.minor) != 2) return {};
     return v;
+}
+
+bool isSoftwareRenderer(const char* renderer) {
+    if (!renderer) return false;
+    const std::string_view name(renderer);
+    for (const char* word : {"llvmpipe", "softpipe", "Software", "software"}) {
+        if (name.find(word) != std::string_view::npos) return true;
+    }
+    return false;
 }
 
 namespace gl {
@@ -26,6 +37,8 @@ bool prepareContext(GetProcAddress getProc, const char* who, std::string& error)
         error = "the GL driver lacks " + missing + "; " + who + " needs a complete OpenGL 4.3 driver";
         return false;
     }
+
+    if (gl_check::requested()) gl_check::install();
 
     // A core-profile context draws nothing without a vertex array bound, even an empty one.
     GLint profile = 0;

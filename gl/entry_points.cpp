@@ -1,8 +1,10 @@
 #include "gl/gl.h"
 
+namespace gl::entry {
 #define DEMO_GL_DEFINE_ENTRY_POINT(type, name) type name = nullptr;
 DEMO_GL_ENTRY_POINTS(DEMO_GL_DEFINE_ENTRY_POINT)
 #undef DEMO_GL_DEFINE_ENTRY_POINT
+}  // namespace gl::entry
 
 namespace gl {
 

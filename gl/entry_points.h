@@ -1,6 +1,10 @@
 // Entry points that the system's GL library does not export: fetched by name, in table order,
 // once the context is current (gl::loadEntryPoints). The first 30 rows are the show's own table;
 // the rows after them serve diagnostics, uniform introspection, tests and core-profile contexts.
+//
+// The pointers live in gl::entry, so that their symbols are not the GL library's functions of the
+// same names (a linker warns when a variable and a function share a symbol); a using-declaration
+// per row lets every call site still read `glUseProgram(program)`.
 #pragma once
 
 #include <string>
@@ -48,9 +52,15 @@
     X(PFNGLISPROGRAMPROC, glIsProgram)                                           \
     X(PFNGLISSHADERPROC, glIsShader)
 
+namespace gl::entry {
 #define DEMO_GL_DECLARE_ENTRY_POINT(type, name) extern type name;
 DEMO_GL_ENTRY_POINTS(DEMO_GL_DECLARE_ENTRY_POINT)
 #undef DEMO_GL_DECLARE_ENTRY_POINT
+}  // namespace gl::entry
+
+#define DEMO_GL_USE_ENTRY_POINT(type, name) using gl::entry::name;
+DEMO_GL_ENTRY_POINTS(DEMO_GL_USE_ENTRY_POINT)
+#undef DEMO_GL_USE_ENTRY_POINT
 
 namespace gl {
 

@@ -9,8 +9,9 @@
 #include "audio/clock.h"
 #include "audio/music.h"
 #include "audio/playback.h"
+#include "gl/context.h"
 #include "gl/gl.h"
-#include "host/gl_check.h"
+#include "gl/gl_check.h"
 #include "host/graphics.h"
 #include "host/input.h"
 #include "host/loading_bar.h"
@@ -67,11 +68,7 @@ void bindScreen() {
     glViewport(0, 0, run.settings->width, run.settings->height);
 }
 
-bool compile(ShaderPass& pass) {
-    if (!pass.compile(run.error)) return false;
-    gl_check::nameProgram(pass.program, pass.name);
-    return true;
-}
+bool compile(ShaderPass& pass) { return pass.compile(run.error); }
 
 // [SECTION] Loading: the table of steps ---------------------------------------------------------
 
@@ -244,7 +241,6 @@ int runDemo(const DemoSettings& settings) {
     if (!openGraphics(settings.width, settings.height, settings.changeDisplayMode, error)) {
         return reportFailure("opening the window", error);
     }
-    if (gl_check::requested()) gl_check::install();
 
     // The whole music is decoded before anything is drawn.
     if (!audio::decodeMusic(content::music.data, content::music.size, run.music, error)) {
@@ -271,6 +267,15 @@ int runDemo(const DemoSettings& settings) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     platform::present();
+    // On the CPU the lighting maps hold the bar at three quarters for minutes and the warm-up
+    // holds it full for minutes more; whoever watches learns that this is expected.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (isSoftwareRenderer(renderer)) {
+        std::fprintf(stderr,
+                     "demo: drawing on %s, a software renderer, so loading takes a few minutes: the lighting maps "
+                     "first, then a warm-up with the bar full.\n",
+                     renderer);
+    }
 
     // Loading, warm-up, pause.
     switch (load()) {

@@ -50,8 +50,23 @@ struct DesktopHost {
 
 DesktopHost host;
 
-std::string sdlFailure(const char* step, const char* advice) {
+std::string sdlFailure(const char* step, const std::string& advice) {
     return std::string("desktop window: ") + step + " failed (" + SDL_GetError() + "); " + advice;
+}
+
+// What to do when no display could be opened, as far as the environment tells which one was meant.
+std::string displayAdvice() {
+    const char* x = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (x && x[0] != '\0') {
+        return std::string("the display ") + x +
+               " could not be opened: is its X server running? Run the demo in that desktop session or under xvfb-run";
+    }
+    if (wayland && wayland[0] != '\0') {
+        return std::string("the Wayland display ") + wayland +
+               " could not be opened: is its compositor running? Run the demo in that desktop session or under xvfb-run";
+    }
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set; run the demo in a desktop session or under xvfb-run";
 }
 
 void requestContextAttributes() {
@@ -164,9 +179,12 @@ bool displayOffersTheMode(int32_t width, int32_t height) {
 bool open(int32_t width, int32_t height, bool changeDisplayMode, std::string& error) {
     // The program handles SIGINT and SIGTERM itself (it ends the way Escape does).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // An X display named without a Wayland one: X alone is tried, so a display that is not there
+    // gets one message, not Wayland's complaint about its runtime folder as well.
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (!(wayland && wayland[0] != '\0') && SDL_getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = sdlFailure("opening the display",
-                           "run the demo on a desktop session (is DISPLAY or WAYLAND_DISPLAY set?) or under xvfb-run");
+        error = sdlFailure("opening the display", displayAdvice());
         SDL_Quit();
         return false;
     }
@@ -175,8 +193,8 @@ bool open(int32_t width, int32_t height, bool changeDisplayMode, std::string& er
     const char* driver = SDL_GetCurrentVideoDriver();
     bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
-        error = std::string("desktop window: no display found (SDL could only offer its '") + driver +
-                "' driver); run the demo on a desktop session (is DISPLAY or WAYLAND_DISPLAY set?) or under xvfb-run";
+        error = std::string("desktop window: no display found (SDL could only offer its '") + driver + "' driver); " +
+                displayAdvice();
         SDL_Quit();
         return false;
     }

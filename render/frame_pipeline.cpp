@@ -5,6 +5,7 @@
 #include "embedded/demo_post_shaders.h"
 #include "embedded/demo_scene_shaders.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <utility>
@@ -116,6 +117,17 @@ constexpr TargetRow TargetTable[RenderTargetCount] = {
     {0, {{3, 51}}},              // hustensaft
     {0, {{3, 52}}},              // scanlines
 };
+
+// The largest size shift of any target or mip level in the table, relative to the full frame.
+constexpr int32_t coarsestShiftOfTable() {
+    int32_t shift = 0;
+    for (const TargetRow& row : TargetTable) {
+        shift = std::max(shift, row.sizeShift);
+        for (int32_t a = 0; a < row.attachments.count; ++a) shift = std::max(shift, row.attachments.entries[a].coarsestShift);
+    }
+    return shift;
+}
+static_assert(SmallestFrameSide == 1 << coarsestShiftOfTable(), "SmallestFrameSide must follow the target table");
 
 ShaderPass passOf(const EmbeddedFile& program, const InputList& inputs) {
     return ShaderPass(program.text(), inputs.count, inputs.count > 0 ? inputs.entries : nullptr, program.name);

@@ -21,6 +21,9 @@ constexpr int32_t OutputPass = 25;         // the last post pass, drawn onto the
 constexpr int32_t RenderTargetCount = 26;  // target 0 receives the scene
 constexpr int32_t SceneCount = 3;          // 0 Figure, 1 Title card, 2 Lattice
 constexpr int32_t FrameStepCount = 27;     // the scene pass, 25 post passes into targets, the output pass
+// Pixels a frame needs on each side at least: the coarsest bloom target is the frame divided by
+// 2^7 and must keep a pixel (frame_pipeline.cpp checks the table against it).
+constexpr int32_t SmallestFrameSide = 128;
 
 // The program-wide render objects, built from the tables before any GL context exists.
 extern std::array<ShaderPass, PostPassCount> postPasses;

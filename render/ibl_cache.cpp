@@ -1,28 +1,25 @@
 #include "render/ibl_cache.h"
 
 #include "embedded/demo_ibl_shaders.h"
+#include "files/new_file.h"
+#include "files/read_file.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#else
-#include <process.h>
-#define getpid _getpid
-#endif
 
 namespace {
 
 constexpr char Magic[8] = {'I', 'B', 'L', 'M', 'A', 'P', 'S', '1'};
 constexpr size_t HeaderSize = sizeof Magic + 8 + 8;  // magic, key, payload length
 constexpr size_t TrailerSize = 8;                    // checksum of the payload
+// A temporary file this old is left over whoever wrote it: writing an entry takes seconds.
+constexpr auto StaleTemporaryAge = std::chrono::hours(1);
 
 uint64_t fnv1a(const void* data, size_t size, uint64_t hash = 14695981039346656037ull) {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -44,9 +41,9 @@ void putU64(std::vector<unsigned char>& out, size_t at, uint64_t value) {
     for (int i = 0; i < 8; ++i) out[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-uint64_t getU64(const std::vector<unsigned char>& in, size_t at) {
+uint64_t getU64(const std::string& in, size_t at) {
     uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value |= uint64_t{in[at + static_cast<size_t>(i)]} << (8 * i);
+    for (int i = 0; i < 8; ++i) value |= uint64_t{static_cast<unsigned char>(in[at + static_cast<size_t>(i)])} << (8 * i);
     return value;
 }
 
@@ -123,12 +120,15 @@ void uploadBrdf(BrdfLut& brdf, int32_t size, const unsigned char* data) {
 
 enum class EntryState { Missing, Damaged, Sound };
 
-// Reads the entry whole and checks its header, length and checksum; `file` keeps the bytes.
-EntryState readEntry(const std::filesystem::path& path, uint64_t key, size_t expectedPayload,
-                     std::vector<unsigned char>& file) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return EntryState::Missing;
-    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Reads the entry whole and checks its kind, size, header, length and checksum; `file` keeps the
+// bytes. Nothing beyond the expected size is ever read.
+EntryState readEntry(const std::filesystem::path& path, uint64_t key, size_t expectedPayload, std::string& file) {
+    std::string reason;
+    switch (files::readFile(path, HeaderSize + expectedPayload + TrailerSize, file, reason)) {
+    case files::ReadOutcome::Read: break;
+    case files::ReadOutcome::Missing: return EntryState::Missing;
+    default: return EntryState::Damaged;
+    }
     if (file.size() != HeaderSize + expectedPayload + TrailerSize) return EntryState::Damaged;
     if (std::memcmp(file.data(), Magic, sizeof Magic) != 0) return EntryState::Damaged;
     if (getU64(file, sizeof Magic) != key || getU64(file, sizeof Magic + 8) != expectedPayload) {
@@ -148,27 +148,54 @@ bool writeEntry(const std::filesystem::path& path, uint64_t key, std::vector<uns
 
     std::error_code failure;
     std::filesystem::create_directories(path.parent_path(), failure);
-    const std::filesystem::path temporary = path.string() + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-        out.write(reinterpret_cast<const char*>(payload.data()), std::streamsize(payload.size()));
-        out.write(reinterpret_cast<const char*>(trailer.data()), std::streamsize(trailer.size()));
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temporary, failure);
-            warning = "could not store the lighting maps in " + path.parent_path().string() +
-                      "; they will be drawn again next time (check that the folder is writable)";
-            return false;
-        }
+    // Whatever stands in the entry's place (a folder, a FIFO, a link to a device) goes: the maps
+    // were drawn to replace it, and the new entry must be a file of its own.
+    const std::filesystem::file_status present = std::filesystem::symlink_status(path, failure);
+    if (std::filesystem::exists(present) && !std::filesystem::is_regular_file(present)) {
+        std::filesystem::remove_all(path, failure);
     }
-    std::filesystem::rename(temporary, path, failure);
-    if (failure) {
-        std::filesystem::remove(temporary, failure);
-        warning = "could not store the lighting maps as " + path.string() + ": " + failure.message();
+    files::NewFile file;
+    std::string reason;
+    if (!files::openNewFile(path, file, reason) || !files::writeToNewFile(file, header.data(), header.size(), reason) ||
+        !files::writeToNewFile(file, payload.data(), payload.size(), reason) ||
+        !files::writeToNewFile(file, trailer.data(), trailer.size(), reason) || !files::commitNewFile(file, reason)) {
+        files::discardNewFile(file);
+        warning = "could not store the lighting maps in " + path.parent_path().string() + " (" + reason +
+                  "); they will be drawn again next time";
         return false;
     }
     return true;
+}
+
+// Marks an entry as just used, so that tidying keeps it.
+void touch(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ignored);
+}
+
+// Keeps the CachedEntries most recently used entries and removes the others, and removes the
+// temporary files of writers that are gone. Other files in the folder are left alone.
+void tidyFolder(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    std::vector<std::pair<fs::file_time_type, fs::path>> entries;
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    for (auto it = fs::directory_iterator(folder, failure); !failure && it != fs::directory_iterator();
+         it.increment(failure)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("ibl-", 0) != 0) continue;
+        std::error_code ignored;
+        const fs::file_time_type time = it->last_write_time(ignored);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bin") == 0) {
+            entries.emplace_back(time, it->path());
+        } else if (const long owner = files::temporaryFileOwner(name);
+                   owner >= 0 && (!files::processRunning(owner) || now - time > StaleTemporaryAge)) {
+            fs::remove_all(it->path(), ignored);
+        }
+    }
+    if (entries.size() <= size_t(CachedEntries)) return;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = size_t(CachedEntries); i < entries.size(); ++i) fs::remove_all(entries[i].second, failure);
 }
 
 uint64_t keyOf(const EnvironmentProbe* probes, int32_t probeCount, const IblSettings& settings) {
@@ -192,7 +219,10 @@ uint64_t keyOf(const EnvironmentProbe* probes, int32_t probeCount, const IblSett
 
 std::string iblCacheFolder(const char* programName) {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg != nullptr && xdg[0] != '\0') return (std::filesystem::path(xdg) / programName).string();
+    // Relative is what has no root folder: under wine "/tmp/x" counts as absolute too.
+    if (xdg != nullptr && xdg[0] != '\0' && std::filesystem::path(xdg).has_root_directory()) {
+        return (std::filesystem::path(xdg) / programName).string();
+    }
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] != '\0') return (std::filesystem::path(home) / ".cache" / programName).string();
     const char* local = std::getenv("LOCALAPPDATA");  // Windows sets neither of the above
@@ -205,6 +235,7 @@ const char* iblSourceText(IblSource source) {
         case IblSource::Cache: return "read from the cache";
         case IblSource::Drawn: return "drawn and stored";
         case IblSource::Replaced: return "drawn again, replacing a damaged cache entry";
+        case IblSource::Unstored: return "drawn, but not stored in the cache";
     }
     return "";
 }
@@ -232,12 +263,12 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
     const size_t expected = payloadBytes(probes, probeCount, settings);
     const std::filesystem::path path = iblCacheEntry(folder, probes, probeCount, settings);
 
-    std::vector<unsigned char> file;
+    std::string file;
     const EntryState state = folder.empty() ? EntryState::Missing : readEntry(path, key, expected, file);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (state == EntryState::Sound) {
-        const unsigned char* data = file.data() + HeaderSize;
+        const unsigned char* data = reinterpret_cast<const unsigned char*>(file.data()) + HeaderSize;
         for (int32_t i = 0; i < probeCount; ++i) {
             EnvironmentProbe& probe = probes[i];
             if (!ownsMaps(probe)) {
@@ -253,6 +284,8 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
         uploadBrdf(brdf, settings.brdfSize, data);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         source = IblSource::Cache;
+        touch(path);
+        tidyFolder(folder);
         return true;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -266,6 +299,7 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
     }
     if (folder.empty()) {
         warning = "none of XDG_CACHE_HOME, HOME and LOCALAPPDATA is set, so the lighting maps are not kept for next time";
+        source = IblSource::Unstored;
         return true;
     }
 
@@ -290,6 +324,10 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
             break;
         }
     }
-    writeEntry(path, key, payload, warning);
+    if (writeEntry(path, key, payload, warning)) {
+        tidyFolder(folder);
+    } else {
+        source = IblSource::Unstored;
+    }
     return true;
 }

@@ -5,8 +5,14 @@
 // GL as they were drawn (half floats and 16-bit integers, so a reload is bit-exact). Its file name
 // is a hash of everything that produces them: the sky, filter and BRDF sources, the sizes and the
 // sample counts; a changed source makes a new entry. The file ends with its payload length and a
-// checksum; an entry that does not match them is drawn again and replaced, never used. Entries
-// are written to a temporary file and renamed into place, so a reader never sees half of one.
+// checksum; an entry that does not match them is drawn again and replaced, never used. An entry
+// is read only when it is a regular file of exactly the expected size, so a folder, a FIFO or a
+// device in its place counts as damaged too. Entries are written to a temporary file of the
+// writing process and renamed into place, so a reader never sees half of one.
+//
+// The folder holds at most CachedEntries entries: each use of an entry marks it as recent, and
+// storing a new one removes the least recently used beyond that, with any temporary file left by
+// a writer that is no longer running or that is older than an hour.
 #pragma once
 
 #include "render/environment_probe.h"
@@ -14,18 +20,23 @@
 #include <cstdint>
 #include <string>
 
+// Entries a cache folder keeps: the show's maps, the studio's draft maps and one more sky.
+constexpr int32_t CachedEntries = 3;
+
 // Where the maps of the last loadOrPrecomputeIbl came from.
 enum class IblSource {
     Cache,     // a whole entry was read
     Drawn,     // there was no entry; they were drawn and stored
     Replaced,  // the entry was damaged or truncated; they were drawn and the entry replaced
+    Unstored,  // they were drawn but could not be stored (the warning says why)
 };
 
 // "read from the cache", "drawn and stored" …, for progress lines.
 const char* iblSourceText(IblSource source);
 
-// `$XDG_CACHE_HOME/<programName>`, or `$HOME/.cache/<programName>` when XDG_CACHE_HOME is unset
-// or empty, or `%LOCALAPPDATA%/<programName>` when HOME is too; empty when none is set.
+// `$XDG_CACHE_HOME/<programName>`, or `$HOME/.cache/<programName>` when XDG_CACHE_HOME is unset,
+// empty or a relative path (which the XDG rules say to ignore), or `%LOCALAPPDATA%/<programName>`
+// when HOME is unset or empty too; empty when none is set.
 std::string iblCacheFolder(const char* programName);
 
 // The hash an entry is stored under, as 16 hexadecimal digits.

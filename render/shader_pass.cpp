@@ -1,6 +1,7 @@
 #include "render/shader_pass.h"
 
 #include "gl/gl.h"
+#include "gl/gl_check.h"
 #include "render/gl_program.h"
 #include "embedded/demo_shaders.h"
 #include "shaders/shader_log.h"
@@ -69,6 +70,7 @@ bool ShaderPass::compile(std::string& diagnostic) {
         return false;
     }
     activeLocations = activeUniformLocations(program);
+    gl_check::nameProgram(program, name);  // GL check reports name the pass
     return true;
 }
 

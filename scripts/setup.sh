@@ -17,9 +17,11 @@ mkdir -p "$root/build"
 bash "$root/scripts/install_missing.sh" "$log" "${packages[@]}"
 
 # Configuring and building print only what matters: errors, and progress while there is work.
+# Ninja's notes that nothing needs building (its globbing check, "no work to do") are dropped, and
+# the filter passes each line on at once, so a long build shows its progress as it goes.
 if ! cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log.configure" 2>&1; then
   cat "$log.configure" >&2
   echo "setup: configuring the build failed (the output above is also in $log.configure)" >&2
   exit 1
 fi
-cmake --build "$root/build" | sed '/^ninja: no work to do\.$/d'
+cmake --build "$root/build" | sed -u -e '/^ninja: no work to do\.$/d' -e '/^\[[0-9]*\/[0-9]*\] Re-checking globbed directories\.\.\.$/d'

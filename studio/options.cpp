@@ -1,6 +1,7 @@
 #include "studio/options.h"
 
 #include "audio/clock.h"
+#include "render/frame_pipeline.h"
 #include "studio/show_schedule.h"
 #include "tools/timeline/source.h"
 
@@ -43,9 +44,9 @@ bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
         const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
         return ec == std::errc{} && end == s.data() + s.size() && !s.empty();
     };
-    // The smallest bloom level is the frame divided by 128 and must keep a pixel.
-    return number(text.substr(0, x), width) && number(text.substr(x + 1), height) && width >= 128 &&
-           height >= 128 && width <= 8192 && height <= 8192;
+    // The smallest bloom level must keep a pixel.
+    return number(text.substr(0, x), width) && number(text.substr(x + 1), height) && width >= SmallestFrameSide &&
+           height >= SmallestFrameSide && width <= 8192 && height <= 8192;
 }
 
 std::string beatsText(int32_t milliBeats) {

@@ -1,5 +1,6 @@
 #include "studio/workshop.h"
 
+#include "files/read_file.h"
 #include "render/frame_pipeline.h"
 #include "shaders/compose.h"
 #include "shaders/units.h"
@@ -7,11 +8,11 @@
 #include "tools/timeline/emit.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace studio {
 namespace {
+
+constexpr size_t MaxTreeFileBytes = size_t{16} << 20;  // far above any shader text
 
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -61,12 +62,11 @@ bool Workshop::readTreeFile(const std::string& relative, std::string& text, std:
         return true;
     }
     const std::filesystem::path path = std::filesystem::path(root) / relative;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = path.string() + ": cannot be read; restore the file or check --source.";
+    std::string reason;
+    if (files::readFile(path, MaxTreeFileBytes, text, reason) != files::ReadOutcome::Read) {
+        why = path.string() + ": cannot be read (" + reason + "); restore the file or check --source.";
         return false;
     }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     fileCache[relative] = text;
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,11 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t Width = 160;
-constexpr int32_t Height = 90;
+// The smallest picture of the show's proportions whose coarsest bloom level keeps a pixel.
+constexpr int32_t Width = 256;
+constexpr int32_t Height = 144;
+constexpr const char* Size = "256x144";
 
 struct CaptureRun {
     int status = -1;     // exit status, or -1 when the program did not exit
+    int signal = 0;      // the signal that ended it, when one did
     std::string stderrText;
 };
 
@@ -63,7 +67,9 @@ CaptureRun runCapture(const std::vector<std::string>& arguments, const char* pat
     for (std::string& t : texts) argv.push_back(t.data());
     argv.push_back(nullptr);
 
-    const fs::path errors = fs::temp_directory_path() / ("capture_test_stderr_" + std::to_string(getpid()));
+    static int runs = 0;  // runs may overlap: each keeps its stderr in a file of its own
+    const fs::path errors =
+        fs::temp_directory_path() / ("capture_test_stderr_" + std::to_string(getpid()) + "_" + std::to_string(++runs));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -75,6 +81,7 @@ CaptureRun runCapture(const std::vector<std::string>& arguments, const char* pat
         int status = 0;
         waitpid(child, &status, 0);
         if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
     std::ifstream in(errors);
@@ -125,15 +132,17 @@ TEST_F(CaptureArguments, EachBadArgumentGetsOneSentenceAFailingExitAndWritesNoth
         {{"--still", "soon", "--output", out + "/a.png"}, "is not a time"},
         {{"--still", "12", "--output", out + "/a.png"}, "is not a time"},
         {{"--from", "10b", "--to", "5b", "--output", out + "/frames"}, "must lie before --to"},
-        {{"--size", "0x90", "--still", "1b", "--output", out + "/a.png"}, "has no pixels"},
+        {{"--size", "0x90", "--still", "1b", "--output", out + "/a.png"}, "is too small"},
+        {{"--size", "1x1", "--still", "1b", "--output", out + "/a.png"}, "is too small"},
+        {{"--size", "160x90", "--still", "1b", "--output", out + "/a.png"}, "give at least 128 pixels a side"},
         {{"--size", "160by90", "--still", "1b", "--output", out + "/a.png"}, "is not a size"},
-        {{"--size", "99999x90", "--still", "1b", "--output", out + "/a.png"}, "exceeds the GL's limit"},
+        {{"--size", "99999x144", "--still", "1b", "--output", out + "/a.png"}, "exceeds the GL's limit"},
         {{"--fps", "0", "--output", out + "/frames"}, "is not a frame rate"},
         {{"--still", "1b"}, "no --output given"},
         {{"--output", out + "/a.png"}, "holds one picture"},
         {{"--still", "1b", "--output", out + "/a.mp4"}, "one .png file"},
         {{"--still", "1b", "--output", out + "/missing/a.png"}, "does not exist"},
-        {{"--size", "161x90", "--output", out + "/a.mp4"}, "even width and height"},
+        {{"--size", "161x144", "--output", out + "/a.mp4"}, "even width and height"},
         {{"--from", "1b", "--to", "2b", "--output", out + "/a.mp4"}, "ffmpeg is not on the PATH", "/nonexistent"},
         {{"--fps"}, "--fps needs a value"},
     };
@@ -214,7 +223,7 @@ TEST_F(CaptureGl, AStillIsTheShowAtItsOwnTimeAndTwoCapturesOfItAreIdentical) {
 
     const fs::path first = folder / "out" / "first.png", second = folder / "out" / "second.png";
     for (const fs::path& path : {first, second}) {
-        const CaptureRun run = runCapture({"--small-ibl", "--size", "160x90", "--still", "190b", "--output", path.string()});
+        const CaptureRun run = runCapture({"--small-ibl", "--size", Size, "--still", "190b", "--output", path.string()});
         ASSERT_EQ(run.status, 0) << run.stderrText;
     }
     EXPECT_EQ(fileBytes(first), fileBytes(second));
@@ -229,7 +238,7 @@ TEST_F(CaptureGl, AStillIsTheShowAtItsOwnTimeAndTwoCapturesOfItAreIdentical) {
 TEST_F(CaptureGl, AShortVideoHasItsFramesItsDurationAndPictureAndSound) {
     // 0.2 s at 25 frames per second from 40 s: five frames.
     const fs::path video = folder / "out" / "short.mp4";
-    const CaptureRun run = runCapture({"--small-ibl", "--size", "160x90", "--from", "40s", "--to", "40.2s", "--fps", "25",
+    const CaptureRun run = runCapture({"--small-ibl", "--size", Size, "--from", "40s", "--to", "40.2s", "--fps", "25",
                                 "--output", video.string()});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(written(), std::vector<fs::path>{video}) << "no partial file or audio is left behind";
@@ -250,32 +259,168 @@ TEST_F(CaptureGl, AShortVideoHasItsFramesItsDurationAndPictureAndSound) {
     EXPECT_NEAR(duration, 0.2, 0.03) << lines[2];
 }
 
+// True once a file whose name starts with `prefix` is in `folder`: a capture's files in the making.
+bool hasFileStartingWith(const fs::path& folder, const std::string& prefix) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+// Waits until the capture has started ffmpeg: its video in the making is beside the output.
+void waitForTheVideoInTheMaking(const fs::path& video) {
+    for (int i = 0; i < 600 && !hasFileStartingWith(video.parent_path(), video.filename().string() + ".tmp"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// The video frames ffprobe counts in a file; -1 when it does not play.
+int videoFrames(const fs::path& video, const fs::path& scratch) {
+    const fs::path report = scratch / "frames.txt";
+    const std::string command = "ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+                                "-of default=nokey=1:noprint_wrappers=1 '" + video.string() + "' > '" + report.string() + "'";
+    if (std::system(command.c_str()) != 0) return -1;
+    std::ifstream in(report);
+    int frames = -1;
+    in >> frames;
+    fs::remove(report);
+    return frames;
+}
+
 TEST_F(CaptureGl, CtrlCDuringAVideoLeavesAFileThatPlaysOrNone) {
     // 40 seconds at 25 frames per second, far more than are drawn in the second after ffmpeg
     // started, when the run is stopped.
     const fs::path video = folder / "out" / "stopped.mp4";
-    const fs::path partial = video.string() + ".part";
     const CaptureRun run = runCapture(
-        {"--small-ibl", "--size", "160x90", "--from", "40s", "--to", "80s", "--fps", "25", "--output", video.string()},
+        {"--small-ibl", "--size", Size, "--from", "40s", "--to", "80s", "--fps", "25", "--output", video.string()},
         nullptr, [&](pid_t capture) {
-            for (int i = 0; i < 600 && !fs::exists(partial); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            waitForTheVideoInTheMaking(video);
             std::this_thread::sleep_for(std::chrono::seconds(1));
             kill(capture, SIGINT);
         });
     EXPECT_EQ(run.status, 130) << run.stderrText;
-    EXPECT_NE(run.stderrText.find("capture: stopped after"), std::string::npos) << run.stderrText;
-    EXPECT_FALSE(fs::exists(partial));
-    EXPECT_FALSE(fs::exists(video.string() + ".part.wav"));
+    EXPECT_NE(run.stderrText.find("capture: stopped "), std::string::npos) << run.stderrText;
+    EXPECT_TRUE(written().empty() || written() == std::vector<fs::path>{video}) << "no partial file or audio is left";
     if (!fs::exists(video)) return;  // stopped before the first frame: nothing kept
-    const fs::path report = folder / "probe.txt";
-    const std::string command = "ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
-                                "-of default=nokey=1:noprint_wrappers=1 '" + video.string() + "' > '" + report.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "the kept video plays";
-    std::ifstream in(report);
-    int frames = -1;
-    in >> frames;
-    EXPECT_GT(frames, 0);
+    const int frames = videoFrames(video, folder);
+    EXPECT_GT(frames, 0) << "the kept video plays";
     EXPECT_LT(frames, 1000);
+}
+
+// Every kind of output is made under the name given, whole, with nothing beside it.
+TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
+    const fs::path out = folder / "out";
+    const std::vector<std::string> twoFrames = {"--small-ibl", "--size", Size, "--from", "40s", "--to", "40.08s", "--fps", "25"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;  // after twoFrames, or alone for a still
+        std::vector<fs::path> files;         // what the output folder then holds
+        int frames;                          // of the video among them, if any
+    };
+    std::ofstream(out / "still.png") << "an older still";
+    const Case cases[] = {
+        {"a still replaces an older one",  // the older one is made just below
+         {"--small-ibl", "--size", Size, "--still", "40s", "--output", (out / "still.png").string()},
+         {out / "still.png"},
+         0},
+        {"an extension in capitals is a video", {"--output", (out / "A.MP4").string()}, {out / "A.MP4"}, 2},
+        {"a folder named with a slash is made",
+         {"--output", (out / "frames").string() + "/"},
+         {out / "frames", out / "frames" / "frame_000000.png", out / "frames" / "frame_000001.png"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = c.arguments;
+        if (c.arguments[0] == "--output") arguments.insert(arguments.begin(), twoFrames.begin(), twoFrames.end());
+        const CaptureRun run = runCapture(arguments);
+        EXPECT_EQ(run.status, 0) << run.stderrText;
+        std::vector<fs::path> files = written();
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files);
+        for (const fs::path& file : c.files) {
+            if (file.extension() == ".MP4") {
+                EXPECT_EQ(videoFrames(file, folder), c.frames);
+            }
+            if (file.extension() == ".png") {
+                int32_t width = 0, height = 0;
+                std::vector<uint8_t> rgb;
+                std::string error;
+                EXPECT_TRUE(readPng(file.string(), width, height, rgb, error)) << file << ": " << error;
+            }
+        }
+        for (const fs::path& file : c.files) fs::remove_all(file);
+    }
+}
+
+// Two captures onto one name at once each write a file of their own; the one that finishes
+// last gives the name its video, whole.
+TEST_F(CaptureGl, TwoCapturesOntoOneVideoAtOnceLeaveAWholeVideo) {
+    const fs::path video = folder / "out" / "same.mp4";
+    const std::vector<std::string> arguments = {"--small-ibl", "--size", Size, "--from", "40s", "--to", "41s",
+                                                "--fps", "25", "--output", video.string()};
+    CaptureRun second;
+    const CaptureRun first = runCapture(arguments, nullptr, [&](pid_t) {
+        waitForTheVideoInTheMaking(video);
+        second = runCapture(arguments);
+    });
+    EXPECT_EQ(first.status, 0) << first.stderrText;
+    EXPECT_EQ(second.status, 0) << second.stderrText;
+    EXPECT_EQ(written(), std::vector<fs::path>{video}) << "no file in the making is left";
+    EXPECT_EQ(videoFrames(video, folder), 25);
+}
+
+// Whether a process has a handler for SIGINT, read from /proc.
+bool catchesInterrupts(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1u;
+    }
+    return false;
+}
+
+// Stopped before a frame is drawn, a capture writes nothing and leaves the file it was to replace
+// as it was; a second interrupt ends it at once, leaving nothing half-written behind.
+TEST_F(CaptureGl, InterruptsLeaveTheOutputAsItWasOrWhole) {
+    const fs::path video = folder / "out" / "show.mp4";
+    const std::vector<std::string> arguments = {"--small-ibl", "--size", Size, "--from", "40s", "--to", "80s",
+                                                "--fps", "25", "--output", video.string()};
+    // The lighting maps in the cache first, so the stop below lands in loading, not in drawing them.
+    ASSERT_EQ(runCapture({"--small-ibl", "--size", Size, "--still", "40s", "--output", (folder / "warm.png").string()}).status, 0);
+    std::ofstream(video) << "an older video";
+    const CaptureRun early = runCapture(arguments, nullptr, [](pid_t capture) {
+        for (int i = 0; i < 3000 && !catchesInterrupts(capture); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(capture, SIGINT);
+    });
+    EXPECT_EQ(early.status, 130) << early.stderrText;
+    EXPECT_EQ(early.stderrText, "capture: stopped before the first frame; nothing was written, and " + video.string() +
+                                    " is left as it was\n");
+    EXPECT_EQ(written(), std::vector<fs::path>{video});
+    std::ifstream older(video);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older video");
+
+    fs::remove(video);
+    const CaptureRun twice = runCapture(arguments, nullptr, [&](pid_t capture) {
+        waitForTheVideoInTheMaking(video);
+        kill(capture, SIGINT);
+        kill(capture, SIGTERM);
+    });
+    EXPECT_NE(twice.signal, 0) << "ended by the second interrupt, not finished: " << twice.stderrText;
+    EXPECT_TRUE(written().empty()) << "neither the video in the making nor its music is left";
+}
+
+// --timings says where the lighting maps came from, and does not call them stored when the cache
+// could not take them.
+TEST_F(CaptureGl, TimingsSayWhenTheMapsCouldNotBeStored) {
+    std::ofstream(folder / "a-file") << "not a folder";
+    setenv("XDG_CACHE_HOME", (folder / "a-file").c_str(), 1);
+    const CaptureRun run = runCapture(
+        {"--small-ibl", "--size", Size, "--still", "40s", "--timings", "--output", (folder / "out" / "still.png").string()});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("capture: could not store the lighting maps"), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("(lighting maps drawn, but not stored in the cache)"), std::string::npos) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("drawn and stored"), std::string::npos) << run.stderrText;
 }
 
 std::vector<uint16_t> specularLevel1(const EnvironmentProbe& probe, int32_t size) {
@@ -358,7 +503,8 @@ TEST_F(CaptureGl, TheCacheGivesBackTheDrawnMapsAndADamagedEntryIsDrawnAgainAndRe
     prefilter.release();
 }
 
-// The cache folder follows the first of the user's variables that is set and not empty.
+// The cache folder follows the first of the user's variables that is set and not empty; a
+// relative XDG_CACHE_HOME is ignored, as the XDG rules ask.
 TEST(IblCacheFolder, FollowsTheFirstVariableSet) {
     struct Row {
         const char* xdg;
@@ -369,6 +515,7 @@ TEST(IblCacheFolder, FollowsTheFirstVariableSet) {
     const Row rows[] = {
         {"/x", "/h", "C:/l", "/x/demo"},
         {"", "/h", "C:/l", "/h/.cache/demo"},
+        {"cache", "/h", "C:/l", "/h/.cache/demo"},
         {nullptr, nullptr, "C:/l", "C:/l/demo"},
         {nullptr, "", nullptr, ""},
     };

@@ -4,6 +4,8 @@
 #                                           press Escape, expect exit code 0 within a few seconds
 #   desktop_demo_test.sh <demo> no-display  without any display: expect a clear message and a
 #                                           non-zero exit, not an invisible endless run
+#   desktop_demo_test.sh <demo> dead-display  DISPLAY names a display no X server serves: expect
+#                                           one line naming it and asking whether its server runs
 #   desktop_demo_test.sh <demo> old-gl      on a virtual display whose GL is capped below 4.3:
 #                                           expect a clear message and a non-zero exit
 #   desktop_demo_test.sh <demo> small-screen on a 1024x576 display that cannot take 1280x720:
@@ -30,6 +32,14 @@ expect_failure() {
 
 if [ "$case_name" = no-display ]; then
   expect_failure "no display found" env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$demo"
+fi
+if [ "$case_name" = dead-display ]; then
+  number=77
+  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+  out=$(timeout 20 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:$number SDL_AUDIODRIVER=dummy "$demo" 2>&1)
+  [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || { echo "more than one line:"; echo "$out"; exit 1; }
+  expect_failure "the display :$number could not be opened: is its X server running?" \
+    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:$number SDL_AUDIODRIVER=dummy "$demo"
 fi
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb, xdotool)"; exit 1; }

@@ -3,7 +3,8 @@
 // The virtual audio device is driven fast, so a whole show takes a few dozen frames.
 #include "host/driver.h"
 #include "render/frame_pipeline.h"
-#include "host/gl_check.h"
+#include "gl/context.h"
+#include "gl/gl_check.h"
 #include "gl/gl.h"
 #include "host/loading_bar.h"
 #include "timeline/scene_schedule.h"
@@ -73,6 +74,7 @@ struct ShowRun {
     std::vector<PlayedFrame> frames;
     bool musicStarted = false;
     bool scenePassesReleased = false;
+    std::string renderer;  // GL_RENDERER of the run's context
 };
 
 constexpr int64_t Never = -1;
@@ -85,8 +87,10 @@ ShowRun runShow(int64_t escapeAfterPresent, uint32_t framesPerPresent = 88200) {
     uint32_t musicPosition = 0;
     int64_t presents = 0;
     bool musicStarted = false;
+    std::string renderer;
     platform::headless::setPresentNote([&](const platform::headless::Frame& frame) {
-        if (presents++ == escapeAfterPresent) platform::headless::pressEscape();
+        if (presents++ == 0) renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (presents == escapeAfterPresent + 1) platform::headless::pressEscape();
         if (platform::headless::audio::playing()) {
             musicStarted = true;
             musicPosition += framesPerPresent;
@@ -105,6 +109,7 @@ ShowRun runShow(int64_t escapeAfterPresent, uint32_t framesPerPresent = 88200) {
     run.calls = platform::headless::recordedCalls();
     platform::headless::stopRecording();
     run.musicStarted = musicStarted;
+    run.renderer = renderer;
     run.scenePassesReleased = std::all_of(std::begin(scenePasses), std::end(scenePasses),
                                           [](const ShaderPass& pass) { return pass.program == 0; });
     return run;
@@ -147,8 +152,19 @@ int64_t countOf(const std::vector<RecordedCall>& calls, Call call) {
 }
 
 TEST(Driver, AWholeShowLoadsWarmsUpPausesPlaysEveryRowInOrderAndEnds) {
+    testing::internal::CaptureStderr();
     const ShowRun run = runShow(Never);
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(run.exitCode, 0);
+    // On a software renderer the long loading is announced once, naming the renderer.
+    const std::string announcement = "demo: drawing on " + run.renderer + ", a software renderer";
+    const size_t at = said.find(announcement);
+    if (isSoftwareRenderer(run.renderer.c_str())) {
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(announcement, at + 1), std::string::npos) << "once: " << said;
+    } else {
+        EXPECT_EQ(at, std::string::npos) << said;
+    }
     const std::vector<RecordedCall> calls = withPumpRunsJoined(run.calls);
 
     // Loading: one bar after each step, a pump before it where the show places one.

@@ -1,6 +1,6 @@
 #include "tests/gl_test_support.h"
 
-#include "host/gl_check.h"
+#include "gl/gl_check.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
 
@@ -23,7 +23,6 @@ public:
     void SetUp() override {
         std::string error;
         if (!openGraphics(TEST_SCREEN_WIDTH, TEST_SCREEN_HEIGHT, false, error)) FAIL() << error;
-        if (gl_check::requested()) gl_check::install();
     }
     void TearDown() override {
         platform::close();

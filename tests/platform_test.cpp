@@ -1,4 +1,6 @@
+#include "gl/context.h"
 #include "gl/gl.h"
+#include "gl/gl_check.h"
 #include "host/graphics.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -38,6 +40,21 @@ TEST(EntryPoints, TheShowsThirtyAreFetchedFirstInTableOrder) {
     ASSERT_TRUE(gl::loadEntryPoints(&platform::getProcAddress, missing)) << missing;
 }
 
+// The one way every program (the demo, capture, the studio) makes its context ready turns the
+// checking mode on when DEMO_GL_CHECK=1 asks for it, as CTest runs this program; preparing a context
+// again keeps the check following the program in use.
+TEST(GlCheck, APreparedContextIsCheckedWhenTheEnvironmentAsks) {
+    ASSERT_TRUE(gl_check::requested()) << "run with DEMO_GL_CHECK=1";
+    std::string error;
+    ASSERT_TRUE(gl::prepareContext(&platform::getProcAddress, "the test", error)) << error;
+    EXPECT_TRUE(gl_check::installed());
+    GLint debugOutput = 0;
+    glGetIntegerv(GL_DEBUG_OUTPUT, &debugOutput);
+    EXPECT_EQ(debugOutput, GL_TRUE);
+    EXPECT_NE(reinterpret_cast<void*>(glUseProgram), platform::getProcAddress("glUseProgram"))
+        << "the programs in use are followed";
+}
+
 TEST(GlVersion, LeadingMajorAndMinorAreRead) {
     struct Case {
         const char* text;
@@ -53,6 +70,22 @@ TEST(GlVersion, LeadingMajorAndMinorAreRead) {
         EXPECT_EQ(v.major, c.major) << (c.text ? c.text : "null");
         EXPECT_EQ(v.minor, c.minor) << (c.text ? c.text : "null");
     }
+}
+
+TEST(GlRenderer, SoftwareRenderersAreKnownByName) {
+    struct Row {
+        const char* renderer;
+        bool software;
+    };
+    const Row rows[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {nullptr, false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(isSoftwareRenderer(row.renderer), row.software) << (row.renderer ? row.renderer : "none");
 }
 
 TEST(HeadlessScreen, FramebufferZeroIsAnSrgbScreenThatPresentHandsOver) {

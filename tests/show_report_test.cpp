@@ -343,6 +343,7 @@ TEST_F(ShowReportProgram, ABadArgumentGetsOneSentenceAndWritesNothing) {
         {{"--from", "10b", "--to", "5b", "--output", out}, "must lie before --to"},
         {{"--output", (folder / "file").string()}, "is a file"},
         {{"--size", "256"}, "is not a size"},
+        {{"--size", "160x90", "--output", out}, "is too small"},
         {{}, "no --output given"},
     };
     for (const auto& c : cases) {
@@ -358,7 +359,7 @@ TEST_F(ShowReportProgram, ABadArgumentGetsOneSentenceAndWritesNothing) {
 TEST_F(ShowReportProgram, AShortSpanAcrossTheDropWritesTheReportAndItsFiguresParse) {
     const fs::path out = folder / "report";
     // From beat 67 the drop's window (0.6 beat either side of beat 68) is drawn whole.
-    const Run r = run({"--small-ibl", "--size", "160x90", "--from", "67b", "--to", "68.75b", "--output", out.string()});
+    const Run r = run({"--small-ibl", "--size", "256x144", "--from", "67b", "--to", "68.75b", "--output", out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
 
     // One summary line per section the span reaches.
@@ -410,7 +411,7 @@ TEST_F(ShowReportProgram, AShortSpanAcrossTheDropWritesTheReportAndItsFiguresPar
 TEST_F(ShowReportProgram, CtrlCStopsWithoutWritingAnything) {
     // Far more frames than are drawn in the two seconds before the stop.
     const fs::path out = folder / "report";
-    const Run r = run({"--small-ibl", "--size", "160x90", "--output", out.string()}, [](pid_t program) {
+    const Run r = run({"--small-ibl", "--size", "256x144", "--output", out.string()}, [](pid_t program) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         kill(program, SIGINT);
     });

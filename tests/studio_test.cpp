@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -335,6 +336,64 @@ TEST_F(Studio, AHundredReloadsLeaveNoGlObjectBehind) {
     writeText(output, original);
     EXPECT_TRUE(s->workshop.reload().ok);
     EXPECT_EQ(liveProgramsAndShaders(), before);
+}
+
+// Whatever stands in a shader's place is one error naming the file, read without hanging or
+// filling memory, and the last good picture stays; a watched folder made anew is watched again.
+TEST_F(Studio, OddFilesInTheWatchedTreeAreErrorsAndAFolderMadeAgainIsWatched) {
+    const fs::path post = tree / "shaders" / "post";
+    const fs::path output = post / "output.frag";
+    const std::string original = readText(output);
+    s->togglePause();
+    ASSERT_TRUE(s->frame());
+    const std::vector<uint8_t> good = platform::headless::lastFrame().rgba;
+
+    struct Oddity {
+        const char* name;
+        const char* says;
+        void (*make)(const fs::path&);
+    };
+    const Oddity oddities[] = {
+        {"a folder", "is a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"a FIFO", "not a regular file", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"a link to an endless device", "not a regular file", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a huge sparse file", "holds more than", [](const fs::path& p) {
+             std::ofstream{p};
+             fs::resize_file(p, std::uintmax_t{64} << 30);
+         }},
+    };
+    for (const Oddity& oddity : oddities) {
+        SCOPED_TRACE(oddity.name);
+        fs::remove(output);
+        oddity.make(output);
+        ASSERT_TRUE(s->frame());
+        EXPECT_NE(s->workshop.error.find(output.string() + ": cannot be read (" ), std::string::npos) << s->workshop.error;
+        EXPECT_NE(s->workshop.error.find(oddity.says), std::string::npos) << s->workshop.error;
+        EXPECT_EQ(std::count(s->workshop.error.begin(), s->workshop.error.end(), '\n'), 1) << s->workshop.error;
+        fs::remove_all(output);
+        writeText(output, original);
+        ASSERT_TRUE(s->frame());
+        EXPECT_TRUE(s->workshop.error.empty()) << s->workshop.error;
+        EXPECT_EQ(platform::headless::lastFrame().rgba, good);
+    }
+
+    // The folder removed and made again, as a checkout of another branch does; an edit inside the
+    // new folder is then seen like any other.
+    const fs::path away = tree / "post-away";
+    fs::rename(post, away);
+    ASSERT_TRUE(s->frame());
+    EXPECT_FALSE(s->workshop.error.empty());
+    fs::create_directory(post);
+    for (const auto& entry : fs::directory_iterator(away)) fs::copy(entry.path(), post / entry.path().filename());
+    ASSERT_TRUE(s->frame());
+    EXPECT_TRUE(s->workshop.error.empty()) << s->workshop.error;
+    writeText(output, replaced(original, "textureLod(color, tc, 0.).rgb", "vec3(1, 0, 0)"));
+    ASSERT_TRUE(s->frame());
+    EXPECT_EQ(platform::headless::lastFrame().rgba[0], 255) << "the edit in the new folder is seen";
+    writeText(output, original);
+    ASSERT_TRUE(s->frame());
+    EXPECT_EQ(platform::headless::lastFrame().rgba, good);
+    fs::remove_all(away);
 }
 
 }  // namespace

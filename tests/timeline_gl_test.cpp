@@ -1,7 +1,7 @@
 // The timeline inside a draw: each program receives the animated parameters it uses, at the
 // draw's time, and no call raises a GL error.
 #include "gl/gl.h"
-#include "host/gl_check.h"
+#include "gl/gl_check.h"
 #include "render/shader_pass.h"
 #include "tests/gl_test_support.h"
 #include "tests/timeline_test_support.h"

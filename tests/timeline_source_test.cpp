@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 using timeline_source::SourceError;
@@ -45,7 +47,8 @@ TEST(TimelineSource, RejectsFaultsWithTheLineAndWhatIsWrong) {
         {"param post_strobo Float 82 0\n", 1, "expected: param <name> <type> <location|none> = <default value>"},
         {"param post_strobo Float 82 = 1x\n", 1, "'1x' is not a finite number"},
         {"param post_strobo Float 82 = inf\n", 1, "'inf' is not a finite number"},
-        {"param post_strobo Float 82 = 1e999\n", 1, "'1e999' is not a finite number"},
+        {"param post_strobo Float 82 = 1e999\n", 1, "the default value has a component beyond ±1e9"},
+        {"param post_strobo Float 82 = 1e39\n", 1, "the default value has a component beyond ±1e9"},
         {"param post_strobo Float 82 = 0 0\n", 1, "unexpected '0' after the default value"},
         {"param post_strobo Float 82 = 0\n  clip 0 1000 Spline\n    key 0 0\n    key 1000 3e38\n", 4,
          "the key value has a component beyond ±1e9"},
@@ -72,6 +75,10 @@ TEST(TimelineSource, RejectsFaultsWithTheLineAndWhatIsWrong) {
         {"param post_strobo Float 82 = 0\n  clip 0 1000 Step\n    key 0 1 smooth\n", 3, "unexpected 'smooth'"},
         {"param aman_hand_up_left Bool 138 = 0\n  clip 0 10 Step\n    key 0 0.5\n", 3, "the key value of a Bool must be 0 or 1"},
         {strobo + "  repeat 2 500\n", 4, "repeat 1 overlaps the clip of line 2"},
+        {strobo + "  repeat 3 2000\n  clip 4500 5200 Step\n    key 0 1\n", 5, "the clip overlaps the clip of line 4"},
+        {strobo + "  clip 4500 5000 Step\n    key 0 1\n  repeat 2 1000\n  clip 1500 2000 Step\n    key 0 1\n"
+                  "  repeat 2 2500\n",
+         9, "repeat 2 overlaps the clip of line 6"},
         {strobo + "  repeat 0 2000\n", 4, "repeat count '0' is not a number from 1 to 64"},
         {strobo + "  repeat 2 0\n", 4, "repeat period '0' is not a time above 0"},
         {strobo + "  repeat 2 2b\n    key 0 1\n", 5, "a key after a repeat belongs to no clip"},
@@ -99,6 +106,40 @@ TEST(TimelineSource, AcceptsCommentsBeatsFlagsAndBoolWords) {
     EXPECT_EQ(tl.flat.values, (std::vector<float>{0, 1, 0, 1}));
 }
 
+// What editors and hand-typed numbers bring: a byte order mark before the first line, and values
+// too small for a float, which are 0 (or the nearest float) rather than "not a number".
+TEST(TimelineSource, AByteOrderMarkAndTinyNumbersAreRead) {
+    SmallTimeline tl("\xEF\xBB\xBFparam post_strobo Float 82 = 1e-50\n  clip 0 1000 Linear\n"
+                     "    key 0 -1e-50\n    key 500 1e-40\n    key 600 0.0000000000000000000000000000000000000000000000001\n"
+                     "    key 700 1e-400\n");
+    ASSERT_EQ(tl.flat.values.size(), 5u);
+    EXPECT_EQ(tl.flat.values[0], 0.0f);
+    EXPECT_EQ(tl.flat.values[1], 0.0f);
+    EXPECT_EQ(tl.flat.values[2], 1e-40f) << "a subnormal float stays itself";
+    EXPECT_EQ(tl.flat.values[3], 0.0f);
+    EXPECT_EQ(tl.flat.values[4], 0.0f);
+}
+
+// Thousands of repeat groups on one parameter (the overlap check is n log n over all copies):
+// every copy is made, and an overlap deep inside is still found and named by its line.
+TEST(TimelineSource, ThousandsOfRepeatGroupsAreCheckedAgainstEachOther) {
+    std::string text = "param post_strobo Float 82 = 0\n";
+    for (int32_t i = 0; i < 3000; ++i) {
+        text += "  clip " + std::to_string(i * 1000) + " " + std::to_string(i * 1000 + 5) + " Step\n    key 0 1\n  repeat 64 10\n";
+    }
+    TimelineSource source;
+    SourceError error;
+    ASSERT_TRUE(timeline_source::parseTimeline(text, "repeats.timeline", source, error)) << error.text();
+    EXPECT_EQ(source.parameters[0].clips.size(), 3000u * 65u);
+
+    // Group 1500's copy 40 covers 1500400 to 1500405; a clip written at the end lands on it.
+    text += "  clip 1500402 1500404 Step\n    key 0 1\n";
+    EXPECT_FALSE(timeline_source::parseTimeline(text, "repeats.timeline", source, error));
+    EXPECT_EQ(error.line, 3000 * 3 + 2);
+    EXPECT_EQ(error.message, "the clip overlaps the clip of line " + std::to_string(1500 * 3 + 4) +
+                                 " (clips may only share an end point)");
+}
+
 TEST(TimelineSource, RepeatCopiesTheClipAboveWithItsKeys) {
     SmallTimeline tl("param post_strobo Float 82 = 0\n  clip 1b 1.5b Linear\n    key 0 1\n    key 500 2 ease-in\n"
                      "  repeat 2 4b\n  clip 20b 21b Step\n    key 0 3\n");
@@ -122,7 +163,9 @@ TEST(TimelineSource, EveryParameterOfTheCatalogueMustBeDescribed) {
 
 // A source that cannot be read or holds nothing says so, instead of naming a missing parameter.
 TEST(TimelineSource, UnreadableOrEmptySourcesSayWhatIsWrongWithTheFile) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "timeline_source_test";
+    // A folder of this run's own, so that two runs at once do not share it.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("timeline_source_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string empty = (folder / "empty.timeline").string();
     std::ofstream(empty, std::ios::trunc) << "\n \n";
@@ -131,7 +174,7 @@ TEST(TimelineSource, UnreadableOrEmptySourcesSayWhatIsWrongWithTheFile) {
         std::string message;
     } cases[] = {
         {"/nonexistent/show.timeline", "/nonexistent/show.timeline: cannot be read (No such file or directory); check the path"},
-        {folder.string(), folder.string() + ": cannot be read (is a directory); check the path"},
+        {folder.string(), folder.string() + ": cannot be read (is a folder, not a file); check the path"},
         {empty, empty + ": is empty; a timeline source describes every shader parameter"},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 // image_render: draws the program's built-in pictures from their readable sources.
+#include "files/read_file.h"
 #include "render/overlay_images.h"
 #include "tools/images/canvas.h"
 #include "tools/images/picture.h"
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,10 +41,10 @@ int fail(const std::string& message) {
 }
 
 bool readText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string reason;
+    if (files::readFile(path, size_t{16} << 20, text, reason) == files::ReadOutcome::Read) return true;
+    fail("cannot read '" + path + "' (" + reason + ")");
+    return false;
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
 
     std::string text, error;
     const std::string fontPath = folder + "/pixel_font.txt";
-    if (!readText(fontPath, text)) return fail("cannot read '" + fontPath + "'");
+    if (!readText(fontPath, text)) return 1;
     images::PixelFont font;
     if (!images::parsePixelFont(text, font, error)) return fail(fontPath + ": " + error);
 
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     for (const Row& row : Table) {
         const std::string name = "image" + std::to_string(row.index);
         const std::string sourcePath = folder + "/" + name + ".txt";
-        if (!readText(sourcePath, text)) return fail("cannot read '" + sourcePath + "'");
+        if (!readText(sourcePath, text)) return 1;
         images::RenderedPicture picture;
         if (!images::renderPicture(text, font, row.width, row.height, picture, error)) return fail(sourcePath + ": " + error);
         if (picture.transparentBackground) {

@@ -1,5 +1,6 @@
 #include "tools/images/picture.h"
 
+#include "files/read_file.h"
 #include "tools/images/canvas.h"
 #include "tools/images/shapes.h"
 
@@ -285,7 +286,7 @@ bool drawCommand(Drawing& d, const Command& command, std::string& error) {
 bool renderPicture(const std::string& source, const PixelFont& font, int32_t width, int32_t height,
                    RenderedPicture& picture, std::string& error) {
     Drawing d{font, nullptr, {}, {}};
-    std::istringstream in(source);
+    std::istringstream in(std::string(files::withoutByteOrderMark(source)));
     std::string line;
     int lineNumber = 0, artLine = 0;
     auto failAt = [&](int at) {

@@ -1,5 +1,7 @@
 #include "tools/images/pixel_font.h"
 
+#include "files/read_file.h"
+
 #include <sstream>
 
 namespace images {
@@ -30,7 +32,7 @@ bool parseRows(const std::vector<std::string>& rows, Bitmap& bitmap, std::string
 
 bool parsePixelFont(const std::string& text, PixelFont& font, std::string& error) {
     font = {};
-    std::istringstream in(text);
+    std::istringstream in(std::string(files::withoutByteOrderMark(text)));
     std::string line;
     int lineNumber = 0;
     std::string glyphName;

@@ -1,15 +1,17 @@
 #include "tools/music/song.h"
 
+#include "files/read_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
 namespace music {
 namespace {
+
+constexpr size_t MaxSourceBytes = size_t{16} << 20;  // far above any song text
 
 struct KindName {
     const char* name;
@@ -227,7 +229,7 @@ void Parser::playPattern(int32_t instrument, const Pattern& pattern, double from
 
 bool Parser::parseFile(const std::string& text, const std::string& name, const std::string& directory,
                        int32_t depth) {
-    std::istringstream lines(text);
+    std::istringstream lines(std::string(files::withoutByteOrderMark(text)));
     std::string line;
     Pattern* openPattern = nullptr;         // indented lines add steps to it
     Instrument* openInstrument = nullptr;   // indented lines add settings to it
@@ -273,9 +275,10 @@ bool Parser::parseFile(const std::string& text, const std::string& name, const s
             if (!(words >> file)) return fail("include needs a file name");
             if (depth > 8) return fail("includes nest too deep");
             const std::string path = directory + "/" + file;
-            std::ifstream in(path, std::ios::binary);
-            if (!in) return fail("cannot read '" + path + "'");
-            const std::string included((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string included, reason;
+            if (files::readFile(path, MaxSourceBytes, included, reason) != files::ReadOutcome::Read) {
+                return fail("cannot read '" + path + "' (" + reason + ")");
+            }
             if (!parseFile(included, file, directory, depth + 1)) return false;
         } else if (key == "tempo" || key == "length" || key == "rate" || key == "quality" || key == "loudness" ||
                    key == "ceiling" || key == "delay-beats" || key == "delay-feedback" || key == "reverb-seconds" ||
@@ -403,12 +406,11 @@ bool parseSong(const std::string& text, const std::string& name, const std::stri
 }
 
 bool loadSong(const std::string& path, Song& song, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read '" + path + "'";
+    std::string text, reason;
+    if (files::readFile(path, MaxSourceBytes, text, reason) != files::ReadOutcome::Read) {
+        error = "cannot read '" + path + "' (" + reason + ")";
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t slash = path.find_last_of('/');
     return parseSong(text, path, slash == std::string::npos ? "." : path.substr(0, slash), song, error);
 }

@@ -2,15 +2,17 @@
 // carries and its own text, with #line directives at the seams (see compose.h).
 #include "shaders/units.h"
 #include "shaders/compose.h"
-#include "tools/read_file.h"
+#include "files/new_file.h"
+#include "files/read_file.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr size_t MaxSourceBytes = size_t{16} << 20;  // far above any GLSL text
 
 const char* const Usage =
     "usage: shader_compose <output> <parameter block | -> <unit.glsl>... <program text>\n"
@@ -43,7 +45,10 @@ int main(int argc, char** argv) {
     std::vector<SourcePiece> pieces;
     auto load = [&](int index) {
         std::string reason;
-        if (readWholeFile(argv[index], texts[static_cast<size_t>(index)], reason)) return true;
+        if (files::readFile(argv[index], MaxSourceBytes, texts[static_cast<size_t>(index)], reason) ==
+            files::ReadOutcome::Read) {
+            return true;
+        }
         std::fprintf(stderr, "shader_compose: cannot read '%s' (%s); check the path in the shader list.\n", argv[index],
                      reason.c_str());
         return false;
@@ -70,11 +75,9 @@ int main(int argc, char** argv) {
     pieces.push_back({shader_units::ProgramString, texts[static_cast<size_t>(argc - 1)]});
 
     const std::string source = composeShaderSource(pieces);
-    std::ofstream out(output, std::ios::binary);
-    out << source;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "shader_compose: cannot write '%s'; check that its folder exists.\n", output.c_str());
+    std::string reason;
+    if (!files::replaceFile(output, source, reason)) {
+        std::fprintf(stderr, "shader_compose: cannot write '%s': %s.\n", output.c_str(), reason.c_str());
         return 1;
     }
     return 0;

@@ -1,11 +1,11 @@
 // timeline-compiler: turns the hand-edited timeline source into what the build needs.
-#include "tools/read_file.h"
+#include "files/new_file.h"
+#include "files/read_file.h"
 #include "tools/timeline/emit.h"
 #include "tools/timeline/source.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,13 +24,14 @@ const char* const Usage =
     "example: timeline-compiler block content/timeline/show.timeline build/camera_params.glsl \\\n"
     "             shaders/units/camera.glsl tests/glsl/minimal_scene.frag\n";
 
-// Writes only when the content changes, so unchanged outputs do not trigger rebuilds.
-bool writeFile(const std::string& path, const std::string& text) {
-    std::string old, reason;
-    if (readWholeFile(path, old, reason) && old == text) return true;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out.flush());
+constexpr size_t MaxGlslBytes = size_t{16} << 20;  // far above any shader text
+
+// Writes only when the content changes, so unchanged outputs do not trigger rebuilds; a write that
+// fails leaves the old output whole.
+bool writeFile(const std::string& path, const std::string& text, std::string& reason) {
+    std::string old;
+    if (files::readFile(path, text.size(), old, reason) == files::ReadOutcome::Read && old == text) return true;
+    return files::replaceFile(path, text, reason);
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
         for (int i = 4; i < argc; ++i) {
             timeline_source::GlslFile file{argv[i], ""};
             std::string reason;
-            if (!readWholeFile(argv[i], file.text, reason)) {
+            if (files::readFile(argv[i], MaxGlslBytes, file.text, reason) != files::ReadOutcome::Read) {
                 std::fprintf(stderr, "timeline-compiler: cannot read the GLSL file '%s' (%s); check the path\n", argv[i],
                              reason.c_str());
                 return 1;
@@ -73,8 +74,10 @@ int main(int argc, char** argv) {
     } else {
         output = timeline_source::dataSource(timeline_source::flatten(source), argv[2]);
     }
-    if (!writeFile(argv[3], output)) {
-        std::fprintf(stderr, "timeline-compiler: cannot write '%s'; check that its folder exists\n", argv[3]);
+    std::string reason;
+    if (!writeFile(argv[3], output, reason)) {
+        std::fprintf(stderr, "timeline-compiler: cannot write '%s': %s; it is left as it was\n", argv[3],
+                     reason.c_str());
         return 1;
     }
     return 0;

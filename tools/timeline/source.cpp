@@ -1,6 +1,6 @@
 #include "tools/timeline/source.h"
 
-#include "tools/read_file.h"
+#include "files/read_file.h"
 #include "tools/timeline/catalogue.h"
 
 #include <algorithm>
@@ -23,6 +23,8 @@ constexpr float MaxMagnitude = 1e9f;
 // Most copies one repeat line makes: plenty for a pattern over the show, and it keeps a short
 // text from growing into a huge table.
 constexpr int64_t MaxRepeat = 64;
+// Far above any hand-edited source; a bigger file is not a timeline.
+constexpr size_t MaxSourceBytes = size_t{64} << 20;
 
 struct NamedCode {
     const char* name;
@@ -106,6 +108,29 @@ bool parseTime(std::string_view s, int32_t& out) {
 
 namespace {
 
+// Whether a decimal number out of a float's range is so because it lies close to 0: the place of
+// its first significant digit plus its exponent is negative.
+bool beneathTheSmallest(std::string_view s) {
+    const size_t e = s.find_first_of("eE");
+    const std::string_view mantissa = s.substr(0, e);
+    int64_t exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = s.substr(e + 1);
+        const bool negative = !digits.empty() && digits[0] == '-';
+        if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+        for (char c : digits) exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 1000000);
+        if (negative) exponent = -exponent;
+    }
+    const size_t dot = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return true;
+    const int64_t position = first < dot ? static_cast<int64_t>(dot - first) : -static_cast<int64_t>(first - dot - 1);
+    return position + exponent < 0;
+}
+
+// A number as written. One too close to 0 for a float reads as the float nearest to it (0 or a
+// subnormal), as any other number reads as its nearest float; one too large is left to the range
+// check.
 bool parseFloat(std::string_view s, ValueType type, float& out) {
     if (timeline::ValueTypes[type].truth) {
         if (s == "true") return out = 1.0f, true;
@@ -113,7 +138,20 @@ bool parseFloat(std::string_view s, ValueType type, float& out) {
     }
     const char* end = s.data() + s.size();
     auto result = std::from_chars(s.data(), end, out, std::chars_format::general);
-    return result.ec == std::errc{} && result.ptr == end && std::isfinite(out);
+    if (result.ptr != end) return false;
+    const bool negative = s[0] == '-';
+    if (result.ec == std::errc::result_out_of_range && beneathTheSmallest(s)) {
+        // From the nearest double, so a value just under the smallest normal float keeps its subnormal.
+        double value = negative ? -0.0 : 0.0;
+        std::from_chars(s.data(), end, value, std::chars_format::general);
+        out = static_cast<float>(value);
+        return true;
+    }
+    if (result.ec == std::errc::result_out_of_range) {
+        out = negative ? -HUGE_VALF : HUGE_VALF;  // refused by the range check, which says why
+        return true;
+    }
+    return result.ec == std::errc{} && std::isfinite(out);
 }
 
 class Parser {
@@ -123,6 +161,7 @@ public:
 
     bool run(std::string_view text) {
         out_.parameters.clear();
+        text = files::withoutByteOrderMark(text);
         int32_t lineNumber = 0;
         size_t pos = 0;
         while (pos <= text.size()) {
@@ -324,6 +363,7 @@ private:
         if (!parseTime(t[2], period) || period <= 0) return fail("repeat period " + quoted(t[2]) + " is not a time above 0");
         Parameter& p = out_.parameters.back();
         ClipSource c = p.clips.back();
+        // Overlaps are found with all the parameter's other clips once it ends (checkOverlaps).
         for (int64_t i = 0; i < count; ++i) {
             if (static_cast<int64_t>(c.end) + period > std::numeric_limits<int32_t>::max()) {
                 return fail("the repeated clip runs past the largest time");
@@ -331,12 +371,7 @@ private:
             c.start += period;
             c.end += period;
             c.line = line_;
-            for (const ClipSource& other : p.clips) {
-                if (c.start < other.end && other.start < c.end) {
-                    return fail("repeat " + std::to_string(i + 1) + " overlaps the clip of line " +
-                                std::to_string(other.line) + " (clips may only share an end point)");
-                }
-            }
+            c.copy = static_cast<int32_t>(i + 1);
             p.clips.push_back(c);
         }
         repeated_ = true;
@@ -350,19 +385,24 @@ private:
         return true;
     }
 
-    // Clips may only share an end point. Sorted by start, any overlap shows between neighbours;
-    // the clip listed later is the one reported.
+    // Clips may only share an end point. Sorted by start, any overlap shows between neighbours,
+    // so a parameter of n clips (repeats included) is checked in n log n; the clip listed later
+    // is the one reported.
     bool checkOverlaps(const Parameter& p) {
+        const auto listed = [](const ClipSource* c) { return std::pair{c->line, c->copy}; };
         std::vector<const ClipSource*> byStart;
+        byStart.reserve(p.clips.size());
         for (const ClipSource& c : p.clips) byStart.push_back(&c);
-        std::sort(byStart.begin(), byStart.end(),
-                  [](const ClipSource* a, const ClipSource* b) { return a->start < b->start; });
+        std::sort(byStart.begin(), byStart.end(), [&](const ClipSource* a, const ClipSource* b) {
+            return a->start != b->start ? a->start < b->start : listed(a) < listed(b);
+        });
         for (size_t i = 1; i < byStart.size(); ++i) {
             const ClipSource* a = byStart[i - 1];
             const ClipSource* b = byStart[i];
             if (b->start < a->end) {
-                if (a->line > b->line) std::swap(a, b);
-                return failAt(b->line, "the clip overlaps the clip of line " + std::to_string(a->line) +
+                if (listed(a) > listed(b)) std::swap(a, b);
+                const std::string which = b->copy > 0 ? "repeat " + std::to_string(b->copy) : std::string("the clip");
+                return failAt(b->line, which + " overlaps the clip of line " + std::to_string(a->line) +
                                            " (clips may only share an end point)");
             }
         }
@@ -425,7 +465,7 @@ bool checkComplete(const TimelineSource& source, const std::string& fileName, So
 
 bool readTimelineText(const std::string& path, std::string& text, SourceError& error) {
     std::string reason;
-    if (!readWholeFile(path, text, reason)) {
+    if (files::readFile(path, MaxSourceBytes, text, reason) != files::ReadOutcome::Read) {
         error = {path, 0, "cannot be read (" + reason + "); check the path"};
         return false;
     }

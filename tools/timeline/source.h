@@ -37,6 +37,7 @@ struct ClipSource {
     timeline::ClipMode mode;
     std::vector<KeySource> keys;
     int32_t line;
+    int32_t copy = 0;  // 0: as written; n: the nth copy its repeat line made (line is the repeat's)
 };
 
 struct Parameter {

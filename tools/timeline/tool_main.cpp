@@ -22,7 +22,8 @@ const char* const Usage =
     "       the time in MilliBeats, then the value\n"
     "check  validates a timeline source; on a fault prints where and what, and exits with 1\n"
     "tracks prints one line per animated track of the built-in show: index, name, type,\n"
-    "       location, clips, keys, clips per mode, default; then the totals\n"
+    "       location, clips, keys, clips per mode, default; then the totals: the animated\n"
+    "       tracks among all parameters, their clips, keys and values\n"
     "\n"
     "Times are MilliBeats (4000) or beats (4b).\n"
     "examples: timeline-tool at camera_exposure_qx_float 68000\n"
@@ -59,6 +60,7 @@ void printTracks() {
     const timeline::Timeline& show = timeline::show;
     const char* const modeNames[] = {"Step", "Linear", "Spline"};
     int32_t modeTotals[3] = {};
+    int32_t animated = 0;
     for (int32_t t = 0; t < show.trackCount; ++t) {
         const int32_t type = show.tracks[t].type;
         const int32_t firstClip = show.trackFirstClip[t], lastClip = show.trackFirstClip[t + 1];
@@ -66,6 +68,7 @@ void printTracks() {
             if (show.clips[c].mode >= 0 && show.clips[c].mode < 3) ++modeTotals[show.clips[c].mode];
         }
         if (show.tracks[t].location < 0) continue;
+        ++animated;
         int32_t modes[3] = {};
         for (int32_t c = firstClip; c < lastClip; ++c) {
             if (show.clips[c].mode >= 0 && show.clips[c].mode < 3) ++modes[show.clips[c].mode];
@@ -87,9 +90,10 @@ void printTracks() {
         easeIn += show.keyEaseIn[k];
         easeOut += show.keyEaseOut[k];
     }
-    std::printf("%d tracks, %d clips (%d Step, %d Linear, %d Spline), %d keys (%d ease-in, %d ease-out), %d values\n",
-                show.trackCount, show.trackFirstClip[show.trackCount], modeTotals[0], modeTotals[1], modeTotals[2],
-                keyCount, easeIn, easeOut, show.trackFirstValue[show.trackCount]);
+    std::printf("%d animated tracks of %d parameters, %d clips (%d Step, %d Linear, %d Spline), %d keys (%d ease-in, "
+                "%d ease-out), %d values\n",
+                animated, show.trackCount, show.trackFirstClip[show.trackCount], modeTotals[0], modeTotals[1],
+                modeTotals[2], keyCount, easeIn, easeOut, show.trackFirstValue[show.trackCount]);
 }
 
 int trackOrComplain(const char* name) {

@@ -1,7 +1,7 @@
 // The GL checking mode: the driver's debug output on, synchronous, and each error or warning it
 // gives reported once on stderr with the pass whose program was in use (or the step under way
-// when none was). On in every GL test and when the demo runs with DEMO_GL_CHECK=1; the release
-// run leaves it off and pays nothing.
+// when none was). On in every GL test and whenever a program that draws (the demo, capture, the
+// studio) runs with DEMO_GL_CHECK=1: gl::prepareContext turns it on. A run without it pays nothing.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,8 @@ namespace gl_check {
 // Whether the environment asks for the checking mode (DEMO_GL_CHECK=1).
 bool requested();
 
-// Turns debug output on and starts following which program is in use. Needs the entry points.
+// Turns debug output on and starts following which program is in use. Needs the entry points;
+// calling it again (for a new context) keeps the one wrapper.
 void install();
 bool installed();
 

@@ -1,4 +1,4 @@
-#include "host/gl_check.h"
+#include "gl/gl_check.h"
 
 #include "gl/gl.h"
 
@@ -74,7 +74,7 @@ void APIENTRY onMessage(GLenum source, GLenum type, GLuint id, GLenum severity, 
     } else {
         std::snprintf(stage, sizeof stage, "%s", checker.stage);
     }
-    std::fprintf(stderr, "demo: GL %s in %s (during: %s): %s\n", typeText(type), where, stage, message);
+    std::fprintf(stderr, "GL check: %s in %s (during: %s): %s\n", typeText(type), where, stage, message);
 }
 
 }  // namespace

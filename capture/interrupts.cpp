@@ -1,0 +1,49 @@
+#include "capture/interrupts.h"
+
+#include <csignal>
+#include <cstring>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace interrupts {
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+char leftovers[4][4096] = {};  // unlink is safe in a signal handler; the paths are set beforehand
+volatile std::sig_atomic_t helper = 0;  // process group to end with the program, or 0
+
+extern "C" void onInterrupt(int signalNumber) {
+    if (stopRequested) {
+        if (helper > 0) ::kill(-helper, SIGKILL);
+        for (const char* path : leftovers) {
+            if (path[0] != '\0') ::unlink(path);
+        }
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+        return;
+    }
+    stopRequested = 1;
+}
+
+}  // namespace
+
+void catchThem() {
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool stopAsked() { return stopRequested != 0; }
+
+void endOnAbruptEnd(int processId) { helper = processId; }
+
+void removeOnAbruptEnd(const std::string& path) {
+    for (char* slot : leftovers) {
+        if (slot[0] != '\0' || path.size() >= sizeof leftovers[0]) continue;
+        std::memcpy(slot, path.c_str(), path.size() + 1);
+        return;
+    }
+}
+
+}  // namespace interrupts
