@@ -134,7 +134,9 @@ TEST_F(IblCache, TheFolderKeepsTheRecentEntriesAndNoLeftoverOfADeadWriter) {
         sky.prefilterSamples = samples;
         EXPECT_EQ(load(sky), IblSource::Drawn) << samples;
         entries.push_back(entryOf(sky));
-        if (samples == 18) EXPECT_EQ(load(first), IblSource::Cache);
+        if (samples == 18) {
+            EXPECT_EQ(load(first), IblSource::Cache);
+        }
     }
     int32_t kept = 0;
     for (const auto& item : fs::directory_iterator(folder)) {
