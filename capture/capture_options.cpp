@@ -316,7 +316,8 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             return false;
         }
     }
-    if (outputWidth(options) > LargestOutputWidth || outputHeight(options) > LargestOutputHeight) {
+    // Without --scale the GL's own limit bounds the picture (offscreen_gl.h).
+    if (options.scale > 1 && (outputWidth(options) > LargestOutputWidth || outputHeight(options) > LargestOutputHeight)) {
         error = "--scale " + std::to_string(options.scale) + " at " + std::to_string(options.width) + "x" +
                 std::to_string(options.height) + " makes " + std::to_string(outputWidth(options)) + "x" +
                 std::to_string(outputHeight(options)) + " pixels, more than " + std::to_string(LargestOutputWidth) + "x" +

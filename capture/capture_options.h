@@ -73,7 +73,7 @@ FrameSpan framesToDraw(const CaptureOptions& options);
 // The size of the pictures written: the drawn size times --scale.
 int32_t outputWidth(const CaptureOptions& options);
 int32_t outputHeight(const CaptureOptions& options);
-// The largest picture written, whatever --scale and --size ask: 8K UHD.
+// The largest picture --scale makes: 8K UHD.
 constexpr int32_t LargestOutputWidth = 7680;
 constexpr int32_t LargestOutputHeight = 4320;
 

@@ -31,7 +31,7 @@ struct ShardProbe {
 
 bool probeShard(const std::string& ffprobe, const fs::path& path, ShardProbe& probe) {
     const std::vector<std::string> arguments = {
-        "ffprobe", "-v", "error", "-count_packets", "-select_streams", "v:0",
+        "ffprobe", "-v", "quiet", "-count_packets", "-select_streams", "v:0",
         "-show_entries", "stream=nb_read_packets:format_tags=DEMO_SHARD",
         "-of", "default=noprint_wrappers=1", "file:" + fs::absolute(path).string()};
     std::string text, error;
