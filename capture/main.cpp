@@ -194,7 +194,10 @@ int main(int argc, char** argv) {
     std::string finishError;
     const double loopSeconds = secondsSince(loopStart);
     const auto finishStart = std::chrono::steady_clock::now();
-    if (writesVideo(options.kind)) kept = finishVideo(video, finishError);
+    // A shard is joined only whole: one stopped short would leave a gap in the show.
+    const bool partShard = options.kind == OutputKind::Shard && done < total;
+    if (partShard) abandonVideo(video);
+    else if (writesVideo(options.kind)) kept = finishVideo(video, finishError);
     const double finishing = secondsSince(finishStart);
     releaseShow(show);
     audio::releaseMusic(music);
@@ -237,6 +240,13 @@ int main(int argc, char** argv) {
         return 130;
     }
     if (!kept) return fail(finishError);
+    if (interrupts::stopAsked() && partShard) {
+        std::error_code ignored;
+        if (madeFolder) std::filesystem::remove(options.output, ignored);  // only while empty
+        std::fprintf(stderr, "capture: stopped after %d of %d frames; a shard is kept only whole, so nothing was written\n",
+                     done, total);
+        return 130;
+    }
     if (interrupts::stopAsked()) {
         std::fprintf(stderr, "capture: stopped after %d of %d frames; %s\n", done, total,
                      writesVideo(options.kind) ? "the video holds them and plays"

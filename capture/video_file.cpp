@@ -141,6 +141,15 @@ bool writeVideoFrame(VideoFile& video, const std::vector<uint8_t>& rgba, std::st
     return true;
 }
 
+void abandonVideo(VideoFile& video) {
+    if (video.pipe >= 0) ::close(video.pipe);
+    video.pipe = -1;
+    if (video.ffmpeg > 0) waitForProgram(video.ffmpeg);
+    video.ffmpeg = -1;
+    files::discardNewFile(video.audio);
+    files::discardNewFile(video.video);
+}
+
 bool finishVideo(VideoFile& video, std::string& error) {
     if (video.pipe >= 0) ::close(video.pipe);
     video.pipe = -1;

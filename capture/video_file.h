@@ -74,6 +74,9 @@ bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error
 // Sends one frame: 8-bit RGBA, rows bottom-up.
 bool writeVideoFrame(VideoFile& video, const std::vector<uint8_t>& rgba, std::string& error);
 
+// Ends the input, waits for ffmpeg and removes what it wrote: the output is left as it was.
+void abandonVideo(VideoFile& video);
+
 // Ends the input, waits for ffmpeg and, when it wrote a complete file with at least one frame,
 // renames it into place; otherwise removes it and leaves the output as it was. Answers whether the
 // new output is there; `error` is empty when no frame was sent (nothing to keep, nothing failed).

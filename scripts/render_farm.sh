@@ -76,9 +76,11 @@ shards=${shards:-$slots}
 # The same checkout, built, on every other host: a shard drawn by other code would not join.
 ssh_command=${PARALLEL_SSH:-ssh}
 commit=$(git -C "$root" rev-parse HEAD 2>/dev/null || echo "no commit")
+remote=()  # parallel's options for bringing shards back, when a host is not this machine
 for login in "${logins[@]}"; do
   host=${login#*/}
   [ "$host" != ":" ] || continue
+  remote=(--workdir ... --return "shard-{}-of-$shards.mkv" --cleanup)
   set +e
   # shellcheck disable=SC2029 # the paths are this machine's on purpose: the same on every host
   there=$($ssh_command "$host" "test -x '$capture' && { git -C '$root' rev-parse HEAD 2>/dev/null || echo 'no commit'; }" </dev/null 2>/dev/null)
@@ -101,6 +103,7 @@ fi
 output_folder=$(dirname "$output")
 [ -d "$output_folder" ] && [ -w "$output_folder" ] || fail "cannot write into the folder $output_folder; choose another --output"
 work=$(mktemp -d "$output.shards.XXXXXX")
+work=$(cd "$work" && pwd)  # the local jobs start in a folder of parallel's own
 trap 'rm -rf "$check" "$work"' EXIT
 
 echo "render_farm: $shards shards on $hosts" >&2
@@ -109,8 +112,8 @@ echo "render_farm: $shards shards on $hosts" >&2
 # (PARALLEL_SSHLOGIN is ':') writes into $work itself.
 draw="{ [ \"\$PARALLEL_SSHLOGIN\" != : ] || cd $(printf %q "$work"); } && $(printf '%q ' "$capture" "${forwarded[@]}")"
 cd "$work"
-if ! parallel --will-cite --sshlogin "$hosts" --retries "$retries" --halt now,fail=1 --workdir ... \
-  --return "shard-{}-of-$shards.mkv" --cleanup "$draw --shard {}/$shards --output ." ::: $(seq 1 "$shards"); then
+if ! parallel --will-cite --sshlogin "$hosts" --retries "$retries" --halt now,fail=1 "${remote[@]}" \
+  "$draw --shard {}/$shards --output ." ::: $(seq 1 "$shards"); then
   fail "a shard failed on every try (its message is above); fix the host and run the farm again"
 fi
 cd - >/dev/null

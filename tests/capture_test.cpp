@@ -575,6 +575,22 @@ TEST_F(CaptureGl, CtrlCDuringAVideoLeavesAFileThatPlaysOrNone) {
     EXPECT_LT(frames, 1000);
 }
 
+// A shard stopped short would leave a hole in the joined show: none is kept.
+TEST_F(CaptureGl, CtrlCDuringAShardLeavesNoShard) {
+    const fs::path shards = folder / "out" / "shards";
+    const CaptureRun run = runCapture(
+        {"--small-ibl", "--size", Size, "--from", "40s", "--to", "80s", "--shard", "1/2", "--output", shards.string()},
+        nullptr, [&](pid_t capture) {
+            waitForTheVideoInTheMaking(shards / "shard-1-of-2.mkv");
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            kill(capture, SIGINT);
+        });
+    EXPECT_EQ(run.status, 130) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("a shard is kept only whole, so nothing was written"), std::string::npos)
+        << run.stderrText;
+    EXPECT_TRUE(written().empty()) << "neither a part of the shard nor the folder made for it is left";
+}
+
 // Every kind of output is made under the name given, whole, with nothing beside it.
 TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
     const fs::path out = folder / "out";

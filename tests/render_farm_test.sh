@@ -32,6 +32,12 @@ cp "$dir/client_key.pub" "$dir/authorized_keys"
 chmod 600 "$dir/authorized_keys"
 # sshd running as root separates privileges into this folder, which a fresh machine may lack.
 [ "$(id -u)" -ne 0 ] || mkdir -p /run/sshd
+# A job over ssh gets the environment of a login there: the sanitizers' options of a sanitized
+# build are passed on as the test's caches are.
+sanitizers=""
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+  [ -z "${!name:-}" ] || sanitizers+=" $name=${!name}"
+done
 for attempt in 1 2 3 4 5; do
   port=$((20000 + RANDOM % 40000))
   cat >"$dir/sshd_config" <<EOF
@@ -47,7 +53,7 @@ PermitRootLogin prohibit-password
 StrictModes no
 UsePAM no
 LogLevel ERROR
-SetEnv TMPDIR=${TMPDIR:-/tmp} XDG_CACHE_HOME=${XDG_CACHE_HOME:-$dir/cache} MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$dir/cache/mesa}
+SetEnv TMPDIR=${TMPDIR:-/tmp} XDG_CACHE_HOME=${XDG_CACHE_HOME:-$dir/cache} MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$dir/cache/mesa} $sanitizers
 EOF
   "$sshd" -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
   sshd_pid=$!
