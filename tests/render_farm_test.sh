@@ -3,8 +3,9 @@
 # slots and one host over ssh, served by an sshd of the test's own on the loopback address (its own
 # host key, client key, known hosts and port, as the current user). The first shard job sent over
 # ssh fails once, as a dropped connection does, and must be retried. The joined master must hold
-# the frames and music of one machine's capture of the same range. An unreachable host is refused
-# with a sentence naming it. Without an sshd to start, the test is skipped (exit 77).
+# the frames and music of one machine's capture of the same range. A host that cannot be reached
+# or lacks the build is refused with a sentence naming it. Without an sshd to start, the test is
+# skipped (exit 77).
 set -u
 capture=$1
 farm=$2
@@ -42,6 +43,7 @@ for attempt in 1 2 3 4 5; do
   port=$((20000 + RANDOM % 40000))
   cat >"$dir/sshd_config" <<EOF
 Port $port
+Port $((port + 1))
 ListenAddress 127.0.0.1
 HostKey $dir/host_key
 PidFile none
@@ -54,11 +56,14 @@ StrictModes no
 UsePAM no
 LogLevel ERROR
 SetEnv TMPDIR=${TMPDIR:-/tmp} XDG_CACHE_HOME=${XDG_CACHE_HOME:-$dir/cache} MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$dir/cache/mesa} $sanitizers
+# The second port is a host without the build: whatever is asked there fails.
+Match LocalPort $((port + 1))
+  ForceCommand false
 EOF
   "$sshd" -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
   sshd_pid=$!
   cat >"$dir/ssh_config" <<EOF
-Host farmhost deadhost
+Host farmhost barehost deadhost
   HostName 127.0.0.1
   User $(id -un)
   IdentityFile $dir/client_key
@@ -70,11 +75,16 @@ Host farmhost deadhost
   LogLevel ERROR
 Host farmhost
   Port $port
+Host barehost
+  Port $((port + 1))
 Host deadhost
   Port 1
 EOF
   for _ in $(seq 50); do
-    ssh -F "$dir/ssh_config" farmhost true </dev/null 2>/dev/null && break 2
+    if ssh -F "$dir/ssh_config" farmhost true </dev/null 2>/dev/null; then
+      ssh -F "$dir/ssh_config" barehost true </dev/null 2>/dev/null
+      [ $? -eq 255 ] || break 2  # both ports are served
+    fi
     kill -0 "$sshd_pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -120,12 +130,16 @@ sound() { ffmpeg -v error -i "$1" -map 0:a -f md5 -; }
 leftovers=$(ls -A "$dir" | grep -F farm.mkv. || true)
 [ -z "$leftovers" ] || fail "the farm left beside its output: $leftovers"
 
-# --- a host that cannot be reached is named before anything is drawn ---
-says=$(PARALLEL_SSH="ssh -F $dir/ssh_config" "$farm" --hosts :,deadhost "${range[@]}" --output "$dir/dead.mkv" 2>&1)
-status=$?
-[ $status -ne 0 ] || fail "a farm with an unreachable host exited with 0"
-[ "$(printf '%s\n' "$says" | wc -l)" -eq 1 ] || fail "not one line: $says"
-grep -qF "render_farm: cannot reach deadhost over ssh" <<<"$says" || fail "unexpected: $says"
-[ ! -e "$dir/dead.mkv" ] || fail "an output was written"
+# --- a host that cannot be reached or lacks the build is named before anything is drawn ---
+for case in "deadhost|cannot reach deadhost over ssh" "barehost|barehost has no build at $capture"; do
+  host=${case%%|*}
+  expected=${case#*|}
+  says=$(PARALLEL_SSH="ssh -F $dir/ssh_config" "$farm" --hosts ":,$host" "${range[@]}" --output "$dir/$host.mkv" 2>&1)
+  status=$?
+  [ $status -ne 0 ] || fail "a farm with $host exited with 0"
+  [ "$(printf '%s\n' "$says" | wc -l)" -eq 1 ] || fail "not one line: $says"
+  grep -qF "render_farm: $expected" <<<"$says" || fail "expected '$expected', got: $says"
+  [ ! -e "$dir/$host.mkv" ] || fail "an output was written with $host"
+done
 echo "ok: remote shard jobs exited with $(tr '\n' ' ' <"$dir/remote_jobs")after one dropped connection; the farm said:"
 cat "$dir/farm.log"
