@@ -103,7 +103,7 @@ fi
 output_folder=$(dirname "$output")
 [ -d "$output_folder" ] && [ -w "$output_folder" ] || fail "cannot write into the folder $output_folder; choose another --output"
 work=$(mktemp -d "$output.shards.XXXXXX")
-work=$(cd "$work" && pwd)  # the local jobs start in a folder of parallel's own
+work=$(cd "$work" && pwd)  # absolute: with --workdir, local jobs start in a folder of parallel's own
 trap 'rm -rf "$check" "$work"' EXIT
 
 echo "render_farm: $shards shards on $hosts" >&2

@@ -608,6 +608,7 @@ TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
          {out / "still.png"},
          0},
         {"an extension in capitals is a video", {"--output", (out / "A.MP4").string()}, {out / "A.MP4"}, 2},
+        {"and a master", {"--output", (out / "B.MKV").string()}, {out / "B.MKV"}, 2},
         {"a folder named with a slash is made",
          {"--output", (out / "frames").string() + "/"},
          {out / "frames", out / "frames" / "frame_000000.png", out / "frames" / "frame_000001.png"},
@@ -623,7 +624,7 @@ TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, c.files);
         for (const fs::path& file : c.files) {
-            if (file.extension() == ".MP4") {
+            if (file.extension() == ".MP4" || file.extension() == ".MKV") {
                 EXPECT_EQ(videoFrames(file, folder), c.frames);
             }
             if (file.extension() == ".png") {
