@@ -19,6 +19,8 @@ usage: scripts/render_farm.sh --hosts <hosts> [--shards N] [--retries N] [captur
                      without 'slots/' as one); more shards share slow and fast hosts better,
                      each costs a start-up of a few seconds
   --retries <n>      times a failed shard is tried, on any host (default 3)
+  --capture <path>   the capture program, at this path on every host (default this
+                     checkout's build/capture/capture)
   capture options    --from, --to, --fps, --size, --scale, --small-ibl: as for capture, the
                      same for every shard and the join
   --output <file>    .mkv: the lossless master; .mp4: encoded once from it
@@ -49,6 +51,7 @@ while [ $# -gt 0 ]; do
     --shards) shards=$2 ;;
     --retries) retries=$2 ;;
     --output) output=$2 ;;
+    --capture) capture=$(cd "$(dirname "$2")" 2>/dev/null && pwd)/$(basename "$2") ;;
     --from | --to | --fps | --size | --scale) forwarded+=("$1" "$2") ;;
     *) fail "$1 is not an option of the farm; see scripts/render_farm.sh --help" ;;
   esac

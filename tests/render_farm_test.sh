@@ -117,7 +117,7 @@ export PARALLEL_HOME=$dir/parallel
 "$capture" "${range[@]}" --output "$dir/single.mkv" || fail "the single-machine capture failed"
 
 # --- the farm: two local slots and the ssh host, four shards ---
-PARALLEL_SSH=$dir/flaky_ssh "$farm" --hosts 2/:,farmhost --shards 4 --retries 2 "${range[@]}" \
+PARALLEL_SSH=$dir/flaky_ssh "$farm" --capture "$capture" --hosts 2/:,farmhost --shards 4 --retries 2 "${range[@]}" \
   --output "$dir/farm.mkv" >"$dir/farm.log" 2>&1 || { cat "$dir/farm.log"; fail "the farm failed"; }
 [ -d "$dir/dropped" ] || fail "no shard job went over ssh"
 grep -qx 0 "$dir/remote_jobs" 2>/dev/null || { cat "$dir/farm.log"; fail "no shard was drawn over ssh after the dropped connection"; }
@@ -134,7 +134,7 @@ leftovers=$(ls -A "$dir" | grep -F farm.mkv. || true)
 for case in "deadhost|cannot reach deadhost over ssh" "barehost|barehost has no build at $capture"; do
   host=${case%%|*}
   expected=${case#*|}
-  says=$(PARALLEL_SSH="ssh -F $dir/ssh_config" "$farm" --hosts ":,$host" "${range[@]}" --output "$dir/$host.mkv" 2>&1)
+  says=$(PARALLEL_SSH="ssh -F $dir/ssh_config" "$farm" --capture "$capture" --hosts ":,$host" "${range[@]}" --output "$dir/$host.mkv" 2>&1)
   status=$?
   [ $status -ne 0 ] || fail "a farm with $host exited with 0"
   [ "$(printf '%s\n' "$says" | wc -l)" -eq 1 ] || fail "not one line: $says"
