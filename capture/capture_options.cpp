@@ -19,6 +19,7 @@
 namespace {
 
 constexpr double SecondsPerBeat = 60.0 / audio::BeatsPerMinute;
+constexpr int32_t MaxScale = 8;  // publishing needs 2 or 3; the largest picture bounds the rest
 
 bool parsePositive(std::string_view text, int32_t& value) {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
@@ -87,10 +88,10 @@ bool checkOutput(CaptureOptions& options, std::string& error) {
     const std::filesystem::path path = withoutTrailingSlash(options.output);
     std::error_code failure;
     const bool exists = std::filesystem::exists(path, failure);
-    if (options.kind == OutputKind::Folder) {
+    if (options.kind == OutputKind::Folder || options.kind == OutputKind::Shard) {
         if (!exists) return writableParent(path, error);
         if (!std::filesystem::is_directory(path, failure)) {
-            error = options.output + " is a file, not a folder; name a folder, an .mp4 file, or a .png file with --still";
+            error = options.output + " is a file, not a folder; name a folder, an .mp4 or .mkv file, or a .png file with --still";
             return false;
         }
         if (access(path.c_str(), W_OK | X_OK) != 0) {
@@ -145,6 +146,20 @@ int32_t clockAt(double seconds, int32_t sampleRate) {
     return audio::milliBeatsFromFrames(static_cast<uint32_t>(frames), sampleRate);
 }
 
+FrameSpan shardFrames(int32_t frames, int32_t shard, int32_t shards) {
+    if (shards <= 0) return {0, frames};
+    // Shard sizes differ by at most one frame, the larger ones last.
+    const auto boundary = [&](int32_t k) { return static_cast<int32_t>(int64_t(frames) * k / shards); };
+    return {boundary(shard - 1), boundary(shard)};
+}
+
+FrameSpan framesToDraw(const CaptureOptions& options) {
+    return shardFrames(frameCount(options), options.shard, options.shards);
+}
+
+int32_t outputWidth(const CaptureOptions& options) { return options.width * options.scale; }
+int32_t outputHeight(const CaptureOptions& options) { return options.height * options.scale; }
+
 int32_t frameCount(const CaptureOptions& options) {
     if (options.kind == OutputKind::Still) return 1;
     // A frame whose time falls on `to` within rounding belongs to the next range.
@@ -175,7 +190,8 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             continue;
         }
         const bool takesValue = option == "--from" || option == "--to" || option == "--still" || option == "--fps" ||
-                                option == "--size" || option == "--output";
+                                option == "--size" || option == "--output" || option == "--scale" ||
+                                option == "--shard" || option == "--join";
         if (!takesValue) {
             error = "unknown option " + std::string(option) + "; see capture --help";
             return false;
@@ -214,16 +230,72 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
                 return false;
             }
             if (!checkDrawableSize(value, options.width, options.height, error)) return false;
+        } else if (option == "--scale") {
+            if (!parsePositive(value, options.scale) || options.scale < 1 || options.scale > MaxScale) {
+                error = "--scale " + std::string(value) + " is not a scale; give a whole number from 1 to " +
+                        std::to_string(MaxScale) + ", like 2 for 2560x1440 from 1280x720";
+                return false;
+            }
+        } else if (option == "--shard") {
+            const size_t slash = value.find('/');
+            if (slash == std::string_view::npos || !parsePositive(value.substr(0, slash), options.shard) ||
+                !parsePositive(value.substr(slash + 1), options.shards) || options.shard < 1 ||
+                options.shard > options.shards) {
+                error = "--shard " + std::string(value) + " is not a shard; give K/N with K from 1 to N, like 2/4";
+                return false;
+            }
+        } else if (option == "--join") {
+            options.joinFolder = std::string(value);
         } else {
             options.output = std::string(value);
         }
     }
 
     if (options.output.empty()) {
-        error = "no --output given; name a folder, an .mp4 file, or a .png file with --still";
+        error = "no --output given; name a folder, an .mp4 or .mkv file, or a .png file with --still";
         return false;
     }
-    if (options.stillSeconds >= 0.0) {
+    if (options.shards > 0 && (options.stillSeconds >= 0.0 || !options.joinFolder.empty())) {
+        error = options.stillSeconds >= 0.0 ? "--shard splits a range, not a --still; drop one of them"
+                                            : "--shard draws a shard and --join joins them; give one of them";
+        return false;
+    }
+    if (!options.joinFolder.empty() && options.stillSeconds >= 0.0) {
+        error = "--join joins the shards of a range, not a --still; drop one of them";
+        return false;
+    }
+    const bool mp4 = endsWith(options.output, ".mp4"), mkv = endsWith(options.output, ".mkv");
+    if (options.shards > 0) {
+        if (mp4 || mkv || endsWith(options.output, ".png")) {
+            error = "a shard is written as shard-K-of-N.mkv into a folder; give --output a folder";
+            return false;
+        }
+        options.kind = OutputKind::Shard;
+    } else if (!options.joinFolder.empty()) {
+        if (!mp4 && !mkv) {
+            error = "--join writes an .mkv master or an .mp4; give --output a name ending in .mkv or .mp4";
+            return false;
+        }
+        options.kind = OutputKind::Join;
+        options.joined = mp4 ? OutputKind::Video : OutputKind::Master;
+        std::error_code failure;
+        if (!std::filesystem::is_directory(options.joinFolder, failure)) {
+            error = "the folder " + options.joinFolder + " given to --join does not exist; name the folder the shards were written into";
+            return false;
+        }
+    }
+    if (options.kind == OutputKind::Shard || options.kind == OutputKind::Join) {
+        if (!(options.fromSeconds < options.toSeconds)) {
+            error = "--from must lie before --to; the range holds no frame";
+            return false;
+        }
+        if (options.shards > frameCount(options)) {
+            error = "--shard " + std::to_string(options.shard) + "/" + std::to_string(options.shards) +
+                    " splits a range of " + std::to_string(frameCount(options)) +
+                    " frames into more shards than frames; give fewer shards";
+            return false;
+        }
+    } else if (options.stillSeconds >= 0.0) {
         if (fromGiven || toGiven) {
             error = "--still takes one time, not --from or --to; drop one of them";
             return false;
@@ -235,23 +307,37 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
         options.kind = OutputKind::Still;
         options.fromSeconds = options.toSeconds = options.stillSeconds;
     } else if (endsWith(options.output, ".png")) {
-        error = "a .png output holds one picture; add --still <time>, or name a folder or an .mp4 file";
+        error = "a .png output holds one picture; add --still <time>, or name a folder, an .mp4 or an .mkv file";
         return false;
     } else {
-        options.kind = endsWith(options.output, ".mp4") ? OutputKind::Video : OutputKind::Folder;
+        options.kind = mp4 ? OutputKind::Video : mkv ? OutputKind::Master : OutputKind::Folder;
         if (!(options.fromSeconds < options.toSeconds)) {
             error = "--from must lie before --to; the range holds no frame";
             return false;
         }
     }
-    if (options.kind == OutputKind::Video) {
-        if (options.width % 2 != 0 || options.height % 2 != 0) {
-            error = "an .mp4 needs an even width and height; change --size";
-            return false;
-        }
+    // Without --scale the GL's own limit bounds the picture (offscreen_gl.h).
+    if (options.scale > 1 && (outputWidth(options) > LargestOutputWidth || outputHeight(options) > LargestOutputHeight)) {
+        error = "--scale " + std::to_string(options.scale) + " at " + std::to_string(options.width) + "x" +
+                std::to_string(options.height) + " makes " + std::to_string(outputWidth(options)) + "x" +
+                std::to_string(outputHeight(options)) + " pixels, more than " + std::to_string(LargestOutputWidth) + "x" +
+                std::to_string(LargestOutputHeight) + "; give a smaller --scale or --size";
+        return false;
+    }
+    const bool publishing = options.kind == OutputKind::Video || options.joined == OutputKind::Video;
+    if (publishing && (outputWidth(options) % 2 != 0 || outputHeight(options) % 2 != 0)) {
+        error = "an .mp4 needs an even width and height; change --size";
+        return false;
+    }
+    const bool encodes = options.kind == OutputKind::Video || options.kind == OutputKind::Master ||
+                         options.kind == OutputKind::Shard || options.kind == OutputKind::Join;
+    if (encodes) {
         options.ffmpeg = findOnPath("ffmpeg");
-        if (options.ffmpeg.empty()) {
-            error = "ffmpeg is not on the PATH, and an .mp4 needs it; install ffmpeg (apt-get install ffmpeg) or write PNG files";
+        if (options.kind == OutputKind::Join) options.ffprobe = findOnPath("ffprobe");
+        if (options.ffmpeg.empty() || (options.kind == OutputKind::Join && options.ffprobe.empty())) {
+            error = std::string(options.ffmpeg.empty() ? "ffmpeg" : "ffprobe") + " is not on the PATH, and " +
+                    (options.kind == OutputKind::Video ? "an .mp4" : "an .mkv or a join") +
+                    " needs it; install ffmpeg (apt-get install ffmpeg) or write PNG files";
             return false;
         }
     }
@@ -259,7 +345,9 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
 }
 
 const char* const CaptureHelp =
-    "usage: capture [options] --output <folder | file.mp4 | file.png>\n"
+    "usage: capture [options] --output <folder | file.mp4 | file.mkv | file.png>\n"
+    "       capture [range options] --shard K/N --output <folder>\n"
+    "       capture [range options] --join <folder> --output <file.mkv | file.mp4>\n"
     "\n"
     "Renders the show offline, frame by frame at exact demo times, so every frame is complete\n"
     "however slow the GL is. A frame shows the show at the very time its music is heard: the\n"
@@ -269,19 +357,32 @@ const char* const CaptureHelp =
     "  --to <time>       end of the range, not drawn (default the end of the show)\n"
     "  --still <time>    one picture at that time; --output is then a .png file\n"
     "  --fps <n>         frames per second of a range (default 60)\n"
-    "  --size <W>x<H>    picture size in pixels (default 1280x720)\n"
+    "  --size <W>x<H>    picture size drawn, in pixels (default 1280x720)\n"
+    "  --scale <n>       write every pixel as an n x n block (default 1): 2 or 3 publish the\n"
+    "                    show's pixel art at 2560x1440 or 3840x2160 without a video site's blur\n"
     "  --output <path>   a folder for numbered PNG files (frame_000000.png ...), a .png file\n"
-    "                    for a still, or an .mp4 file with the music (H.264 and AAC; needs ffmpeg)\n"
+    "                    for a still, an .mp4 file to publish (H.264 4:2:0 in BT.709 and AAC),\n"
+    "                    or an .mkv master (FFV1 RGB and FLAC: decodes to the frames bit for bit)\n"
+    "  --shard K/N       draw only the K-th of N contiguous pieces of the range, as\n"
+    "                    <folder>/shard-K-of-N.mkv (lossless, no sound), on any machine\n"
+    "  --join <folder>   join the shards of the same range and options found in the folder,\n"
+    "                    without re-encoding, into the .mkv master with the music; an .mp4\n"
+    "                    is then encoded from it once (scripts/render_farm.sh does all of it)\n"
     "  --timings         print where the time went: loading, drawing, read-back, encoding\n"
     "  --small-ibl       tiny lighting maps instead of the show's (for tests: quick, not the show)\n"
     "  --help            this text\n"
     "\n"
     "Times are beats (70b) or seconds (33.6s) of the music; a beat lasts 0.48s.\n"
+    "Videos need Debian's ffmpeg (and ffprobe for a join) on the PATH.\n"
     "The lighting maps are kept in $XDG_CACHE_HOME/demo (or ~/.cache/demo), so only the first\n"
     "capture waits minutes for them.\n"
     "\n"
     "Examples:\n"
     "  capture --output show.mp4                          the whole show with its music\n"
+    "  capture --scale 2 --output show.mp4                the same at 2560x1440, to publish\n"
+    "  capture --output show.mkv                          the lossless master\n"
     "  capture --from 70b --to 86b --output part.mp4      beats 70 to 86\n"
     "  capture --still 33.6s --output still.png            one picture\n"
-    "  capture --from 10s --to 12s --fps 30 --size 640x360 --output frames/\n";
+    "  capture --from 10s --to 12s --fps 30 --size 640x360 --output frames/\n"
+    "  capture --shard 2/4 --output shards/               the second quarter of the show\n"
+    "  capture --join shards/ --output show.mkv           the four quarters joined\n";

@@ -16,7 +16,10 @@
 enum class OutputKind {
     Still,      // one .png file
     Folder,     // numbered .png files
-    Video,      // an .mp4 file with the music
+    Video,      // an .mp4 file with the music, for publishing
+    Master,     // an .mkv file with the music, lossless (FFV1 and FLAC)
+    Shard,      // shard-K-of-N.mkv in a folder: one contiguous piece of a master, without sound
+    Join,       // no drawing: the shards in a folder joined into an .mkv master or an .mp4
 };
 
 struct CaptureOptions {
@@ -26,9 +29,15 @@ struct CaptureOptions {
     int32_t fps = 60;
     int32_t width = 1280;
     int32_t height = 720;
+    int32_t scale = 1;            // every drawn pixel is written as a scale × scale block
+    int32_t shard = 0;            // K of --shard K/N (1 to N), or 0 for the whole range
+    int32_t shards = 0;           // N of --shard K/N
+    std::string joinFolder;       // --join: the folder holding the shards
+    OutputKind joined = OutputKind::Master;  // what a join writes: Master or Video
     OutputKind kind = OutputKind::Folder;
     std::string output;           // as given
     std::string ffmpeg;           // absolute path of ffmpeg, for a video
+    std::string ffprobe;          // absolute path of ffprobe, for a join
     bool smallIbl = false;        // tiny lighting maps, for tests
     bool timings = false;         // print where the time went
     bool help = false;
@@ -49,8 +58,24 @@ double showEndSeconds();
 // `sampleRate`.
 int32_t clockAt(double seconds, int32_t sampleRate);
 
-// Number of frames of a range (1 for a still).
+// Number of frames of a range (1 for a still); of the whole range when drawing a shard of it.
 int32_t frameCount(const CaptureOptions& options);
+
+// The frame numbers [first, end) a run draws: all of the range, or the contiguous piece
+// of shard K of N, K = 1 to N; the shards together take each frame number once, in order.
+struct FrameSpan {
+    int32_t first = 0;
+    int32_t end = 0;
+};
+FrameSpan shardFrames(int32_t frames, int32_t shard, int32_t shards);
+FrameSpan framesToDraw(const CaptureOptions& options);
+
+// The size of the pictures written: the drawn size times --scale.
+int32_t outputWidth(const CaptureOptions& options);
+int32_t outputHeight(const CaptureOptions& options);
+// The largest picture --scale makes: 8K UHD.
+constexpr int32_t LargestOutputWidth = 7680;
+constexpr int32_t LargestOutputHeight = 4320;
 
 // Parses argv. Answers false with one sentence in `error` for anything that would fail.
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error);

@@ -1,9 +1,12 @@
-// capture: renders the show offline to PNG files or an .mp4 with its music; see CaptureHelp.
+// capture: renders the show offline to PNG files, an .mp4 or an .mkv master with its music, or
+// shards of a range to join; see CaptureHelp.
 #include "audio/music.h"
 #include "capture/capture_options.h"
 #include "capture/interrupts.h"
+#include "capture/nearest_upscale.h"
 #include "capture/offscreen_gl.h"
 #include "capture/png_file.h"
+#include "capture/shards.h"
 #include "capture/show_frames.h"
 #include "capture/video_file.h"
 #include "embedded/demo_music.h"
@@ -37,6 +40,41 @@ void showProgress(int32_t done, int32_t total, double elapsed) {
     std::fflush(stderr);
 }
 
+bool writesVideo(OutputKind kind) {
+    return kind == OutputKind::Video || kind == OutputKind::Master || kind == OutputKind::Shard;
+}
+
+// The music's sample frames heard during the frames [first, end) of the range.
+MusicSpan musicOf(const audio::Music& music, const CaptureOptions& options, FrameSpan frames) {
+    const int32_t rate = music.sampleRate;
+    const int64_t firstSample = std::llround((options.fromSeconds + double(frames.first) / options.fps) * rate);
+    const int64_t endSample = std::llround((options.fromSeconds + double(frames.end) / options.fps) * rate);
+    MusicSpan span;
+    span.pcm = music.pcm;
+    span.channels = music.channelCount;
+    span.sampleRate = rate;
+    span.musicFrames = music.frameCount;
+    span.firstFrame = firstSample;
+    span.frameCount = endSample - firstSample;
+    return span;
+}
+
+// --join: no drawing, no GL; the shards' frames and the music of the whole range.
+int join(const CaptureOptions& options) {
+    interrupts::catchThem();
+    audio::Music music;
+    std::string error;
+    if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {
+        return fail("decoding the music failed: " + error);
+    }
+    const bool joined = joinShards(options, musicOf(music, options, {0, frameCount(options)}), error);
+    audio::releaseMusic(music);
+    if (joined) return 0;
+    if (!error.empty()) return fail(error);
+    std::fprintf(stderr, "capture: stopped while joining; nothing was written\n");
+    return 130;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +89,7 @@ int main(int argc, char** argv) {
         std::fputs(CaptureHelp, stdout);
         return 0;
     }
+    if (options.kind == OutputKind::Join) return join(options);
     if (!openOffscreenGl(options.width, options.height, error)) {
         std::fprintf(stderr, "capture: %s\n", error.c_str());
         return 2;
@@ -77,22 +116,33 @@ int main(int argc, char** argv) {
     glFinish();
     const double startup = secondsSince(started);
 
-    const int32_t total = frameCount(options);
+    const FrameSpan frames = framesToDraw(options);
+    const int32_t total = frames.end - frames.first;
     const int32_t rate = music.sampleRate;
-    const int64_t firstSample = std::llround(options.fromSeconds * rate);
+    const int32_t width = outputWidth(options), height = outputHeight(options);
     VideoFile video;
     const bool stillWasThere = options.kind == OutputKind::Still && std::filesystem::exists(options.output);
     bool madeFolder = false;
-    if (options.kind == OutputKind::Folder) {
+    if (options.kind == OutputKind::Folder || options.kind == OutputKind::Shard) {
         std::error_code failure;
         madeFolder = std::filesystem::create_directory(options.output, failure);
         if (failure) return fail("could not create the folder " + options.output + ": " + failure.message());
-    } else if (options.kind == OutputKind::Video) {
-        const int64_t endSample = std::llround((options.fromSeconds + double(total) / options.fps) * rate);
-        if (!openVideo(video, options.ffmpeg, options.output, options.width, options.height, options.fps, music.pcm,
-                       music.channelCount, rate, music.frameCount, firstSample, endSample - firstSample, error)) {
-            return fail(error);
+    }
+    if (writesVideo(options.kind)) {
+        VideoRequest request;
+        request.ffmpeg = options.ffmpeg;
+        request.output = options.output;
+        request.format = options.kind == OutputKind::Video ? VideoFormat::Publish : VideoFormat::Master;
+        if (options.kind == OutputKind::Shard) {
+            request.output = (std::filesystem::path(options.output) / shardFileName(options.shard, options.shards)).string();
+            request.format = VideoFormat::Shard;
+            request.shardTag = shardTag(options, options.shard, options.shards);
         }
+        request.width = width;
+        request.height = height;
+        request.fps = options.fps;
+        request.music = musicOf(music, options, frames);
+        if (!openVideo(video, request, error)) return fail(error);
         interrupts::removeOnAbruptEnd(video.video.temporary.string());
         interrupts::removeOnAbruptEnd(video.audio.temporary.string());
         interrupts::endOnAbruptEnd(video.ffmpeg);
@@ -100,13 +150,15 @@ int main(int argc, char** argv) {
 
     const bool terminal = isatty(STDERR_FILENO) != 0;
     double drawing = 0.0, readBack = 0.0, encoding = 0.0;
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> rgb, scaled;
     const auto loopStart = std::chrono::steady_clock::now();
     int32_t done = 0;
     bool failed = false;
     for (; done < total && !interrupts::stopAsked(); ++done) {
-        // The demo's clock counts played sample frames; frame n is heard at from + n / fps.
-        const double seconds = options.fromSeconds + double(done) / options.fps;
+        // The demo's clock counts played sample frames; frame n is heard at from + n / fps, in a
+        // shard as in the whole range.
+        const int32_t n = frames.first + done;
+        const double seconds = options.fromSeconds + double(n) / options.fps;
         const int32_t clock = clockAt(seconds, rate);
         auto step = std::chrono::steady_clock::now();
         drawShowFrame(clock);
@@ -117,15 +169,17 @@ int main(int argc, char** argv) {
         readBack += secondsSince(step);
         step = std::chrono::steady_clock::now();
         const platform::headless::Frame& frame = platform::headless::lastFrame();
+        if (options.scale > 1) upscaleNearest(frame.rgba, frame.width, frame.height, options.scale, scaled);
+        const std::vector<uint8_t>& picture = options.scale > 1 ? scaled : frame.rgba;
         bool written = true;
-        if (options.kind == OutputKind::Video) {
-            written = writeVideoFrame(video, frame.rgba, error);
+        if (writesVideo(options.kind)) {
+            written = writeVideoFrame(video, picture, error);
         } else {
             char name[32];
-            std::snprintf(name, sizeof name, "frame_%06d.png", done);
+            std::snprintf(name, sizeof name, "frame_%06d.png", n);
             const std::string path =
                 options.kind == OutputKind::Still ? options.output : (std::filesystem::path(options.output) / name).string();
-            written = writeFramePng(path, frame.width, frame.height, frame.rgba, rgb, error);
+            written = writeFramePng(path, width, height, picture, rgb, error);
         }
         encoding += secondsSince(step);
         if (!written) {
@@ -140,24 +194,30 @@ int main(int argc, char** argv) {
     std::string finishError;
     const double loopSeconds = secondsSince(loopStart);
     const auto finishStart = std::chrono::steady_clock::now();
-    if (options.kind == OutputKind::Video) kept = finishVideo(video, finishError);
+    // A shard is joined only whole: one stopped short would leave a gap in the show.
+    const bool partShard = options.kind == OutputKind::Shard && done < total;
+    if (partShard) abandonVideo(video);
+    else if (writesVideo(options.kind)) kept = finishVideo(video, finishError);
     const double finishing = secondsSince(finishStart);
     releaseShow(show);
     audio::releaseMusic(music);
 
     if (options.timings) {
-        const double frames = done > 0 ? done : 1;
+        const double drawn = done > 0 ? done : 1;
         std::fprintf(stderr,
                      "capture: start-up %.2f s (lighting maps %s); %d frames at %dx%d in %.2f s, %.2f frames/s; "
                      "per frame: drawing %.1f ms, read-back %.1f ms, %s %.1f ms; finishing the file %.2f s\n",
-                     startup, iblSourceText(show.iblSource), done, options.width, options.height, loopSeconds,
-                     done / std::max(loopSeconds, 1e-9), 1000 * drawing / frames, 1000 * readBack / frames,
-                     options.kind == OutputKind::Video ? "handing to ffmpeg" : "PNG encoding", 1000 * encoding / frames,
+                     startup, iblSourceText(show.iblSource), done, width, height, loopSeconds,
+                     done / std::max(loopSeconds, 1e-9), 1000 * drawing / drawn, 1000 * readBack / drawn,
+                     writesVideo(options.kind) ? "handing to ffmpeg" : "PNG encoding", 1000 * encoding / drawn,
                      finishing);
     }
     if (failed) {
         switch (options.kind) {
-        case OutputKind::Video: return fail(error);
+        case OutputKind::Video:
+        case OutputKind::Master:
+        case OutputKind::Shard:
+        case OutputKind::Join: return fail(error);
         case OutputKind::Folder:
             return fail(error + (done > 0 ? "; the frames before it are kept" : "; no frame was written"));
         case OutputKind::Still:
@@ -166,7 +226,7 @@ int main(int argc, char** argv) {
     }
     if (interrupts::stopAsked() && done == 0) {
         std::string left;
-        if (options.kind == OutputKind::Folder) {
+        if (options.kind == OutputKind::Folder || options.kind == OutputKind::Shard) {
             std::error_code ignored;
             if (madeFolder) std::filesystem::remove(options.output, ignored);  // only while still empty
         } else if (std::filesystem::exists(options.output)) {
@@ -180,9 +240,16 @@ int main(int argc, char** argv) {
         return 130;
     }
     if (!kept) return fail(finishError);
+    if (interrupts::stopAsked() && partShard) {
+        std::error_code ignored;
+        if (madeFolder) std::filesystem::remove(options.output, ignored);  // only while empty
+        std::fprintf(stderr, "capture: stopped after %d of %d frames; a shard is kept only whole, so nothing was written\n",
+                     done, total);
+        return 130;
+    }
     if (interrupts::stopAsked()) {
         std::fprintf(stderr, "capture: stopped after %d of %d frames; %s\n", done, total,
-                     options.kind == OutputKind::Video ? "the video holds them and plays"
+                     writesVideo(options.kind) ? "the video holds them and plays"
                                                        : "the frames written are kept");
         return 130;
     }

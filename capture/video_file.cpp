@@ -1,17 +1,15 @@
 #include "capture/video_file.h"
 
+#include "capture/child_process.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -19,70 +17,91 @@ void putLe(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
-bool writeWav(files::NewFile& file, const int16_t* pcm, int32_t channels, int32_t sampleRate, int64_t musicFrames,
-              int64_t firstFrame, int64_t frameCount, std::string& reason) {
+}  // namespace
+
+std::vector<std::string> videoArguments(VideoFormat format, bool bottomUp) {
+    const std::string flip = bottomUp ? "vflip," : "";
+    if (format == VideoFormat::Publish) {
+        // The conversion is ours, not ffmpeg's default (BT.601): the matrix the tags announce.
+        return {"-vf", flip + "scale=out_color_matrix=bt709:out_range=tv:flags=bicubic+accurate_rnd,format=yuv420p",
+                "-c:v", "libx264", "-preset", "medium", "-crf", "18",
+                "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
+                "-movflags", "+faststart", "-f", "mp4"};
+    }
+    // Every frame a key frame of its own (FFV1 is intra only), so shards join at any frame; the
+    // slices' checksums let a damaged file be found by decoding it.
+    std::vector<std::string> arguments = {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-g", "1",
+                                          "-slices", "4", "-slicecrc", "1", "-f", "matroska"};
+    if (bottomUp) arguments.insert(arguments.begin(), {"-vf", "vflip"});
+    return arguments;
+}
+
+std::vector<std::string> soundArguments(VideoFormat format) {
+    switch (format) {
+    case VideoFormat::Publish: return {"-c:a", "aac", "-b:a", "192k", "-shortest"};
+    case VideoFormat::Master: return {"-c:a", "flac", "-shortest"};
+    case VideoFormat::Shard: break;
+    }
+    return {"-an"};
+}
+
+bool writeMusicWav(files::NewFile& file, const MusicSpan& music, std::string& reason) {
     std::string header;
-    const uint32_t dataBytes = static_cast<uint32_t>(frameCount * channels * 2);
+    const int32_t channels = music.channels;
+    const uint32_t dataBytes = static_cast<uint32_t>(music.frameCount * channels * 2);
     header += "RIFF";
     putLe(header, 36 + dataBytes, 4);
     header += "WAVEfmt ";
     putLe(header, 16, 4);
     putLe(header, 1, 2);  // PCM
     putLe(header, static_cast<uint32_t>(channels), 2);
-    putLe(header, static_cast<uint32_t>(sampleRate), 4);
-    putLe(header, static_cast<uint32_t>(sampleRate * channels * 2), 4);
+    putLe(header, static_cast<uint32_t>(music.sampleRate), 4);
+    putLe(header, static_cast<uint32_t>(music.sampleRate * channels * 2), 4);
     putLe(header, static_cast<uint32_t>(channels * 2), 2);
     putLe(header, 16, 2);
     header += "data";
     putLe(header, dataBytes, 4);
-    const int64_t inMusic = std::max<int64_t>(0, std::min(frameCount, musicFrames - firstFrame));
-    const std::vector<char> silence(static_cast<size_t>((frameCount - inMusic) * channels * 2), 0);
+    const int64_t inMusic = std::max<int64_t>(0, std::min(music.frameCount, music.musicFrames - music.firstFrame));
+    const std::vector<char> silence(static_cast<size_t>((music.frameCount - inMusic) * channels * 2), 0);
     return files::writeToNewFile(file, header.data(), header.size(), reason) &&
-           (inMusic <= 0 || files::writeToNewFile(file, pcm + firstFrame * channels, size_t(inMusic * channels * 2), reason)) &&
+           (inMusic <= 0 ||
+            files::writeToNewFile(file, music.pcm + music.firstFrame * channels, size_t(inMusic * channels * 2), reason)) &&
            files::writeToNewFile(file, silence.data(), silence.size(), reason) && files::closeNewFile(file, reason);
 }
 
-}  // namespace
-
-bool openVideo(VideoFile& video, const std::string& ffmpeg, const std::string& output, int32_t width, int32_t height,
-               int32_t fps, const int16_t* pcm, int32_t channels, int32_t sampleRate, int64_t musicFrames,
-               int64_t firstFrame, int64_t frameCount, std::string& error) {
+bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error) {
     // Absolute paths behind "file:" so that no name the user gives reads as an option or a protocol.
-    const std::string absolute = std::filesystem::absolute(output).string();
-    video.output = output;
-    video.width = width;
-    video.height = height;
+    const std::string absolute = std::filesystem::absolute(request.output).string();
+    video.output = request.output;
+    video.width = request.width;
+    video.height = request.height;
+    const bool sound = request.format != VideoFormat::Shard;
     std::string reason;
-    if (!files::openNewFile(absolute + ".wav", video.audio, reason) ||
-        !writeWav(video.audio, pcm, channels, sampleRate, musicFrames, firstFrame, frameCount, reason)) {
+    if (sound && (!files::openNewFile(absolute + ".wav", video.audio, reason) ||
+                  !writeMusicWav(video.audio, request.music, reason))) {
         files::discardNewFile(video.audio);
-        error = "could not write the music of the range next to " + output + ": " + reason;
+        error = "could not write the music of the range next to " + request.output + ": " + reason;
         return false;
     }
     if (!files::openNewFile(absolute, video.video, reason) || !files::closeNewFile(video.video, reason)) {
         files::discardNewFile(video.video);
         files::discardNewFile(video.audio);
-        error = "could not make the video " + output + ": " + reason;
+        error = "could not make the video " + request.output + ": " + reason;
         return false;
     }
     // A device named as the output (/dev/null) is written by ffmpeg in place.
     const std::string written = video.video.temporary.empty() ? video.video.target.string() : video.video.temporary.string();
 
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const std::string rate = std::to_string(fps);
-    const std::string audioInput = "file:" + video.audio.temporary.string();
-    const std::string videoOutput = "file:" + written;
-    const char* arguments[] = {
+    std::vector<std::string> arguments = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pixel_format", "rgba", "-video_size", size.c_str(), "-framerate", rate.c_str(),
-        "-i", "pipe:0",
-        "-i", audioInput.c_str(),
-        "-map", "0:v", "-map", "1:a",
-        "-vf", "vflip",
-        "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-        "-c:a", "aac", "-b:a", "192k",
-        "-shortest", "-movflags", "+faststart", "-f", "mp4",
-        videoOutput.c_str(), nullptr};
+        "-f", "rawvideo", "-pixel_format", "rgba",
+        "-video_size", std::to_string(request.width) + "x" + std::to_string(request.height),
+        "-framerate", std::to_string(request.fps), "-i", "pipe:0"};
+    if (sound) arguments.insert(arguments.end(), {"-i", "file:" + video.audio.temporary.string(), "-map", "0:v", "-map", "1:a"});
+    for (const std::string& a : soundArguments(request.format)) arguments.push_back(a);
+    if (!request.shardTag.empty()) arguments.insert(arguments.end(), {"-metadata", "DEMO_SHARD=" + request.shardTag});
+    for (const std::string& a : videoArguments(request.format, true)) arguments.push_back(a);
+    arguments.push_back("file:" + written);
 
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -92,25 +111,13 @@ bool openVideo(VideoFile& video, const std::string& ffmpeg, const std::string& o
         return false;
     }
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    const int failure = posix_spawn(&video.ffmpeg, ffmpeg.c_str(), &actions, &attributes,
-                                    const_cast<char* const*>(arguments), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // dup2 onto stdin clears it in ffmpeg
+    video.ffmpeg = startProgram(request.ffmpeg, arguments, fds[0], -1, error);
     ::close(fds[0]);
-    if (failure != 0) {
+    if (video.ffmpeg < 0) {
         ::close(fds[1]);
         files::discardNewFile(video.video);
         files::discardNewFile(video.audio);
-        video.ffmpeg = -1;
-        error = "could not start " + ffmpeg + ": " + std::strerror(failure);
         return false;
     }
     video.pipe = fds[1];
@@ -134,12 +141,19 @@ bool writeVideoFrame(VideoFile& video, const std::vector<uint8_t>& rgba, std::st
     return true;
 }
 
+void abandonVideo(VideoFile& video) {
+    if (video.pipe >= 0) ::close(video.pipe);
+    video.pipe = -1;
+    if (video.ffmpeg > 0) waitForProgram(video.ffmpeg);
+    video.ffmpeg = -1;
+    files::discardNewFile(video.audio);
+    files::discardNewFile(video.video);
+}
+
 bool finishVideo(VideoFile& video, std::string& error) {
     if (video.pipe >= 0) ::close(video.pipe);
     video.pipe = -1;
-    int status = 0;
-    while (video.ffmpeg > 0 && waitpid(video.ffmpeg, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = video.ffmpeg > 0 ? waitForProgram(video.ffmpeg) : -1;
     video.ffmpeg = -1;
     files::discardNewFile(video.audio);
     error.clear();
@@ -147,7 +161,7 @@ bool finishVideo(VideoFile& video, std::string& error) {
         files::discardNewFile(video.video);  // a video without a picture is no video
         return false;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (status != 0) {
         files::discardNewFile(video.video);
         error = "ffmpeg could not finish " + video.output + " (see its message above); nothing was kept";
         return false;

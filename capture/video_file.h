@@ -1,10 +1,17 @@
-// An .mp4 file with the music: frames are piped raw to ffmpeg, which encodes H.264 and AAC.
+// Video files through ffmpeg: frames are piped raw to it, the music of the range goes beside them.
 //
-// ffmpeg runs from its absolute path with an argument vector (no shell), in a process group of
-// its own so that Ctrl-C reaches only the capture, which then finishes the file itself. It writes
-// a file of this run's own beside the output (files/new_file.h), renamed to the output only once
-// ffmpeg has closed a complete file holding at least one frame: a file under the output's name
-// always plays, and two captures onto one name never write into each other's file.
+// Three formats, one table of encoder arguments (videoArguments, soundArguments):
+//   Publish  .mp4: H.264 in 4:2:0 YUV by the BT.709 matrix at limited range, tagged so (primaries,
+//            transfer, matrix, range), because players take an untagged HD stream for BT.709;
+//            AAC sound.
+//   Master   .mkv: FFV1 in RGB (bgr0, not YUV) and FLAC: decodes to the drawn frames bit for bit
+//            and to the music's very samples.
+//   Shard    .mkv: FFV1 as the master, without sound: one contiguous piece of a master, joined
+//            into one without re-encoding (capture/shards.h).
+//
+// ffmpeg writes a file of this run's own beside the output (files/new_file.h), renamed to the
+// output only once ffmpeg has closed a complete file holding at least one frame: a file under the
+// output's name always plays, and two captures onto one name never write into each other's file.
 #pragma once
 
 #include "files/new_file.h"
@@ -14,8 +21,35 @@
 #include <sys/types.h>
 #include <vector>
 
+enum class VideoFormat {
+    Publish,  // .mp4: H.264 and AAC
+    Master,   // .mkv: FFV1 and FLAC, lossless
+    Shard,    // .mkv: FFV1, no sound
+};
+
+// The music of a range as sample frames of the decoded track.
+struct MusicSpan {
+    const int16_t* pcm = nullptr;  // interleaved 16-bit samples of the whole track
+    int32_t channels = 2;
+    int32_t sampleRate = 44100;    // sample frames per second
+    int64_t musicFrames = 0;       // length of the track (sample frames)
+    int64_t firstFrame = 0;        // first sample frame of the range
+    int64_t frameCount = 0;        // sample frames of the range; silence past the track's end
+};
+
+struct VideoRequest {
+    std::string ffmpeg;                    // absolute path of ffmpeg
+    std::string output;                    // the file the user named
+    VideoFormat format = VideoFormat::Publish;
+    int32_t width = 0;                     // of the frames sent (pixels)
+    int32_t height = 0;
+    int32_t fps = 60;
+    MusicSpan music;                       // not used by a shard
+    std::string shardTag;                  // a shard's DEMO_SHARD tag: what it holds (capture/shards.h)
+};
+
 struct VideoFile {
-    std::string output;        // the .mp4 the user named
+    std::string output;        // the file the user named
     files::NewFile video;      // what ffmpeg writes until it is done
     files::NewFile audio;      // the music of the range as a WAV file, removed at the end
     pid_t ffmpeg = -1;
@@ -25,14 +59,23 @@ struct VideoFile {
     int32_t framesSent = 0;
 };
 
-// Writes the music's sample frames [firstFrame, firstFrame + frameCount) (silence past its end)
-// to a temporary WAV file and starts ffmpeg. Answers false with a sentence in `error`.
-bool openVideo(VideoFile& video, const std::string& ffmpeg, const std::string& output, int32_t width, int32_t height,
-               int32_t fps, const int16_t* pcm, int32_t channels, int32_t sampleRate, int64_t musicFrames,
-               int64_t firstFrame, int64_t frameCount, std::string& error);
+// The encoder arguments of a format, from the filter to the container: the frames arrive as RGBA
+// (rows bottom-up when `bottomUp`, as GL reads them) and the sound as the second input.
+std::vector<std::string> videoArguments(VideoFormat format, bool bottomUp);
+std::vector<std::string> soundArguments(VideoFormat format);
+
+// Writes the music span as a 16-bit WAV file into `file` and closes it. False with the reason.
+bool writeMusicWav(files::NewFile& file, const MusicSpan& music, std::string& reason);
+
+// Writes the music of the range to a temporary WAV file (but for a shard) and starts ffmpeg.
+// Answers false with a sentence in `error`.
+bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error);
 
 // Sends one frame: 8-bit RGBA, rows bottom-up.
 bool writeVideoFrame(VideoFile& video, const std::vector<uint8_t>& rgba, std::string& error);
+
+// Ends the input, waits for ffmpeg and removes what it wrote: the output is left as it was.
+void abandonVideo(VideoFile& video);
 
 // Ends the input, waits for ffmpeg and, when it wrote a complete file with at least one frame,
 // renames it into place; otherwise removes it and leaves the output as it was. Answers whether the

@@ -1,5 +1,7 @@
 // The capture program run as a user runs it, and the lighting-map cache it loads through. Every
 // test works in a fresh temporary folder that also stands in for the user's cache folder.
+#include "audio/clock.h"
+#include "audio/music.h"
 #include "capture/capture_options.h"
 #include "capture/offscreen_gl.h"
 #include "capture/show_frames.h"
@@ -9,11 +11,13 @@
 #include "platform/platform.h"
 #include "render/frame_pipeline.h"
 #include "render/ibl_cache.h"
+#include "embedded/demo_music.h"
 #include "timeline/scene_schedule.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +25,9 @@
 #include <functional>
 #include <thread>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,7 +151,22 @@ TEST_F(CaptureArguments, EachBadArgumentGetsOneSentenceAFailingExitAndWritesNoth
         {{"--still", "1b", "--output", out + "/missing/a.png"}, "does not exist"},
         {{"--size", "161x144", "--output", out + "/a.mp4"}, "even width and height"},
         {{"--from", "1b", "--to", "2b", "--output", out + "/a.mp4"}, "ffmpeg is not on the PATH", "/nonexistent"},
+        {{"--from", "1b", "--to", "2b", "--output", out + "/a.mkv"}, "ffmpeg is not on the PATH", "/nonexistent"},
         {{"--fps"}, "--fps needs a value"},
+        {{"--scale", "0", "--output", out + "/a.mp4"}, "is not a scale"},
+        {{"--scale", "1.5", "--output", out + "/a.mp4"}, "is not a scale"},
+        {{"--scale", "9", "--output", out + "/a.mp4"}, "give a whole number from 1 to 8"},
+        {{"--scale", "7", "--output", out + "/a.mkv"}, "makes 8960x5040 pixels, more than 7680x4320"},
+        {{"--size", "129x144", "--scale", "3", "--output", out + "/a.mp4"}, "even width and height"},
+        {{"--shard", "0/3", "--output", out + "/shards"}, "is not a shard"},
+        {{"--shard", "4/3", "--output", out + "/shards"}, "is not a shard"},
+        {{"--shard", "2", "--output", out + "/shards"}, "is not a shard"},
+        {{"--shard", "1/2", "--output", out + "/a.mkv"}, "give --output a folder"},
+        {{"--shard", "1/2", "--still", "1b", "--output", out + "/shards"}, "not a --still"},
+        {{"--from", "90b", "--to", "90.1b", "--shard", "1/4", "--output", out + "/shards"}, "more shards than frames"},
+        {{"--join", out + "/missing", "--output", out + "/a.mkv"}, "given to --join does not exist"},
+        {{"--join", out, "--output", out + "/a.avi"}, "name ending in .mkv or .mp4"},
+        {{"--join", out, "--shard", "1/2", "--output", out + "/a.mkv"}, "give one of them"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -259,6 +281,251 @@ TEST_F(CaptureGl, AShortVideoHasItsFramesItsDurationAndPictureAndSound) {
     EXPECT_NEAR(duration, 0.2, 0.03) << lines[2];
 }
 
+// What a shell command prints on stdout; empty when it fails.
+std::string commandOutput(const std::string& command) {
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    return pclose(pipe) == 0 ? text : std::string();
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The frames' hashes as ffmpeg's framemd5 gives them for 8-bit RGB, without the header: one line
+// per frame with its time stamps and hash.
+std::string rgbFrameHashes(const std::string& input) {
+    const std::string text = commandOutput("ffmpeg -v error " + input + " -map 0:v -pix_fmt rgb24 -f framemd5 -");
+    std::string lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#') lines += line + "\n";
+    }
+    return lines;
+}
+
+// The hashes alone, one per frame: what two files agree on whatever their time bases.
+std::vector<std::string> hashesOnly(const std::string& framemd5) {
+    std::vector<std::string> hashes;
+    std::istringstream in(framemd5);
+    for (std::string line; std::getline(in, line);) hashes.push_back(line.substr(line.rfind(' ') + 1));
+    return hashes;
+}
+
+std::vector<uint8_t> readBytes(const fs::path& path) {
+    std::vector<unsigned char> bytes = fileBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Colour error of a decoded picture against the drawn one, on the means of 16x16 blocks: colour is
+// what a block shows, while single pixels of the show's grain and scanlines are what H.264 at
+// CRF 18 smooths away at any matrix. The saturated blocks are sorted by hue into the show's mint,
+// orange and magenta.
+struct ColourError {
+    double mean = 0.0;                 // over all blocks, levels of 255 (mean of R, G and B)
+    std::map<std::string, std::pair<int, double>> patches;  // hue → blocks and their mean error
+};
+
+ColourError colourError(const std::vector<uint8_t>& drawn, const std::vector<uint8_t>& decoded, int32_t width,
+                        int32_t height) {
+    constexpr int32_t B = 16;
+    ColourError result;
+    int blocks = 0;
+    for (int32_t by = 0; by + B <= height; by += B) {
+        for (int32_t bx = 0; bx + B <= width; bx += B) {
+            double a[3] = {}, b[3] = {};
+            for (int32_t y = by; y < by + B; ++y) {
+                for (int32_t x = bx; x < bx + B; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        a[c] += drawn[size_t(3 * (y * width + x) + c)];
+                        b[c] += decoded[size_t(3 * (y * width + x) + c)];
+                    }
+                }
+            }
+            double error = 0.0;
+            for (int c = 0; c < 3; ++c) error += std::abs(a[c] - b[c]) / (B * B) / 3.0;
+            result.mean += error;
+            ++blocks;
+            // Hue and saturation of the drawn block's mean.
+            const double r = a[0] / (B * B), g = a[1] / (B * B), bl = a[2] / (B * B);
+            const double hi = std::max({r, g, bl}), lo = std::min({r, g, bl});
+            if (hi < 0.3 * 255 || hi - lo < 0.4 * hi) continue;
+            double hue = hi == r ? 60.0 * (g - bl) / (hi - lo) : hi == g ? 120.0 + 60.0 * (bl - r) / (hi - lo)
+                                                                        : 240.0 + 60.0 * (r - g) / (hi - lo);
+            if (hue < 0) hue += 360.0;
+            const char* name = hue >= 130 && hue <= 180   ? "mint"
+                               : hue >= 10 && hue <= 50   ? "orange"
+                               : hue >= 280 && hue <= 335 ? "magenta"
+                                                          : nullptr;
+            if (name == nullptr) continue;
+            auto& [count, sum] = result.patches[name];
+            ++count;
+            sum += error;
+        }
+    }
+    result.mean /= blocks;
+    for (auto& [name, patch] : result.patches) patch.second /= patch.first;
+    return result;
+}
+
+TEST_F(CaptureGl, AnMp4IsTaggedBt709AndDecodesToTheColoursOfThePng) {
+    // Beat 90: the mint field; 104.5: the magenta glow among the violet field; 165.2: the orange
+    // sun. Saturated colours are where a matrix mismatch shows most.
+    double worstMean = 0.0, worstPatch = 0.0;
+    std::set<std::string> hues;
+    for (const auto& [beat, next] :
+         {std::pair{"90b", "90.03b"}, std::pair{"104.5b", "104.53b"}, std::pair{"165.2b", "165.23b"}}) {
+        SCOPED_TRACE(beat);
+        const fs::path still = folder / "out" / "still.png", video = folder / "out" / "one.mp4";
+        ASSERT_EQ(runCapture({"--small-ibl", "--size", Size, "--still", beat, "--output", still.string()}).status, 0);
+        const CaptureRun run =  // one frame
+            runCapture({"--small-ibl", "--size", Size, "--from", beat, "--to", next, "--output", video.string()});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+
+        EXPECT_EQ(commandOutput("ffprobe -v error -select_streams v -show_entries "
+                                "stream=pix_fmt,color_space,color_primaries,color_transfer,color_range "
+                                "-of default=noprint_wrappers=1 " + quoted(video)),
+                  "pix_fmt=yuv420p\ncolor_range=tv\ncolor_space=bt709\ncolor_transfer=bt709\ncolor_primaries=bt709\n");
+        // Decoded as a player decodes an HD stream, whether tagged or not: BT.709 at limited range.
+        const fs::path decoded = folder / "decoded.rgb";
+        ASSERT_EQ(std::system(("ffmpeg -v error -y -i " + quoted(video) +
+                               " -frames:v 1 -vf scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int"
+                               " -pix_fmt rgb24 -f rawvideo " + quoted(decoded)).c_str()),
+                  0);
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> drawn;
+        std::string error;
+        ASSERT_TRUE(readPng(still.string(), width, height, drawn, error)) << error;
+        const std::vector<uint8_t> played = readBytes(decoded);
+        ASSERT_EQ(played.size(), drawn.size());
+        const ColourError colour = colourError(drawn, played, width, height);
+        std::printf("%s: mean colour error %.2f levels", beat, colour.mean);
+        worstMean = std::max(worstMean, colour.mean);
+        for (const auto& [hue, patch] : colour.patches) {
+            std::printf("; %s %.2f over %d blocks", hue.c_str(), patch.second, patch.first);
+            if (patch.first >= 5) hues.insert(hue), worstPatch = std::max(worstPatch, patch.second);
+        }
+        std::printf("\n");
+        for (const fs::path& file : {still, video, decoded}) fs::remove(file);
+    }
+    EXPECT_EQ(hues, (std::set<std::string>{"magenta", "mint", "orange"})) << "the stills lost a saturated colour";
+    EXPECT_LE(worstMean, 2.0);
+    EXPECT_LE(worstPatch, 2.5) << "a saturated colour shifts on playback";
+}
+
+TEST_F(CaptureGl, TheMasterDecodesToThePngFramesAndTheMusicAtEveryScale) {
+    // Three frames at 60 per second from beat 90, drawn at 256x144 and written as 1x1 and 2x2 blocks.
+    const std::vector<std::string> range = {"--small-ibl", "--size", Size, "--from", "90b", "--to", "90.1b"};
+    std::vector<uint8_t> unscaled;
+    for (const char* scale : {"1", "2"}) {
+        SCOPED_TRACE(std::string("--scale ") + scale);
+        const fs::path frames = folder / "out" / "frames", master = folder / "out" / "master.mkv";
+        std::vector<std::string> arguments = range;
+        arguments.insert(arguments.end(), {"--scale", scale, "--output"});
+        for (const fs::path& output : {frames, master}) {
+            arguments.push_back(output.string());
+            const CaptureRun run = runCapture(arguments);
+            ASSERT_EQ(run.status, 0) << run.stderrText;
+            arguments.pop_back();
+        }
+        const std::string pngs = rgbFrameHashes("-i " + quoted(frames / "frame_%06d.png"));
+        EXPECT_EQ(std::count(pngs.begin(), pngs.end(), '\n'), 3);
+        EXPECT_EQ(hashesOnly(rgbFrameHashes("-i " + quoted(master))), hashesOnly(pngs)) << "the master is not lossless";
+
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> rgb;
+        std::string error;
+        ASSERT_TRUE(readPng((frames / "frame_000002.png").string(), width, height, rgb, error)) << error;
+        const int32_t n = std::atoi(scale);
+        ASSERT_EQ(width, Width * n);
+        ASSERT_EQ(height, Height * n);
+        if (n == 1) unscaled = rgb;
+        bool blocks = true;
+        for (int32_t y = 0; y < height && blocks; ++y) {
+            for (int32_t x = 0; x < width && blocks; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    blocks = blocks && rgb[size_t(3 * (y * width + x) + c)] == unscaled[size_t(3 * ((y / n) * Width + x / n) + c)];
+                }
+            }
+        }
+        EXPECT_TRUE(blocks) << "a pixel of the scaled picture is not its drawn pixel";
+
+        // The music: FLAC holding the very samples the demo plays over the range.
+        EXPECT_EQ(commandOutput("ffprobe -v error -select_streams a -show_entries stream=codec_name "
+                                "-of default=noprint_wrappers=1 " + quoted(master)),
+                  "codec_name=flac\n");
+        const fs::path samples = folder / "samples.raw";
+        ASSERT_EQ(std::system(("ffmpeg -v error -y -i " + quoted(master) + " -map 0:a -f s16le " + quoted(samples)).c_str()), 0);
+        const std::vector<uint8_t> heard = readBytes(samples);
+        audio::Music music;
+        ASSERT_TRUE(audio::decodeMusic(content::music.data, content::music.size, music, error)) << error;
+        const double from = 90 * 60.0 / audio::BeatsPerMinute;
+        const int64_t first = std::llround(from * music.sampleRate);
+        const size_t bytes = size_t(std::llround((from + 3.0 / 60) * music.sampleRate) - first) * music.channelCount * 2;
+        const auto* played = reinterpret_cast<const uint8_t*>(music.pcm + first * music.channelCount);
+        EXPECT_TRUE(heard.size() == bytes && std::equal(heard.begin(), heard.end(), played)) << heard.size() << " bytes";
+        audio::releaseMusic(music);
+        fs::remove_all(frames);
+        fs::remove(master);
+        fs::remove(samples);
+    }
+}
+
+// A join takes only a complete set of shards of its own range and options, and says which one
+// is wrong; it writes nothing then.
+TEST_F(CaptureGl, AJoinRefusesAMissingOrForeignShardNamingIt) {
+    const fs::path shards = folder / "out" / "shards", joined = folder / "out" / "joined.mkv";
+    const std::vector<std::string> range = {"--small-ibl", "--size", Size, "--from", "90b", "--to", "90.1b"};
+    for (const char* shard : {"1/2", "2/2"}) {
+        std::vector<std::string> arguments = range;
+        arguments.insert(arguments.end(), {"--shard", shard, "--output", shards.string()});
+        const CaptureRun run = runCapture(arguments);
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+    }
+    const fs::path first = shards / "shard-1-of-2.mkv", second = shards / "shard-2-of-2.mkv";
+    const auto join = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--join", shards.string(), "--output", joined.string()});
+        return runCapture(arguments);
+    };
+    const CaptureRun whole = join(range);
+    ASSERT_EQ(whole.status, 0) << whole.stderrText;
+    EXPECT_EQ(hashesOnly(rgbFrameHashes("-i " + quoted(joined))).size(), 3u);
+    fs::remove(joined);
+
+    struct Case {
+        const char* name;
+        std::function<void()> damage;   // done to the shards before the join
+        std::vector<std::string> range; // the join's own options
+        std::string says;
+    };
+    const std::vector<uint8_t> secondBytes = readBytes(second);
+    const std::vector<std::string> otherRange = {"--small-ibl", "--size", Size, "--from", "90b", "--to", "90.12b"};
+    const Case cases[] = {
+        {"a shard missing", [&] { fs::remove(second); }, range, second.string() + " is missing; draw it with capture --shard K/2"},
+        {"a join of another range", [] {}, otherRange, first.string() + " was drawn with other options"},
+        {"a shard of another split beside them", [&] { std::ofstream(shards / "shard-1-of-3.mkv") << "old"; }, range,
+         "holds shards of different splits (of 2 and of 3)"},
+        {"a damaged shard", [&] { std::ofstream(second) << "not a video"; }, range, second.string() + " is not a video ffprobe can read"},
+        {"a shard cut short", [&] { fs::resize_file(second, secondBytes.size() / 2); }, range, second.string() + " holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        const CaptureRun run = join(c.range);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.stderrText.find(c.says), std::string::npos) << run.stderrText;
+        EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
+        EXPECT_FALSE(fs::exists(joined));
+        // The shards as drawn again for the next case.
+        fs::remove(shards / "shard-1-of-3.mkv");
+        std::ofstream(second, std::ios::binary).write(reinterpret_cast<const char*>(secondBytes.data()), std::streamsize(secondBytes.size()));
+    }
+    std::vector<fs::path> left = written();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<fs::path>{shards, first, second})) << "no file of a join is left beside its output";
+}
+
 // True once a file whose name starts with `prefix` is in `folder`: a capture's files in the making.
 bool hasFileStartingWith(const fs::path& folder, const std::string& prefix) {
     std::error_code ignored;
@@ -308,6 +575,22 @@ TEST_F(CaptureGl, CtrlCDuringAVideoLeavesAFileThatPlaysOrNone) {
     EXPECT_LT(frames, 1000);
 }
 
+// A shard stopped short would leave a hole in the joined show: none is kept.
+TEST_F(CaptureGl, CtrlCDuringAShardLeavesNoShard) {
+    const fs::path shards = folder / "out" / "shards";
+    const CaptureRun run = runCapture(
+        {"--small-ibl", "--size", Size, "--from", "40s", "--to", "80s", "--shard", "1/2", "--output", shards.string()},
+        nullptr, [&](pid_t capture) {
+            waitForTheVideoInTheMaking(shards / "shard-1-of-2.mkv");
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            kill(capture, SIGINT);
+        });
+    EXPECT_EQ(run.status, 130) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("a shard is kept only whole, so nothing was written"), std::string::npos)
+        << run.stderrText;
+    EXPECT_TRUE(written().empty()) << "neither a part of the shard nor the folder made for it is left";
+}
+
 // Every kind of output is made under the name given, whole, with nothing beside it.
 TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
     const fs::path out = folder / "out";
@@ -325,6 +608,7 @@ TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
          {out / "still.png"},
          0},
         {"an extension in capitals is a video", {"--output", (out / "A.MP4").string()}, {out / "A.MP4"}, 2},
+        {"and a master", {"--output", (out / "B.MKV").string()}, {out / "B.MKV"}, 2},
         {"a folder named with a slash is made",
          {"--output", (out / "frames").string() + "/"},
          {out / "frames", out / "frames" / "frame_000000.png", out / "frames" / "frame_000001.png"},
@@ -340,7 +624,7 @@ TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, c.files);
         for (const fs::path& file : c.files) {
-            if (file.extension() == ".MP4") {
+            if (file.extension() == ".MP4" || file.extension() == ".MKV") {
                 EXPECT_EQ(videoFrames(file, folder), c.frames);
             }
             if (file.extension() == ".png") {

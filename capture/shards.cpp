@@ -1,0 +1,199 @@
+#include "capture/shards.h"
+
+#include "capture/child_process.h"
+#include "capture/interrupts.h"
+#include "files/new_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "shard-K-of-N.mkv" → K and N; false for any other name (the writers' temporary files too).
+bool parseShardName(const std::string& name, int32_t& shard, int32_t& shards) {
+    int k = 0, n = 0, used = 0;
+    if (std::sscanf(name.c_str(), "shard-%d-of-%d.mkv%n", &k, &n, &used) != 2 || size_t(used) != name.size()) return false;
+    if (k < 1 || k > n || shardFileName(k, n) != name) return false;  // no "+1" or "01"
+    shard = k;
+    shards = n;
+    return true;
+}
+
+// What ffprobe says of a shard: its DEMO_SHARD tag and its video's packets, one per frame.
+struct ShardProbe {
+    std::string tag;
+    int64_t frames = -1;
+};
+
+bool probeShard(const std::string& ffprobe, const fs::path& path, ShardProbe& probe) {
+    const std::vector<std::string> arguments = {
+        "ffprobe", "-v", "quiet", "-count_packets", "-select_streams", "v:0",
+        "-show_entries", "stream=nb_read_packets:format_tags=DEMO_SHARD",
+        "-of", "default=noprint_wrappers=1", "file:" + fs::absolute(path).string()};
+    std::string text, error;
+    if (runProgram(ffprobe, arguments, &text, error) != 0) return false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind("nb_read_packets=", 0) == 0) probe.frames = std::atoll(line.c_str() + 16);
+        if (line.rfind("TAG:DEMO_SHARD=", 0) == 0) probe.tag = line.substr(15);
+        start = end + 1;
+    }
+    return probe.frames >= 0;
+}
+
+// A path in an ffconcat list: quoted, each quote closed, escaped and reopened.
+std::string concatQuoted(const std::string& path) {
+    std::string quoted = "'";
+    for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool runFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& arguments) {
+    std::string error;
+    return runProgram(ffmpeg, arguments, nullptr, error, interrupts::endOnAbruptEnd) == 0;
+}
+
+// The temporary files of a join, removed whatever happens (the kept one is renamed first).
+struct JoinFiles {
+    files::NewFile music, list, master, video;
+    ~JoinFiles() {
+        for (files::NewFile* file : {&music, &list, &master, &video}) files::discardNewFile(*file);
+    }
+};
+
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string shardFileName(int32_t shard, int32_t shards) {
+    return "shard-" + std::to_string(shard) + "-of-" + std::to_string(shards) + ".mkv";
+}
+
+std::string shardTag(const CaptureOptions& options, int32_t shard, int32_t shards) {
+    const FrameSpan span = shardFrames(frameCount(options), shard, shards);
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "range %.6fs to %.6fs at %d fps, drawn at %dx%d, scale %d, %s lighting; frames %d to %d of %d",
+                  options.fromSeconds, options.toSeconds, options.fps, options.width, options.height, options.scale,
+                  options.smallIbl ? "small" : "show", span.first, span.end, frameCount(options));
+    return text;
+}
+
+bool joinShards(const CaptureOptions& options, const MusicSpan& music, std::string& error) {
+    const fs::path folder = options.joinFolder;
+    std::map<int32_t, std::set<int32_t>> found;  // N → the K found
+    std::error_code failure;
+    for (const auto& entry : fs::directory_iterator(folder, failure)) {
+        int32_t k = 0, n = 0;
+        if (parseShardName(entry.path().filename().string(), k, n)) found[n].insert(k);
+    }
+    if (found.empty()) {
+        error = "no shard (shard-K-of-N.mkv) is in " + options.joinFolder + "; draw them with capture --shard K/N --output " +
+                options.joinFolder;
+        return false;
+    }
+    if (found.size() > 1) {
+        std::vector<std::string> splits;
+        for (const auto& [n, ks] : found) splits.push_back("of " + std::to_string(n));
+        error = options.joinFolder + " holds shards of different splits (" + joinedNames(splits) +
+                "); remove those of the splits not wanted and join again";
+        return false;
+    }
+    const int32_t shards = found.begin()->first;
+    std::vector<std::string> missing;
+    for (int32_t k = 1; k <= shards; ++k) {
+        if (found.begin()->second.count(k) == 0) missing.push_back((folder / shardFileName(k, shards)).string());
+    }
+    if (!missing.empty()) {
+        error = joinedNames(missing) + (missing.size() == 1 ? " is" : " are") +
+                " missing; draw " + (missing.size() == 1 ? "it" : "them") +
+                " with capture --shard K/" + std::to_string(shards) + " and join again";
+        return false;
+    }
+
+    std::string list = "ffconcat version 1.0\n";
+    for (int32_t k = 1; k <= shards; ++k) {
+        const fs::path path = folder / shardFileName(k, shards);
+        ShardProbe probe;
+        const std::string expected = shardTag(options, k, shards);
+        const FrameSpan span = shardFrames(frameCount(options), k, shards);
+        if (!probeShard(options.ffprobe, path, probe)) {
+            error = path.string() + " is not a video ffprobe can read; draw it again with capture --shard " +
+                    std::to_string(k) + "/" + std::to_string(shards);
+            return false;
+        }
+        if (probe.tag != expected) {
+            error = path.string() + " was drawn with other options (" + (probe.tag.empty() ? "no tag" : probe.tag) +
+                    ") than this join's (" + expected + "); draw it again with the same options";
+            return false;
+        }
+        if (probe.frames != span.end - span.first) {
+            error = path.string() + " holds " + std::to_string(probe.frames) + " frames instead of " +
+                    std::to_string(span.end - span.first) + "; draw it again";
+            return false;
+        }
+        list += "file " + concatQuoted(fs::absolute(path).string()) + "\n";
+    }
+    if (interrupts::stopAsked()) return false;
+
+    const std::string output = fs::absolute(options.output).string();
+    const bool mp4 = options.joined == OutputKind::Video;
+    JoinFiles files;
+    std::string reason;
+    if (!files::openNewFile(output + ".wav", files.music, reason) || !writeMusicWav(files.music, music, reason) ||
+        !files::openNewFile(output + ".ffconcat", files.list, reason) ||
+        !files::writeToNewFile(files.list, list.data(), list.size(), reason) || !files::closeNewFile(files.list, reason) ||
+        !files::openNewFile(mp4 ? output + ".master.mkv" : output, files.master, reason) ||
+        !files::closeNewFile(files.master, reason) ||
+        (mp4 && (!files::openNewFile(output, files.video, reason) || !files::closeNewFile(files.video, reason)))) {
+        error = "could not write beside " + options.output + ": " + reason;
+        return false;
+    }
+    for (files::NewFile* file : {&files.music, &files.list, &files.master, &files.video}) {
+        if (!file->temporary.empty()) interrupts::removeOnAbruptEnd(file->temporary.string());
+    }
+    const auto written = [](const files::NewFile& file) {
+        return "file:" + (file.temporary.empty() ? file.target : file.temporary).string();
+    };
+
+    // The frames as they are (no decoding, no encoding), the music of the whole range beside them.
+    std::vector<std::string> join = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                                     "-f", "concat", "-safe", "0", "-i", written(files.list),
+                                     "-i", written(files.music), "-map", "0:v", "-map", "1:a", "-c:v", "copy"};
+    for (const std::string& a : soundArguments(VideoFormat::Master)) join.push_back(a);
+    join.insert(join.end(), {"-f", "matroska", written(files.master)});
+    if (!runFfmpeg(options.ffmpeg, join)) {
+        if (!interrupts::stopAsked()) error = "ffmpeg could not join the shards in " + options.joinFolder + " (see its message above); nothing was written";
+        return false;
+    }
+    if (mp4) {
+        std::vector<std::string> encode = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                                           "-i", written(files.master), "-map", "0:v", "-map", "0:a"};
+        for (const std::string& a : soundArguments(VideoFormat::Publish)) encode.push_back(a);
+        for (const std::string& a : videoArguments(VideoFormat::Publish, false)) encode.push_back(a);
+        encode.push_back(written(files.video));
+        if (!runFfmpeg(options.ffmpeg, encode)) {
+            if (!interrupts::stopAsked()) error = "ffmpeg could not encode " + options.output + " from the joined shards (see its message above); nothing was written";
+            return false;
+        }
+    }
+    if (interrupts::stopAsked()) return false;
+    if (!files::commitNewFile(mp4 ? files.video : files.master, reason)) {
+        error = "could not name the joined video " + options.output + ": " + reason;
+        return false;
+    }
+    return true;
+}

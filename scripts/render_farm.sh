@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# render_farm.sh: the show's capture spread over many machines with GNU parallel. Every frame is
+# independent and deterministic, so the range is cut into N contiguous shards (capture --shard
+# K/N), drawn wherever a job slot is free, fetched back, joined without re-encoding into the .mkv
+# master with the whole music (capture --join) and, for an .mp4, encoded once from it.
+#
+# Every host needs this same checkout, at this same path, built (bash scripts/setup.sh), and
+# ssh to it without a password; the script checks both before it starts. ssh options (a port, a
+# key) go in ~/.ssh/config, or in PARALLEL_SSH, which parallel and this script both use.
+set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+usage: scripts/render_farm.sh --hosts <hosts> [--shards N] [--retries N] [capture options] --output <file.mkv | file.mp4>
+
+  --hosts <hosts>    comma-separated [slots/][user@]host as GNU parallel's --sshlogin takes
+                     them; ':' is this machine, '2/:' this machine with two job slots
+  --shards <n>       pieces the range is cut into (default: one per job slot, counting a host
+                     without 'slots/' as one); more shards share slow and fast hosts better,
+                     each costs a start-up of a few seconds
+  --retries <n>      times a failed shard is tried, on any host (default 3)
+  --capture <path>   the capture program, at this path on every host (default this
+                     checkout's build/capture/capture)
+  capture options    --from, --to, --fps, --size, --scale, --small-ibl: as for capture, the
+                     same for every shard and the join
+  --output <file>    .mkv: the lossless master; .mp4: encoded once from it
+
+Examples:
+  scripts/render_farm.sh --hosts 2/: --output show.mkv
+  scripts/render_farm.sh --hosts :,alice@box1,4/box2 --scale 2 --output show.mp4
+EOF
+}
+
+fail() {
+  echo "render_farm: $1" >&2
+  exit 1
+}
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+capture=$root/build/capture/capture
+hosts="" shards="" retries=3 output=""
+forwarded=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    -h | --help) usage; exit 0 ;;
+    --small-ibl) forwarded+=("$1"); shift; continue ;;
+  esac
+  [ $# -ge 2 ] || fail "$1 needs a value; see scripts/render_farm.sh --help"
+  case $1 in
+    --hosts) hosts=$2 ;;
+    --shards) shards=$2 ;;
+    --retries) retries=$2 ;;
+    --output) output=$2 ;;
+    --capture) capture=$(cd "$(dirname "$2")" 2>/dev/null && pwd)/$(basename "$2") ;;
+    --from | --to | --fps | --size | --scale) forwarded+=("$1" "$2") ;;
+    *) fail "$1 is not an option of the farm; see scripts/render_farm.sh --help" ;;
+  esac
+  shift 2
+done
+[ -n "$hosts" ] || fail "no --hosts given; name the machines, like --hosts :,box1 (':' is this one)"
+[ -n "$output" ] || fail "no --output given; name an .mkv master or an .mp4"
+case ${output,,} in
+  *.mkv | *.mp4) ;;
+  *) fail "--output $output is neither .mkv nor .mp4; the farm writes a master or a video" ;;
+esac
+[[ $retries =~ ^[0-9]+$ ]] || fail "--retries $retries is not a whole number"
+command -v parallel >/dev/null || fail "GNU parallel is not installed; run bash scripts/setup.sh (or apt-get install parallel)"
+[ -x "$capture" ] || fail "$capture is not built; run bash scripts/setup.sh first"
+
+# One job slot per host unless the host says how many ("4/box").
+IFS=, read -r -a logins <<<"$hosts"
+slots=0
+for login in "${logins[@]}"; do
+  if [[ $login =~ ^([0-9]+)/ ]]; then slots=$((slots + BASH_REMATCH[1])); else slots=$((slots + 1)); fi
+done
+shards=${shards:-$slots}
+[[ $shards =~ ^[1-9][0-9]*$ ]] || fail "--shards $shards is not a whole number from 1 up"
+
+# The same checkout, built, on every other host: a shard drawn by other code would not join.
+ssh_command=${PARALLEL_SSH:-ssh}
+commit=$(git -C "$root" rev-parse HEAD 2>/dev/null || echo "no commit")
+remote=()  # parallel's options for bringing shards back, when a host is not this machine
+for login in "${logins[@]}"; do
+  host=${login#*/}
+  [ "$host" != ":" ] || continue
+  remote=(--workdir ... --return "shard-{}-of-$shards.mkv" --cleanup)
+  set +e
+  # shellcheck disable=SC2029 # the paths are this machine's on purpose: the same on every host
+  there=$($ssh_command "$host" "test -x '$capture' && { git -C '$root' rev-parse HEAD 2>/dev/null || echo 'no commit'; }" </dev/null 2>/dev/null)
+  status=$?
+  set -e
+  [ $status -ne 255 ] || fail "cannot reach $host over ssh; check that '$ssh_command $host true' works without a password"
+  [ $status -eq 0 ] || fail "$host has no build at $capture; check out this commit ($commit) at $root there and run bash scripts/setup.sh"
+  [ "$there" = "$commit" ] || fail "$host has another checkout at $root (commit $there, here $commit); check out $commit there and build it"
+done
+
+# The option and range errors are the capture's own, said here once before any host starts: a
+# join of an empty folder checks them all and then finds no shard.
+check=$(mktemp -d "${TMPDIR:-/tmp}/render_farm_check.XXXXXX")
+trap 'rm -rf "$check"' EXIT
+if ! "$capture" "${forwarded[@]}" --join "$check" --output "$check/check.${output##*.}" 2>"$check/says"; then
+  grep -q "no shard" "$check/says" || { cat "$check/says" >&2; exit 1; }
+fi
+
+# The shards go to a folder of this run's own beside the output, removed at the end.
+output_folder=$(dirname "$output")
+[ -d "$output_folder" ] && [ -w "$output_folder" ] || fail "cannot write into the folder $output_folder; choose another --output"
+work=$(mktemp -d "$output.shards.XXXXXX")
+work=$(cd "$work" && pwd)  # absolute: with --workdir, local jobs start in a folder of parallel's own
+trap 'rm -rf "$check" "$work"' EXIT
+
+echo "render_farm: $shards shards on $hosts" >&2
+# A job on a remote host works in a folder of parallel's own there (--workdir ...), and its shard
+# is brought back into $work (--return) and removed there (--cleanup); a job on this machine
+# (PARALLEL_SSHLOGIN is ':') writes into $work itself.
+draw="{ [ \"\$PARALLEL_SSHLOGIN\" != : ] || cd $(printf %q "$work"); } && $(printf '%q ' "$capture" "${forwarded[@]}")"
+cd "$work"
+if ! parallel --will-cite --sshlogin "$hosts" --retries "$retries" --halt now,fail=1 "${remote[@]}" \
+  "$draw --shard {}/$shards --output ." ::: $(seq 1 "$shards"); then
+  fail "a shard failed on every try (its message is above); fix the host and run the farm again"
+fi
+cd - >/dev/null
+
+"$capture" "${forwarded[@]}" --join "$work" --output "$output" || exit 1
+echo "render_farm: $output is complete" >&2
