@@ -30,6 +30,8 @@ GLAPI void APIENTRY glTexParameterf(GLenum target, GLenum pname, GLfloat param);
 GLAPI void APIENTRY glDeleteTextures(GLsizei n, const GLuint* textures);
 GLAPI void APIENTRY glDrawBuffer(GLenum buf);
 GLAPI void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count);
+GLAPI void APIENTRY glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                                        GLsizei width, GLsizei height);
 // Beyond the show itself: version check, diagnostics, read-back for tests and capture.
 GLAPI const GLubyte* APIENTRY glGetString(GLenum name);
 GLAPI GLenum APIENTRY glGetError(void);

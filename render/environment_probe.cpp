@@ -63,7 +63,7 @@ void setSampleCount(const ShaderPass& pass, int32_t sampleCount) {
 }  // namespace
 
 bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const ShaderPass& pass,
-                           const TiledWork& work) {
+                           const TiledWork& work, const CubeMapTarget* levelZero) {
     glGenTextures(1, &texture);
     glActiveTexture(GL_TEXTURE0 + CubeCreationUnit);
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
@@ -80,10 +80,20 @@ bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const 
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    int32_t firstLevel = 0;
+    if (levelZero != nullptr) {
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        for (const CubeFace& f : CubeFaces) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, f.face, levelZero->texture, 0);
+            glCopyTexSubImage2D(f.face, 0, 0, 0, 0, 0, width, height);
+        }
+        firstLevel = 1;
+    }
     pass.use();
     TileRows tiles(work);
     bool finished = true;
-    for (int32_t level = 0, w = width, h = height; level < levels && finished; ++level, w >>= 1, h >>= 1) {
+    for (int32_t level = firstLevel, w = width >> firstLevel, h = height >> firstLevel; level < levels && finished;
+         ++level, w >>= 1, h >>= 1) {
         glViewport(0, 0, w, h);
         for (int32_t k = 0; k < 6; ++k) {
             glFramebufferTexture2D(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + k), CubeFaces[k].face,
@@ -140,9 +150,13 @@ bool EnvironmentProbe::precompute(const ShaderPass& irradiancePass, const Shader
     if (!irradiance.render(settings.irradianceSize, settings.irradianceSize, 1, irradiancePass, settings.work)) {
         return false;
     }
+    // At roughness 0 the GGX lobe is the mirror direction alone, so level 0 is the sky itself;
+    // filtering it would only add rounding (at most one step of the half floats) for half the
+    // time of all the maps.
     setSampleCount(prefilterPass, settings.prefilterSamples);
+    const bool mirror = settings.specularSize == settings.radianceSize;
     return specular.render(settings.specularSize, settings.specularSize, settings.specularLevels, prefilterPass,
-                           settings.work);
+                           settings.work, mirror ? &radiance : nullptr);
 }
 
 void EnvironmentProbe::bind() const {

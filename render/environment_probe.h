@@ -62,6 +62,10 @@ constexpr IblSettings quickIblSettings() {
     return s;
 }
 
+// Changes whenever the maps come out differently from the same shader texts and settings, so that
+// stored maps drawn the old way are drawn again. 2: specular level 0 is a copy of the sky.
+constexpr int32_t IblDrawingRevision = 2;
+
 constexpr int32_t SampleCountLocation = 38;  // int `sample_count` of the filter and BRDF sources
 constexpr int32_t BrdfUnit = 20;             // texture unit of the BRDF table
 constexpr int32_t CubeCreationUnit = 24;     // texture unit that holds a cube while it is drawn
@@ -89,8 +93,11 @@ struct CubeMapTarget {
     constexpr explicit CubeMapTarget(GLenum unitEnum_) : unitEnum(unitEnum_) {}
 
     // Allocates an RGB16F cube of width × height per face with `levels` mip levels and draws
-    // every face of every level with `pass` (time 0). Answers false when work.keepGoing stopped it.
-    bool render(int32_t width, int32_t height, int32_t levels, const ShaderPass& pass, const TiledWork& work = {});
+    // every face of every level with `pass` (time 0). With `levelZero`, a cube of the same face
+    // size, level 0 is a copy of its level 0 and drawing starts at level 1. Answers false when
+    // work.keepGoing stopped it.
+    bool render(int32_t width, int32_t height, int32_t levels, const ShaderPass& pass, const TiledWork& work = {},
+                const CubeMapTarget* levelZero = nullptr);
     void bind() const;
     void release();
 };

@@ -207,6 +207,7 @@ uint64_t keyOf(const EnvironmentProbe* probes, int32_t probeCount, const IblSett
     hash = hashText(ibl_shaders::irradiance.text(), hash);
     hash = hashText(ibl_shaders::prefilter.text(), hash);
     hash = hashText(ibl_shaders::brdf.text(), hash);
+    hash = hashInt(IblDrawingRevision, hash);
     for (int32_t value : {settings.radianceSize, settings.irradianceSize, settings.specularSize,
                           settings.specularLevels, settings.irradianceSamples, settings.prefilterSamples,
                           settings.brdfSize, settings.brdfSamples}) {

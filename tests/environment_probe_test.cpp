@@ -21,12 +21,17 @@ IblSettings smallIbl() {
     s.radianceSize = 32;
     s.irradianceSize = 8;
     s.specularSize = 32;
-    s.specularLevels = 2;
+    s.specularLevels = 3;
     s.irradianceSamples = 32;
     s.prefilterSamples = 32;
     s.brdfSize = 16;
     s.brdfSamples = 64;
     return s;
+}
+
+void setSampleCountOf(const ShaderPass& pass, int32_t count) {
+    pass.use();
+    glUniform1i(SampleCountLocation, count);
 }
 
 // Texels of one face of a cube level, rows bottom-up (t up), as GL stores them.
@@ -58,18 +63,32 @@ protected:
     static inline EnvironmentProbe probe{ibl_shaders::sky.text()};
 };
 
-TEST_F(ImageBasedLighting, Level0OfTheSpecularCubeReproducesTheRadianceCube) {
-    const int32_t size = smallIbl().radianceSize;
+// Level 0 is the sky itself; every other level is what the filter draws for it, bit for bit.
+// Filtered at roughness 0, level 0 would differ from the sky by rounding alone: at most one step
+// of the half floats.
+TEST_F(ImageBasedLighting, TheSpecularCubeIsTheSkyAtLevel0AndTheFilterAbove) {
+    const IblSettings s = smallIbl();
+    CubeMapTarget filtered{GL_TEXTURE3};
+    setSampleCountOf(prefilterPass, s.prefilterSamples);
+    ASSERT_TRUE(filtered.render(s.specularSize, s.specularSize, s.specularLevels, prefilterPass));
     for (const CubeFace& f : CubeFaces) {
-        const std::vector<Vec3> radiance = readFace(probe.radiance.texture, f.face, 0, size);
-        const std::vector<Vec3> specular = readFace(probe.specular.texture, f.face, 0, size);
+        const std::vector<Vec3> radiance = readFace(probe.radiance.texture, f.face, 0, s.radianceSize);
+        const std::vector<Vec3> mirror = readFace(probe.specular.texture, f.face, 0, s.specularSize);
+        const std::vector<Vec3> filteredMirror = readFace(filtered.texture, f.face, 0, s.specularSize);
         for (size_t i = 0; i < radiance.size(); ++i) {
             for (int32_t c = 0; c < 3; ++c) {
-                ASSERT_NEAR(specular[i][c], radiance[i][c], 2e-3f * radiance[i][c] + 1e-3f)
+                ASSERT_EQ(mirror[i][c], radiance[i][c]) << "face 0x" << std::hex << f.face << std::dec << " texel " << i;
+                ASSERT_NEAR(filteredMirror[i][c], radiance[i][c], std::ldexp(radiance[i][c], -10) + 1e-5f)
                     << "face 0x" << std::hex << f.face << std::dec << " texel " << i;
             }
         }
+        for (int32_t level = 1; level < s.specularLevels; ++level) {
+            const int32_t size = s.specularSize >> level;
+            EXPECT_EQ(readFace(probe.specular.texture, f.face, level, size), readFace(filtered.texture, f.face, level, size))
+                << "face 0x" << std::hex << f.face << std::dec << " level " << level;
+        }
     }
+    filtered.release();
 }
 
 // GL's cube-map addressing: the face a direction falls on and its texture coordinates there.
@@ -198,8 +217,8 @@ TEST_F(ImageBasedLighting, TheHookIsAskedAfterEveryTileAndStopsTheWork) {
     std::string diagnostic;
     EnvironmentProbe complete(ibl_shaders::sky.text());
     ASSERT_TRUE(complete.precompute(irradiancePass, prefilterPass, diagnostic, settings));
-    // radiance 32: 8 tiles a face; irradiance 8: 1; specular 32 and 16: 8 and 2
-    EXPECT_EQ(all.calls, 6 * (8 + 1 + 8 + 2));
+    // radiance 32: 8 tiles a face; irradiance 8: 1; specular 16 and 8: 2 and 1 (level 0 is a copy)
+    EXPECT_EQ(all.calls, 6 * (8 + 1 + 2 + 1));
     complete.release();
 
     HookCalls stopping{0, 3};
