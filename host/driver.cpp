@@ -210,6 +210,7 @@ void shutDown() {
     for (OverlayImage& image : overlayImages) image.release();
     run.irradiancePass.release();
     run.prefilterPass.release();
+    run.brdfLut.release();
 }
 
 // On every way out, right before the process ends: the audio device and the window close, which

@@ -207,6 +207,11 @@ bool BrdfLut::create(std::string& diagnostic, const IblSettings& settings) {
     return finished;
 }
 
+void BrdfLut::release() {
+    glDeleteTextures(1, &texture);
+    texture = 0;
+}
+
 ShaderPass makeIrradiancePass() {
     return ShaderPass(ibl_shaders::irradiance.text(), 0, nullptr, ibl_shaders::irradiance.name);
 }

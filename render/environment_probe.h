@@ -134,6 +134,7 @@ struct BrdfLut {
     // Allocates and draws the table. Answers false when its source does not compile (described in
     // `diagnostic`) or when settings.work.keepGoing stopped the work.
     bool create(std::string& diagnostic, const IblSettings& settings = {});
+    void release();
 };
 
 // The two filter passes that every probe shares: the driver compiles them once and releases them

@@ -18,8 +18,7 @@ bool light(LoadedShow& show, const IblSettings& settings, const std::string& cac
 
 void releaseLighting(LoadedShow& show) {
     for (EnvironmentProbe& probe : probes) probe.release();
-    glDeleteTextures(1, &show.brdf.texture);
-    show.brdf.texture = 0;
+    show.brdf.release();
 }
 
 }  // namespace
