@@ -4,6 +4,8 @@
 //                  counter instead of reaching the GL
 //   FrameGlCalls   GL calls of one frame, by kind, against the frame's budget
 //   FrameRate      frames of the played show per second (drawn and finished), full and reduced
+//   ShowFrames     frames per second over the whole show, one frame every two beats, at the
+//                  studio's size (640 × 360) and the show's
 //   Loading        each piece of loading, timed, and the longest time the window left input
 //                  unanswered (run by name; at full size it takes minutes on a software GL):
 //                    build/bench/driver_bench --benchmark_filter=Loading/1280
@@ -15,6 +17,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/gl_call_counter.h"
+#include "timeline/scene_schedule.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,6 +117,27 @@ void FrameRate(benchmark::State& state) {
     finish();
 }
 BENCHMARK(FrameRate)->Args({1280, 720})->Args({320, 180})->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Every section and scene once, so that no single view decides the rate.
+void ShowFrames(benchmark::State& state) {
+    const auto width = static_cast<int32_t>(state.range(0));
+    const auto height = static_cast<int32_t>(state.range(1));
+    prepare(state, width, height);
+    // The driver builds each program's code at its first draw: not part of the rate.
+    for (int32_t scene = 0; scene < 3; ++scene) drawFrame(scene, 0, 0);
+    glFinish();
+    int32_t frames = 0;
+    for (auto _ : state) {
+        for (int32_t t = 0; t < ShowEndTime; t += 2000) {
+            drawFrame(sceneAt(t), t, t);
+            glFinish();
+            ++frames;
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    finish();
+}
+BENCHMARK(ShowFrames)->Args({640, 360})->Args({1280, 720})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void Loading(benchmark::State& state) {
     for (auto _ : state) {
