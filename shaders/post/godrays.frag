@@ -8,7 +8,7 @@ layout(location = 0) out vec3 out_color;
 
 const int iterations = 30;
 
-// Sample i of the streak starts at the pixel and steps i / iterations of the way along move.
+// The colour of the streak at position + offset.
 vec3 streakSample(vec2 position, vec2 offset) { return textureLod(color, position + offset, 0.).rgb; }
 
 // The first `count` of the samples (all of them, or none), each shaped by the gamma. At the usual
