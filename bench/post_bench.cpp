@@ -7,6 +7,9 @@
 // size is the floor any full-size pass pays, and a chain of 26 copies the floor of the chain.
 //
 //   build/bench/post_bench [--benchmark_filter=<pass>]
+//   build/bench/post_bench --dump=<folder>   writes the chain's finished picture, everything on
+//                                            and quiet, as <folder>/on.ppm and quiet.ppm, to
+//                                            compare the pixels of two builds
 #include "gl/gl.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -245,6 +249,32 @@ void registerBenchmarks() {
     configure(benchmark::RegisterBenchmark("baseline_copy_chain", copyChain));
 }
 
+// Draws the whole chain once and writes the screen's 8-bit picture as a binary PPM, top row first.
+bool dumpChain(bool effectsOn, const std::string& path) {
+    Chain& c = chain();
+    if (!c.error.empty()) {
+        std::fprintf(stderr, "post_bench: %s\n", c.error.c_str());
+        return false;
+    }
+    for (size_t i = 0; i < PostPasses.size(); ++i) drawPass(c, i, effectsOn);
+    const RigTexture& screen = c.targets.back();
+    std::vector<unsigned char> pixels(static_cast<size_t>(screen.width * screen.height * 4));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.framebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, screen.width, screen.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "post_bench: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::fprintf(file, "P6\n%d %d\n255\n", screen.width, screen.height);
+    for (int32_t y = screen.height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < screen.width; ++x) std::fwrite(&pixels[static_cast<size_t>((y * screen.width + x) * 4)], 1, 3, file);
+    }
+    return std::fclose(file) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +286,13 @@ int main(int argc, char** argv) {
     if (!timer.create()) {
         std::fprintf(stderr, "post_bench: the GL driver offers no timer queries (GL_ARB_timer_query); nothing to measure.\n");
         return 1;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--dump=", 7) != 0) continue;
+        const std::string folder = argv[i] + 7;
+        const bool written = dumpChain(true, folder + "/on.ppm") && dumpChain(false, folder + "/quiet.ppm");
+        platform::close();
+        return written ? 0 : 1;
     }
     registerBenchmarks();
     benchmark::Initialize(&argc, argv);

@@ -49,10 +49,12 @@ void RenderTarget::bind() const {
 }
 
 void RenderTarget::finishRender() const {
+    // Textures without levels stay bound on their units from create: nothing to do for them.
     for (int32_t i = 0; i < attachmentCount; ++i) {
+        if (highestLevel(i) == 0) continue;
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + FirstTargetUnit + attachments[i].unitIndex));
         glBindTexture(GL_TEXTURE_2D, textures[i]);
-        if (highestLevel(i) > 0) glGenerateMipmap(GL_TEXTURE_2D);
+        glGenerateMipmap(GL_TEXTURE_2D);
     }
 }
 

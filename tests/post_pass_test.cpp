@@ -360,9 +360,12 @@ TEST(PostPasses, GodRaysAtIntensityZeroOrDisabledCopyExactlyAndAddTheirFadingSum
         bool uniform;
         bool disabled;
         float intensity;
+        float gamma;  // 2, the usual value, is squared by a product; any other by pow
     };
-    const Case cases[] = {
-        {"intensity 0", false, false, 0}, {"disabled", false, true, .5f}, {"uniform colour", true, false, .5f}};
+    const Case cases[] = {{"intensity 0", false, false, 0, 2},
+                          {"disabled", false, true, .5f, 2},
+                          {"uniform colour", true, false, .5f, 2},
+                          {"uniform colour, gamma 1.5", true, false, .5f, 1.5f}};
     CompiledPass godrays("godrays");
     for (const Case& c : cases) {
         const std::vector<Rgba> in = c.uniform ? uniformPixels(size, size, grey) : picture;
@@ -372,7 +375,7 @@ TEST(PostPasses, GodRaysAtIntensityZeroOrDisabledCopyExactlyAndAddTheirFadingSum
             glUniform1i(87, c.disabled);
             glUniform2f(88, .3f, .7f);
             glUniform1f(90, c.intensity);
-            glUniform1f(92, 2);
+            glUniform1f(92, c.gamma);
         });
         const std::vector<Rgba> got = out.read();
         float fade = 0, multiplier = 1;
@@ -383,7 +386,7 @@ TEST(PostPasses, GodRaysAtIntensityZeroOrDisabledCopyExactlyAndAddTheirFadingSum
                 continue;
             }
             Rgba want{};
-            for (size_t k = 0; k < 3; ++k) want[k] = grey[k] + fade * grey[k] * grey[k] / 30 * c.intensity;
+            for (size_t k = 0; k < 3; ++k) want[k] = grey[k] + fade * std::pow(grey[k], c.gamma) / 30 * c.intensity;
             expectNearRgb(got[i], want, 1e-5f, std::string(c.label) + ", pixel " + std::to_string(i));
         }
         source.release();

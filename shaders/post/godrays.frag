@@ -8,16 +8,27 @@ layout(location = 0) out vec3 out_color;
 
 const int iterations = 30;
 
-// The first `count` of the samples (all of them, or none).
+// The colour of the streak at position + offset.
+vec3 streakSample(vec2 position, vec2 offset) { return textureLod(color, position + offset, 0.).rgb; }
+
+// The first `count` of the samples (all of them, or none), each shaped by the gamma. At the usual
+// gamma of 2 the square is a product: pow, an exp2 of a log2, costs more than the lookup itself on
+// a software rasteriser. Each way is a loop of its own with a bound of 0 or count, since a branch
+// would run both ways there (see main).
 vec3 godRays(int count) {
     vec2 position = tc / 2;
     vec2 move = post_godray_parallel_qx_bool ? post_godray_dir_qx_vec2 : post_godray_origin_qx_vec2 / 2 - position;
     vec2 offset = position;
     float multiplier = 1;
     vec3 sum = vec3(0);
-    for (int i = 0; i < count; ++i) {
-        vec3 s = textureLod(color, position + offset, 0.).rgb;
-        sum += multiplier * pow(s, vec3(post_godray_gamma_qx_float));
+    bool squared = post_godray_gamma_qx_float == 2;
+    for (int i = 0; i < (squared ? count : 0); ++i) {
+        sum += multiplier * square(streakSample(position, offset));
+        multiplier *= 1 - 1. / iterations;
+        offset += move / iterations;
+    }
+    for (int i = 0; i < (squared ? 0 : count); ++i) {
+        sum += multiplier * pow(streakSample(position, offset), vec3(post_godray_gamma_qx_float));
         multiplier *= 1 - 1. / iterations;
         offset += move / iterations;
     }
