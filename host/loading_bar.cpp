@@ -9,7 +9,6 @@ ShaderPass loadingBar(shaders::loading_bar_frag.text(), 0, nullptr, shaders::loa
 void drawLoadingBar(float progress, int32_t width, int32_t height) {
     loadingBar.use();
     glUniform1f(UniformLocation::Progress, progress);
-    glClear(GL_COLOR_BUFFER_BIT);  // the screen's alpha, which the bar does not write
     loadingBar.draw(width, height, -1);
     platform::present();
 }

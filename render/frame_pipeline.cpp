@@ -183,7 +183,6 @@ void drawFrameStep(int32_t scene, int32_t step, int32_t t, int32_t tOutput) {
         glEnable(GL_FRAMEBUFFER_SRGB);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, frame.width, frame.height);
-        glClear(GL_COLOR_BUFFER_BIT);  // the screen's alpha, which the output does not write
         postPasses[OutputPass].draw(frame.width, frame.height, tOutput);
         glDisable(GL_FRAMEBUFFER_SRGB);
     }

@@ -82,8 +82,7 @@ void ShaderPass::draw(int32_t width, int32_t height, int32_t t) const {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + FirstTargetUnit + inputs[i].unitIndex));
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, static_cast<float>(inputs[i].lodBias));
     }
-    // No clear: the triangle writes every pixel of the viewport, and a clear would fill the
-    // whole target once more before the draw.
+    glClear(GL_COLOR_BUFFER_BIT);
     // Only locations the program uses: a call into any other raises a GL error.
     if (activeLocations.contains(UniformLocation::Res)) {
         glUniform2f(UniformLocation::Res, static_cast<float>(width), static_cast<float>(height));
