@@ -97,11 +97,16 @@ float sdfMarchAdvanced(vec3 o, vec3 d, float t_min, float t_max, float pixelRadi
 
 // The march with the ground plane y = 0 (when main_ground_plane_enabled_qx_bool is set): a hit
 // moves to about one pixel footprint in front of the surface; the plane wins where it is nearer.
+// The march ends a little behind the plane, where the march to a hit in front of it never goes
+// (an over-relaxed step passes a surface at t by at most (omega - 1) t) and whence no hit comes
+// back in front of it (the moves are smaller than two footprints each): the plane wins anyway.
 float sdfMarch(vec3 o, vec3 d, float t_max) {
-    float marched = sdfMarchAdvanced(o, d, .001, t_max, camGetPixelSize(1), 256, 1.2, false);
+    const float omega = 1.2;
     float lambda = -o.y / d.y;
     // A ray in the plane itself gives 0/0: no plane hit either.
     bool planeAhead = main_ground_plane_enabled_qx_bool && lambda >= 0 && !isinf(lambda);
+    float t_end = planeAhead ? min(t_max, omega * lambda + 16 * camGetPixelSize(lambda)) : t_max;
+    float marched = sdfMarchAdvanced(o, d, .001, t_end, camGetPixelSize(1), 256, omega, false);
     if (isinf(marched) && !planeAhead) return marched;
     if (!isinf(marched)) {
         for (int i = 0; i < 3; ++i) marched += fMain(o + marched * d, false) - camGetPixelSize(marched);
