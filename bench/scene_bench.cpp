@@ -41,17 +41,25 @@ const char* const FileNames[3] = {"figure.frag", "title_card.frag", "lattice.fra
 std::string baselineSources[3];  // empty without --baseline
 int32_t pairs = 3;
 
-// The program with a step counter in the march loop, writing the count as its colour; empty when
-// the source has no march (the title card) or its text no longer has the expected lines.
+// The program with a step counter in the march, writing the count as its colour; empty when the
+// source has no march (the title card) or its text no longer has the expected lines. The count
+// goes where the tracer takes a step: its step function, or in older texts its loop.
 std::string stepCountingSource(const std::string& source) {
-    const std::string loop = "        float signedRadius = functionSign * fMain(o + d * t, false);";
-    const std::string marcher = "float sdfMarchAdvanced(";
+    const std::string stepFunction = "bool sdfMarchStep(inout MarchState m, float signedRadius, float pixelRadius, float t_max) {\n";
+    const std::string loop = "        float signedRadius = functionSign * fMain(o + d * t, false);\n";
+    const std::string declarations = "float fMain(";
     const std::string exposure = "    out_color *= exp2(camera_exposure_qx_float);";
-    const size_t a = source.find(marcher), b = source.find(loop), c = source.find(exposure);
-    if (a == std::string::npos || b == std::string::npos || c == std::string::npos) return {};
+    size_t step = source.find(stepFunction);
+    size_t stepEnd = step + stepFunction.size();
+    if (step == std::string::npos) {
+        step = source.find(loop);
+        stepEnd = step;
+    }
+    const size_t a = source.find(declarations), c = source.find(exposure);
+    if (a == std::string::npos || step == std::string::npos || c == std::string::npos || a > step) return {};
     std::string out = source;
     out.replace(c, exposure.size(), "    out_color = vec3(march_steps);");
-    out.replace(b, loop.size(), "        ++march_steps;\n" + loop);
+    out.insert(stepEnd, "        ++march_steps;\n");
     out.insert(a, "int march_steps = 0;\n");
     return out;
 }

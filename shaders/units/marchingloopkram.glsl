@@ -3,11 +3,15 @@
 // main_marching_distance (far limit of the march, world units), fMain, the normals (sdfNormalRaw,
 // sdfNormal, sdfNormalForeward, sdfGradient), the sphere tracer sdfMarchAdvanced, the scene
 // march with the ground plane sdfMarch, and main. The scene text after this unit must define
-// fScene, getMaterial, applyLights and applyAfterEffects (declared below). Needs every unit
+// fScene, fSceneFar, getMaterial, applyLights and applyAfterEffects (declared below). Needs every unit
 // before it in the scene programs and, from the parameter block, aman_2D_mode_qx_bool,
 // aman_2D_camera_width_qx_float, main_ground_plane_enabled_qx_bool and camera_exposure_qx_float.
 
 float fScene(vec3 p);
+// fScene's value at p where the scene can give it without its costly shapes (true), else false.
+// The march calls it first and fScene only where it answers false: llvmpipe runs both sides of
+// an if for its group of pixels, but each loop only while one of them still needs it.
+bool fSceneFar(vec3 p, out float f);
 Material getMaterial(MaterialId m);
 vec3 applyLights(vec3 origin, float marched, vec3 direction, vec3 hit, vec3 normal, MaterialId materialId,
                  Material material);
@@ -60,39 +64,59 @@ vec3 sdfNormalForeward(vec3 p, vec3 direction) {
 
 // ---- marching
 
+// The state of the sphere tracer between steps.
+struct MarchState {
+    float t;
+    float candidate_t;
+    float candidate_error;
+    float previousRadius;
+    float stepLength;
+    float omega;
+};
+
+// One step of the sphere tracer with the signed distance at m.t: true when the march ends there.
+bool sdfMarchStep(inout MarchState m, float signedRadius, float pixelRadius, float t_max) {
+    float radius = abs(signedRadius);
+    bool sorFail = m.omega > 1 && radius + m.previousRadius < m.stepLength;
+    if (sorFail) {
+        m.stepLength -= m.omega * m.stepLength;
+        m.omega = 1;
+    } else {
+        m.stepLength = signedRadius * m.omega;
+    }
+    m.previousRadius = radius;
+    float error = aman_2D_mode_qx_bool ? radius : radius / m.t;
+    if (!sorFail && error < m.candidate_error) {
+        m.candidate_t = m.t;
+        m.candidate_error = error;
+    }
+    if ((!sorFail && error < pixelRadius) || m.t > t_max) return true;
+    m.t += m.stepLength;
+    return false;
+}
+
 // Sphere tracing with over-relaxation omega. The field's sign at the origin is taken along, so a
 // ray that starts inside a shape finds the inner surface. Answers the best t whose error is
-// within pixelRadius (the footprint at distance 1; in 2-D mode, absolute), or Real_Inf.
+// within pixelRadius (the footprint at distance 1; in 2-D mode, absolute), or Real_Inf. The
+// steps take fSceneFar's distance until it has none, then fScene's.
 float sdfMarchAdvanced(vec3 o, vec3 d, float t_min, float t_max, float pixelRadius, int max_iterations, float omega,
                        bool forceHit) {
-    float t = t_min;
-    float candidate_t = t_min;
-    float candidate_error = Real_Inf;
-    float previousRadius = 0;
-    float stepLength = 0;
+    MarchState m = MarchState(t_min, t_min, Real_Inf, 0, 0, omega);
     float functionSign = sgn(fMain(o, false));
 
-    for (int i = 0; i < max_iterations; ++i) {
-        float signedRadius = functionSign * fMain(o + d * t, false);
-        float radius = abs(signedRadius);
-        bool sorFail = omega > 1 && radius + previousRadius < stepLength;
-        if (sorFail) {
-            stepLength -= omega * stepLength;
-            omega = 1;
-        } else {
-            stepLength = signedRadius * omega;
-        }
-        previousRadius = radius;
-        float error = aman_2D_mode_qx_bool ? radius : radius / t;
-        if (!sorFail && error < candidate_error) {
-            candidate_t = t;
-            candidate_error = error;
-        }
-        if ((!sorFail && error < pixelRadius) || t > t_max) break;
-        t += stepLength;
+    int i = 0;
+    bool ended = false;
+    for (; i < max_iterations && !ended; ++i) {
+        float f;
+        if (!fSceneFar(o + d * m.t, f)) break;
+        ended = sdfMarchStep(m, functionSign * f, pixelRadius, t_max);
     }
-    if ((t > t_max || candidate_error > pixelRadius) && !forceHit) return Real_Inf;
-    return candidate_t;
+    for (; i < max_iterations && !ended; ++i) {
+        float f = fMain(o + d * m.t, false);
+        ended = sdfMarchStep(m, functionSign * f, pixelRadius, t_max);
+    }
+    if ((m.t > t_max || m.candidate_error > pixelRadius) && !forceHit) return Real_Inf;
+    return m.candidate_t;
 }
 
 // The march with the ground plane y = 0 (when main_ground_plane_enabled_qx_bool is set): a hit
