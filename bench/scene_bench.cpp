@@ -9,8 +9,9 @@
 // them (figure.frag, title_card.frag, lattice.frag from build/shaders/scenes/composed/shaders/
 // scenes/ of another checkout): each view then draws both programs alternately --pairs=<n> times
 // (default 3), on a shared machine the only fair comparison, and reports the faster frame of
-// each, their ratio, both step counts, and how many pixels of the tone-mapped 8-bit pictures
-// differ and by how many levels at most.
+// each, their ratio, both step counts, how many pixels of the tone-mapped 8-bit pictures differ
+// and by how many levels at most, and the time each program took to build (compile, link and
+// the driver's code at the first draw).
 #include "embedded/demo_scene_shaders.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
@@ -81,13 +82,17 @@ struct Program {
         pass = ShaderPass(text.c_str(), 0, nullptr, name);
         steps = ShaderPass(counting.c_str(), 0, nullptr, name);
     }
+    double buildSeconds = 0;  // compiling, linking and the first draw, where the driver builds its code
+
     bool compile(const SceneView& view) {
+        const auto start = std::chrono::steady_clock::now();
         if (!::compile(pass)) return false;
         // The driver builds its code for the program at the first draw: keep that out of the timing.
         SceneTarget small(64, 36);
         small.create();
         drawScene(pass, small, view.settings);
         glFinish();
+        buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         small.release();
         return true;
     }
@@ -145,6 +150,8 @@ void SceneFrame(benchmark::State& state, const SceneView* view) {
         state.counters["ms_before"] = before * 1e3;
         state.counters["ms_after"] = after * 1e3;
         state.counters["speedup"] = before / after;
+        state.counters["build_ms_before"] = baseline.buildSeconds * 1e3;
+        state.counters["build_ms_after"] = current.buildSeconds * 1e3;
     }
 
     double average = 0;

@@ -34,11 +34,14 @@ float fMain(vec3 p, bool calc_m) {
 // ---- normals
 
 // Central differences, unnormalised. A loop over the offsets keeps one copy of the scene function
-// in the compiled program instead of six.
+// in the compiled program instead of six; the samples take fSceneFar's distance until it has none.
 vec3 sdfNormalRaw(vec3 p, float e) {
     const vec3 offsets[6] = vec3[](vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(-1, 0, 0), vec3(0, -1, 0), vec3(0, 0, -1));
     float d[6];
-    for (int i = 0; i < 6; ++i) d[i] = fMain(p + offsets[i] * e, false);
+    int i = 0;
+    for (; i < 6; ++i)
+        if (!fSceneFar(p + offsets[i] * e, d[i])) break;
+    for (; i < 6; ++i) d[i] = fMain(p + offsets[i] * e, false);
     return vec3(d[0] - d[3], d[1] - d[4], d[2] - d[5]);
 }
 
@@ -133,7 +136,13 @@ float sdfMarch(vec3 o, vec3 d, float t_max) {
     float marched = sdfMarchAdvanced(o, d, .001, t_end, camGetPixelSize(1), 256, omega, false);
     if (isinf(marched) && !planeAhead) return marched;
     if (!isinf(marched)) {
-        for (int i = 0; i < 3; ++i) marched += fMain(o + marched * d, false) - camGetPixelSize(marched);
+        int i = 0;
+        for (; i < 3; ++i) {
+            float f;
+            if (!fSceneFar(o + marched * d, f)) break;
+            marched += f - camGetPixelSize(marched);
+        }
+        for (; i < 3; ++i) marched += fMain(o + marched * d, false) - camGetPixelSize(marched);
     }
     if (!planeAhead || lambda > marched) return marched;
     hit_ground_plane = true;
