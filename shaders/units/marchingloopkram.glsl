@@ -39,9 +39,16 @@ vec3 sdfNormalRaw(vec3 p, float e) {
     const vec3 offsets[6] = vec3[](vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(-1, 0, 0), vec3(0, -1, 0), vec3(0, 0, -1));
     float d[6];
     int i = 0;
-    for (; i < 6; ++i)
-        if (!fSceneFar(p + offsets[i] * e, d[i])) break;
-    for (; i < 6; ++i) d[i] = fMain(p + offsets[i] * e, false);
+    bool far = true;
+    for (; i < 6; ++i) {
+        if (!fSceneFar(p + offsets[i] * e, d[i])) {
+            far = false;
+            break;
+        }
+    }
+    if (!far) {
+        for (; i < 6; ++i) d[i] = fMain(p + offsets[i] * e, false);
+    }
     return vec3(d[0] - d[3], d[1] - d[4], d[2] - d[5]);
 }
 
@@ -107,16 +114,21 @@ float sdfMarchAdvanced(vec3 o, vec3 d, float t_min, float t_max, float pixelRadi
     MarchState m = MarchState(t_min, t_min, Real_Inf, 0, 0, omega);
     float functionSign = sgn(fMain(o, false));
 
+    // An ended flag outside the loop conditions: "i < max_iterations && !ended" there makes
+    // llvmpipe's build of the program a hundred times slower.
     int i = 0;
     bool ended = false;
-    for (; i < max_iterations && !ended; ++i) {
+    for (; i < max_iterations; ++i) {
         float f;
         if (!fSceneFar(o + d * m.t, f)) break;
-        ended = sdfMarchStep(m, functionSign * f, pixelRadius, t_max);
+        if (sdfMarchStep(m, functionSign * f, pixelRadius, t_max)) {
+            ended = true;
+            break;
+        }
     }
-    for (; i < max_iterations && !ended; ++i) {
-        float f = fMain(o + d * m.t, false);
-        ended = sdfMarchStep(m, functionSign * f, pixelRadius, t_max);
+    if (!ended) {
+        for (; i < max_iterations; ++i)
+            if (sdfMarchStep(m, functionSign * fMain(o + d * m.t, false), pixelRadius, t_max)) break;
     }
     if ((m.t > t_max || m.candidate_error > pixelRadius) && !forceHit) return Real_Inf;
     return m.candidate_t;
@@ -135,14 +147,10 @@ float sdfMarch(vec3 o, vec3 d, float t_max) {
     float t_end = planeAhead ? min(t_max, omega * lambda + 16 * camGetPixelSize(lambda)) : t_max;
     float marched = sdfMarchAdvanced(o, d, .001, t_end, camGetPixelSize(1), 256, omega, false);
     if (isinf(marched) && !planeAhead) return marched;
+    // The moves take fScene's distance alone: with fSceneFar tried first here, llvmpipe takes a
+    // minute to build a program that marches several times.
     if (!isinf(marched)) {
-        int i = 0;
-        for (; i < 3; ++i) {
-            float f;
-            if (!fSceneFar(o + marched * d, f)) break;
-            marched += f - camGetPixelSize(marched);
-        }
-        for (; i < 3; ++i) marched += fMain(o + marched * d, false) - camGetPixelSize(marched);
+        for (int i = 0; i < 3; ++i) marched += fMain(o + marched * d, false) - camGetPixelSize(marched);
     }
     if (!planeAhead || lambda > marched) return marched;
     hit_ground_plane = true;
