@@ -17,6 +17,9 @@ layout(binding = 3) uniform sampler2D tex_are_you_ready;  // "ARE" top left, "YO
 
 // ---- shapes
 
+// Cosine and sine of the figures' common turn, once per pixel rather than at every step.
+vec2 lattice_turn = unitVector(Tau * matrix_rand_rot_qx_float);
+
 // The point in the frame of the figure of one cell: it bobs along the axis by up to
 // matrix_rand_amp_qx_float voxels with the cell's own phase h, and all figures turn together
 // about the axis.
@@ -24,7 +27,7 @@ vec3 amanFrame(vec3 p, float h) {
     float phase = fract(matrix_rand_phase_qx_float * matrix_rand_freq_qx_float * h + h);
     float bob = (h * 2 - 1) * (-1 + 2 * powerCurve(3, 1, phase)) * matrix_rand_amp_qx_float;
     p.y -= aman_cube_d * bob;
-    pRotY(p, Tau * matrix_rand_rot_qx_float);
+    p.zx = lattice_turn.x * p.zx + lattice_turn.y * vec2(p.x, -p.z);  // pRotY by the common turn
     p.x += .6;  // column 6 on the axis
     return p;
 }
