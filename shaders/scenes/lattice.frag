@@ -25,7 +25,9 @@ vec2 lattice_turn = unitVector(Tau * matrix_rand_rot_qx_float);
 // about the axis.
 vec3 amanFrame(vec3 p, float h) {
     float phase = fract(matrix_rand_phase_qx_float * matrix_rand_freq_qx_float * h + h);
-    float bob = (h * 2 - 1) * (-1 + 2 * powerCurve(3, 1, phase)) * matrix_rand_amp_qx_float;
+    // powerCurve(3, 1, phase) multiplied out: llvmpipe's pow is an exp2 of a log2, at every step
+    float curve = 256. / 27 * (phase * phase * phase) * (1 - phase);
+    float bob = (h * 2 - 1) * (-1 + 2 * curve) * matrix_rand_amp_qx_float;
     p.y -= aman_cube_d * bob;
     p.zx = lattice_turn.x * p.zx + lattice_turn.y * vec2(p.x, -p.z);  // pRotY by the common turn
     p.x += .6;  // column 6 on the axis
