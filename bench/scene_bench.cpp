@@ -11,7 +11,8 @@
 // (default 3), on a shared machine the only fair comparison, and reports the faster frame of
 // each, their ratio, both step counts, how many pixels of the tone-mapped 8-bit pictures differ
 // and by how many levels at most, and the time each program took to build (compile, link and
-// the driver's code at the first draw).
+// the driver's code at the first draw; with MESA_SHADER_CACHE_DISABLE=true, else a program built
+// before comes from Mesa's cache).
 #include "embedded/demo_scene_shaders.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
