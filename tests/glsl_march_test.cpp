@@ -27,12 +27,17 @@ constexpr int TestRoughness = 200;  // the test scene's own
 }  // namespace location
 
 // One unit sphere at (0, 1, -5) and the test's own material and lighting hooks: applyLights hands
-// back what the driver passed it.
+// back what the driver passed it. Farther than .5 from the sphere the march takes fSceneFar's
+// distance, nearer fScene's.
 const char* const SphereScene = R"(
 layout(location = 200) uniform float test_roughness;
 float fScene(vec3 p) {
     mUnion(fSphere(p - vec3(0, 1, -5), 1), newMaterialId(7, p));
     return current_dist;
+}
+bool fSceneFar(vec3 p, out float f) {
+    f = min(Inf, fSphere(p - vec3(0, 1, -5), 1));
+    return f > .5;
 }
 Material getMaterial(MaterialId m) {
     Material material = defaultMaterial(vec3(m.id));

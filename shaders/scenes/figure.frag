@@ -12,10 +12,11 @@ layout(binding = 2) uniform sampler2D tex_qx_loves_mirova;  // the 480 × 16 ban
 
 // ---- shapes
 
-MatWrap wAman(vec3 p) {
-    bool handUpLeft = aman_hand_up_left;
-    bool handUpRight = aman_hand_up_right;
-    vec2 cell = vec2(0);
+// The point in the frame of its figure, with the figure's cell of the field and hand flags.
+vec3 amanFrame(vec3 p, out vec2 cell, out bool handUpLeft, out bool handUpRight) {
+    handUpLeft = aman_hand_up_left;
+    handUpRight = aman_hand_up_right;
+    cell = vec2(0);
     if (aman_domrep_qx_bool) {
         cell.x = pDomrepInterval(p.x, aman_domrep_cell_qx_vec2.x, -4, 3);
         cell.y = pDomrepInterval(p.z, aman_domrep_cell_qx_vec2.y, 0, 18);
@@ -30,9 +31,18 @@ MatWrap wAman(vec3 p) {
     if (aman_mirror_qx_bool) p.x = aman_mirror_plane_qx_float * aman_cube_d - p.x;
     // the square root makes the rise fast and the top slow
     p.y -= aman_cube_d * aman_jump_h_qx_float * sqrt(aman_jump_anim_qx_float);
+    return p;
+}
 
+// Far from its box a figure is its box's distance.
+bool amanFar(float bound) { return bound > .5; }
+
+MatWrap wAman(vec3 p) {
+    vec2 cell;
+    bool handUpLeft, handUpRight;
+    p = amanFrame(p, cell, handUpLeft, handUpRight);
     float bound = fAmanBound(p);
-    if (bound > .5) return MatWrap(bound, newMaterialId(id_aman, p));
+    if (amanFar(bound)) return MatWrap(bound, newMaterialId(id_aman, p));
 
     float f = fAmanFigure(p, handUpLeft, handUpRight, aman_eye_switch_qx_bool);
     f = max(f, aman_cube_d * floor(aman_cut_h_qx_float) - p.y);
@@ -62,6 +72,16 @@ float fScene(vec3 p) {
     mUnion(wAman(p));
     if (aman_ceiling_qx_bool) mUnion(wMatrix(p));
     return current_dist;
+}
+
+// Far from the figures fScene needs only their boxes.
+bool fSceneFar(vec3 p, out float f) {
+    vec2 cell;
+    bool handUpLeft, handUpRight;
+    float bound = fAmanBound(amanFrame(p, cell, handUpLeft, handUpRight));
+    f = min(Inf, bound);
+    if (aman_ceiling_qx_bool) f = min(f, wMatrix(p).f);
+    return amanFar(bound);
 }
 
 // ---- materials

@@ -17,17 +17,30 @@ layout(binding = 3) uniform sampler2D tex_are_you_ready;  // "ARE" top left, "YO
 
 // ---- shapes
 
-// The figure of one cell: it bobs along the axis by up to matrix_rand_amp_qx_float voxels with
-// the cell's own phase h, and all figures turn together about the axis.
-float fAman(vec3 p, vec2 cell, float h) {
-    float phase = fract(matrix_rand_phase_qx_float * matrix_rand_freq_qx_float * h + h);
-    float bob = (h * 2 - 1) * (-1 + 2 * powerCurve(3, 1, phase)) * matrix_rand_amp_qx_float;
-    p.y -= aman_cube_d * bob;
-    pRotY(p, Tau * matrix_rand_rot_qx_float);
-    p.x += .6;  // column 6 on the axis
+// Cosine and sine of the figures' common turn, once per pixel rather than at every step.
+vec2 lattice_turn = unitVector(Tau * matrix_rand_rot_qx_float);
 
+// The point in the frame of the figure of one cell: it bobs along the axis by up to
+// matrix_rand_amp_qx_float voxels with the cell's own phase h, and all figures turn together
+// about the axis.
+vec3 amanFrame(vec3 p, float h) {
+    float phase = fract(matrix_rand_phase_qx_float * matrix_rand_freq_qx_float * h + h);
+    // powerCurve(3, 1, phase) multiplied out: llvmpipe's pow is an exp2 of a log2, at every step
+    float curve = 256. / 27 * (phase * phase * phase) * (1 - phase);
+    float bob = (h * 2 - 1) * (-1 + 2 * curve) * matrix_rand_amp_qx_float;
+    p.y -= aman_cube_d * bob;
+    p.zx = lattice_turn.x * p.zx + lattice_turn.y * vec2(p.x, -p.z);  // pRotY by the common turn
+    p.x += .6;  // column 6 on the axis
+    return p;
+}
+
+// Far from its box a figure is its box's distance.
+bool amanFar(float bound) { return bound > .5; }
+
+float fAman(vec3 p, float h) {
+    p = amanFrame(p, h);
     float bound = fAmanBound(p);
-    if (bound > .5) return bound;
+    if (amanFar(bound)) return bound;
     float f = fAmanFigure(p, aman_hand_up_left, aman_hand_up_right, false);
     return max(f, aman_cube_d * floor(aman_cut_h_qx_float) - p.y);
 }
@@ -61,9 +74,19 @@ float fScene(vec3 p) {
     p = p.yxz;
     vec2 cell = pDomrepMirror(p.xz, aman_domrep_cell_qx_vec2);
     float h = rand(ivec2(cell));  // one random number per cell
-    mUnion(fAman(p, cell, h), newMaterialId(id_aman, p));
+    mUnion(fAman(p, h), newMaterialId(id_aman, p));
     mUnion(wMatrix(p, cell, h));  // on equal distances the figure keeps the pixel
     return current_dist;
+}
+
+// Far from the figures fScene needs only their boxes.
+bool fSceneFar(vec3 p, out float f) {
+    p = p.yxz;
+    vec2 cell = pDomrepMirror(p.xz, aman_domrep_cell_qx_vec2);
+    float h = rand(ivec2(cell));
+    float bound = fAmanBound(amanFrame(p, h));
+    f = min(min(Inf, bound), wMatrix(p, cell, h).f);
+    return amanFar(bound);
 }
 
 // ---- materials and light

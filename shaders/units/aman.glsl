@@ -96,16 +96,10 @@ float fAmanBound(vec3 p) { return fBoxEdge(p - vec3(.6, .8, .05), vec3(.8, .8, .
 float fAmanFigure(vec3 p, bool handUpLeft, bool handUpRight, bool xEyes) {
     float f = fAmanBlock(p, aman_body_middle[(handUpLeft ? 0 : 2) + (handUpRight ? 0 : 1)]);
     for (int i = 0; i < 13; ++i) f = min(f, fAmanBlock(p, aman_blocks_always[i]));
-    if (handUpLeft) {
-        for (int i = 0; i < 7; ++i) f = min(f, fAmanBlock(p, aman_blocks_left[i]));
-    } else {
-        for (int i = 7; i < 14; ++i) f = min(f, fAmanBlock(p, aman_blocks_left[i]));
-    }
-    if (handUpRight) {
-        for (int i = 0; i < 7; ++i) f = min(f, fAmanBlock(p, aman_blocks_right[i]));
-    } else {
-        for (int i = 7; i < 14; ++i) f = min(f, fAmanBlock(p, aman_blocks_right[i]));
-    }
+    // The pose picks the blocks before they are measured: a branch per pose would cost both poses
+    // on llvmpipe, which runs both sides of an if.
+    for (int i = 0; i < 7; ++i) f = min(f, fAmanBlock(p, handUpLeft ? aman_blocks_left[i] : aman_blocks_left[i + 7]));
+    for (int i = 0; i < 7; ++i) f = min(f, fAmanBlock(p, handUpRight ? aman_blocks_right[i] : aman_blocks_right[i + 7]));
     if (xEyes) {
         f = min(f, fAmanX(p, vec2(3.85, 12.85), vec2(1.3), 1));
         f = min(f, fAmanX(p, vec2(5.7, 12.85), vec2(1.6), 1.3));

@@ -3,11 +3,15 @@
 // main_marching_distance (far limit of the march, world units), fMain, the normals (sdfNormalRaw,
 // sdfNormal, sdfNormalForeward, sdfGradient), the sphere tracer sdfMarchAdvanced, the scene
 // march with the ground plane sdfMarch, and main. The scene text after this unit must define
-// fScene, getMaterial, applyLights and applyAfterEffects (declared below). Needs every unit
+// fScene, fSceneFar, getMaterial, applyLights and applyAfterEffects (declared below). Needs every unit
 // before it in the scene programs and, from the parameter block, aman_2D_mode_qx_bool,
 // aman_2D_camera_width_qx_float, main_ground_plane_enabled_qx_bool and camera_exposure_qx_float.
 
 float fScene(vec3 p);
+// fScene's value at p where the scene can give it without its costly shapes (true), else false.
+// The march calls it first and fScene only where it answers false: llvmpipe runs both sides of
+// an if for its group of pixels, but each loop only while one of them still needs it.
+bool fSceneFar(vec3 p, out float f);
 Material getMaterial(MaterialId m);
 vec3 applyLights(vec3 origin, float marched, vec3 direction, vec3 hit, vec3 normal, MaterialId materialId,
                  Material material);
@@ -30,11 +34,21 @@ float fMain(vec3 p, bool calc_m) {
 // ---- normals
 
 // Central differences, unnormalised. A loop over the offsets keeps one copy of the scene function
-// in the compiled program instead of six.
+// in the compiled program instead of six; the samples take fSceneFar's distance until it has none.
 vec3 sdfNormalRaw(vec3 p, float e) {
     const vec3 offsets[6] = vec3[](vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(-1, 0, 0), vec3(0, -1, 0), vec3(0, 0, -1));
     float d[6];
-    for (int i = 0; i < 6; ++i) d[i] = fMain(p + offsets[i] * e, false);
+    int i = 0;
+    bool far = true;
+    for (; i < 6; ++i) {
+        if (!fSceneFar(p + offsets[i] * e, d[i])) {
+            far = false;
+            break;
+        }
+    }
+    if (!far) {
+        for (; i < 6; ++i) d[i] = fMain(p + offsets[i] * e, false);
+    }
     return vec3(d[0] - d[3], d[1] - d[4], d[2] - d[5]);
 }
 
@@ -60,49 +74,81 @@ vec3 sdfNormalForeward(vec3 p, vec3 direction) {
 
 // ---- marching
 
+// The state of the sphere tracer between steps.
+struct MarchState {
+    float t;
+    float candidate_t;
+    float candidate_error;
+    float previousRadius;
+    float stepLength;
+    float omega;
+};
+
+// One step of the sphere tracer with the signed distance at m.t: true when the march ends there.
+bool sdfMarchStep(inout MarchState m, float signedRadius, float pixelRadius, float t_max) {
+    float radius = abs(signedRadius);
+    bool sorFail = m.omega > 1 && radius + m.previousRadius < m.stepLength;
+    if (sorFail) {
+        m.stepLength -= m.omega * m.stepLength;
+        m.omega = 1;
+    } else {
+        m.stepLength = signedRadius * m.omega;
+    }
+    m.previousRadius = radius;
+    float error = aman_2D_mode_qx_bool ? radius : radius / m.t;
+    if (!sorFail && error < m.candidate_error) {
+        m.candidate_t = m.t;
+        m.candidate_error = error;
+    }
+    if ((!sorFail && error < pixelRadius) || m.t > t_max) return true;
+    m.t += m.stepLength;
+    return false;
+}
+
 // Sphere tracing with over-relaxation omega. The field's sign at the origin is taken along, so a
 // ray that starts inside a shape finds the inner surface. Answers the best t whose error is
-// within pixelRadius (the footprint at distance 1; in 2-D mode, absolute), or Real_Inf.
+// within pixelRadius (the footprint at distance 1; in 2-D mode, absolute), or Real_Inf. The
+// steps take fSceneFar's distance until it has none, then fScene's.
 float sdfMarchAdvanced(vec3 o, vec3 d, float t_min, float t_max, float pixelRadius, int max_iterations, float omega,
                        bool forceHit) {
-    float t = t_min;
-    float candidate_t = t_min;
-    float candidate_error = Real_Inf;
-    float previousRadius = 0;
-    float stepLength = 0;
+    MarchState m = MarchState(t_min, t_min, Real_Inf, 0, 0, omega);
     float functionSign = sgn(fMain(o, false));
 
-    for (int i = 0; i < max_iterations; ++i) {
-        float signedRadius = functionSign * fMain(o + d * t, false);
-        float radius = abs(signedRadius);
-        bool sorFail = omega > 1 && radius + previousRadius < stepLength;
-        if (sorFail) {
-            stepLength -= omega * stepLength;
-            omega = 1;
-        } else {
-            stepLength = signedRadius * omega;
+    // An ended flag outside the loop conditions: "i < max_iterations && !ended" there makes
+    // llvmpipe's build of the program a hundred times slower.
+    int i = 0;
+    bool ended = false;
+    for (; i < max_iterations; ++i) {
+        float f;
+        if (!fSceneFar(o + d * m.t, f)) break;
+        if (sdfMarchStep(m, functionSign * f, pixelRadius, t_max)) {
+            ended = true;
+            break;
         }
-        previousRadius = radius;
-        float error = aman_2D_mode_qx_bool ? radius : radius / t;
-        if (!sorFail && error < candidate_error) {
-            candidate_t = t;
-            candidate_error = error;
-        }
-        if ((!sorFail && error < pixelRadius) || t > t_max) break;
-        t += stepLength;
     }
-    if ((t > t_max || candidate_error > pixelRadius) && !forceHit) return Real_Inf;
-    return candidate_t;
+    if (!ended) {
+        for (; i < max_iterations; ++i)
+            if (sdfMarchStep(m, functionSign * fMain(o + d * m.t, false), pixelRadius, t_max)) break;
+    }
+    if ((m.t > t_max || m.candidate_error > pixelRadius) && !forceHit) return Real_Inf;
+    return m.candidate_t;
 }
 
 // The march with the ground plane y = 0 (when main_ground_plane_enabled_qx_bool is set): a hit
 // moves to about one pixel footprint in front of the surface; the plane wins where it is nearer.
+// The march ends a little behind the plane, where the march to a hit in front of it never goes
+// (an over-relaxed step passes a surface at t by at most (omega - 1) t) and whence no hit comes
+// back in front of it (the moves are smaller than two footprints each): the plane wins anyway.
 float sdfMarch(vec3 o, vec3 d, float t_max) {
-    float marched = sdfMarchAdvanced(o, d, .001, t_max, camGetPixelSize(1), 256, 1.2, false);
+    const float omega = 1.2;
     float lambda = -o.y / d.y;
     // A ray in the plane itself gives 0/0: no plane hit either.
     bool planeAhead = main_ground_plane_enabled_qx_bool && lambda >= 0 && !isinf(lambda);
+    float t_end = planeAhead ? min(t_max, omega * lambda + 16 * camGetPixelSize(lambda)) : t_max;
+    float marched = sdfMarchAdvanced(o, d, .001, t_end, camGetPixelSize(1), 256, omega, false);
     if (isinf(marched) && !planeAhead) return marched;
+    // The moves take fScene's distance alone: with fSceneFar tried first here, llvmpipe takes a
+    // minute to build a program that marches several times.
     if (!isinf(marched)) {
         for (int i = 0; i < 3; ++i) marched += fMain(o + marched * d, false) - camGetPixelSize(marched);
     }

@@ -6,6 +6,11 @@ float fScene(vec3 p) {
     return current_dist;
 }
 
+bool fSceneFar(vec3 p, out float f) {
+    f = min(Inf, fSphere(p - vec3(0, 1, -5), 1));
+    return f > .5;
+}
+
 Material getMaterial(MaterialId m) {
     Material material = defaultMaterial(vec3(.8, .2, .1));
     if (m.id == id_ground_plane) material.color = vec3(.3);
