@@ -856,7 +856,9 @@ TEST(FrameWriter, WritesEveryFrameWholeInOrderAndStopsAtTheFirstFailure) {
         EXPECT_TRUE(whole) << "a buffer was filled again while it was being written";
         EXPECT_EQ(writer.written(), failAt < 0 ? Frames : failAt);
         EXPECT_EQ(error, failAt < 0 ? "" : "the disk is full");
-        if (failAt >= 0) EXPECT_LE(handed, failAt + 2);
+        if (failAt >= 0) {
+            EXPECT_LE(handed, failAt + 2);
+        }
     }
 }
 

@@ -126,12 +126,12 @@ TEST(StudioFrameRate, CountsTheFramesOfAboutTheLastSecond) {
         int64_t stepMilliseconds;
         int32_t frames;
     };
-    struct Case {
+    struct Run {
         const char* name;
         std::vector<Pace> paces;  // one after the other, from 0
         double perSecond;
     };
-    const Case cases[] = {
+    const Run runs[] = {
         {"none yet", {}, 0.0},
         {"one frame", {{0, 1}}, 0.0},
         {"steady", {{50, 61}}, 20.0},
@@ -139,7 +139,7 @@ TEST(StudioFrameRate, CountsTheFramesOfAboutTheLastSecond) {
         {"slowing down", {{20, 100}, {125, 9}}, 8.0},
         {"slower than the window", {{10, 50}, {2500, 3}}, 0.4},
     };
-    for (const Case& c : cases) {
+    for (const Run& c : runs) {
         studio::FrameRate rate;
         int64_t now = 0;
         for (const Pace& pace : c.paces) {
