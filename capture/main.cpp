@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         writer.hand(pixels, frames.first + handed++);
         return true;
     };
-    for (; drawn < total && !interrupts::stopAsked() && !writer.failed(); ++drawn) {
+    while (drawn < total && !interrupts::stopAsked() && !writer.failed()) {
         // The demo's clock counts played sample frames; frame n is heard at from + n / fps, in a
         // shard as in the whole range.
         const int32_t n = frames.first + drawn;
@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
         auto step = std::chrono::steady_clock::now();
         drawShowFrame(clock);
         drawing += secondsSince(step);
+        ++drawn;
         step = std::chrono::steady_clock::now();
         readback.start();
         readBack += secondsSince(step);
