@@ -2,10 +2,12 @@
 // shards of a range to join; see CaptureHelp.
 #include "audio/music.h"
 #include "capture/capture_options.h"
+#include "capture/frame_writer.h"
 #include "capture/interrupts.h"
 #include "capture/nearest_upscale.h"
 #include "capture/offscreen_gl.h"
 #include "capture/png_file.h"
+#include "capture/screen_readback.h"
 #include "capture/shards.h"
 #include "capture/show_frames.h"
 #include "capture/video_file.h"
@@ -113,6 +115,8 @@ int main(int argc, char** argv) {
         return fail(error);
     }
     if (!warning.empty()) std::fprintf(stderr, "capture: %s\n", warning.c_str());
+    ScreenReadback readback;
+    if (!readback.create(options.width, options.height, error)) return fail(error);
     glFinish();
     const double startup = secondsSince(started);
 
@@ -148,46 +152,68 @@ int main(int argc, char** argv) {
         interrupts::endOnAbruptEnd(video.ffmpeg);
     }
 
+    // Two threads: this one draws frame after frame and starts reading each back into a pixel
+    // buffer, collecting it once the next is drawn; the writer takes the pixels from there, in
+    // order, and writes them (upscaled, PNG-encoded or piped to ffmpeg) while the drawing goes on.
     const bool terminal = isatty(STDERR_FILENO) != 0;
-    double drawing = 0.0, readBack = 0.0, encoding = 0.0;
-    std::vector<uint8_t> rgb, scaled;
     const auto loopStart = std::chrono::steady_clock::now();
-    int32_t done = 0;
-    bool failed = false;
-    for (; done < total && !interrupts::stopAsked(); ++done) {
-        // The demo's clock counts played sample frames; frame n is heard at from + n / fps, in a
-        // shard as in the whole range.
-        const int32_t n = frames.first + done;
-        const double seconds = options.fromSeconds + double(n) / options.fps;
-        const int32_t clock = clockAt(seconds, rate);
-        auto step = std::chrono::steady_clock::now();
-        drawShowFrame(clock);
-        glFinish();
-        drawing += secondsSince(step);
-        step = std::chrono::steady_clock::now();
-        platform::present();
-        readBack += secondsSince(step);
-        step = std::chrono::steady_clock::now();
-        const platform::headless::Frame& frame = platform::headless::lastFrame();
-        if (options.scale > 1) upscaleNearest(frame.rgba, frame.width, frame.height, options.scale, scaled);
-        const std::vector<uint8_t>& picture = options.scale > 1 ? scaled : frame.rgba;
+    std::vector<uint8_t> rgb, scaled;  // the writer's own
+    const auto write = [&](int32_t n, const std::vector<uint8_t>& rgba, std::string& writeError) {
+        if (options.scale > 1) upscaleNearest(rgba, options.width, options.height, options.scale, scaled);
+        const std::vector<uint8_t>& picture = options.scale > 1 ? scaled : rgba;
         bool written = true;
         if (writesVideo(options.kind)) {
-            written = writeVideoFrame(video, picture, error);
+            written = writeVideoFrame(video, picture, writeError);
         } else {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%06d.png", n);
             const std::string path =
                 options.kind == OutputKind::Still ? options.output : (std::filesystem::path(options.output) / name).string();
-            written = writeFramePng(path, width, height, picture, rgb, error);
+            written = writeFramePng(path, width, height, picture, rgb, writeError);
         }
-        encoding += secondsSince(step);
-        if (!written) {
-            failed = true;
-            break;
-        }
-        if (terminal) showProgress(done + 1, total, secondsSince(loopStart));
+        if (written && terminal) showProgress(n - frames.first + 1, total, secondsSince(loopStart));
+        return written;
+    };
+    FrameWriter writer(2, readback.bytes(), write);
+    double drawing = 0.0, readBack = 0.0;
+    int32_t drawn = 0, handed = 0;
+    bool readFailed = false;
+    // Collects the oldest read into a buffer the writer has done with and hands it over.
+    const auto handOldest = [&] {
+        std::vector<uint8_t>* pixels = writer.take();
+        if (pixels == nullptr) return false;
+        const auto step = std::chrono::steady_clock::now();
+        readFailed = !readback.collect(*pixels);
+        readBack += secondsSince(step);
+        if (readFailed) return false;
+        writer.hand(pixels, frames.first + handed++);
+        return true;
+    };
+    while (drawn < total && !interrupts::stopAsked() && !writer.failed()) {
+        // The demo's clock counts played sample frames; frame n is heard at from + n / fps, in a
+        // shard as in the whole range.
+        const int32_t n = frames.first + drawn;
+        const double seconds = options.fromSeconds + double(n) / options.fps;
+        const int32_t clock = clockAt(seconds, rate);
+        auto step = std::chrono::steady_clock::now();
+        drawShowFrame(clock);
+        drawing += secondsSince(step);
+        ++drawn;
+        step = std::chrono::steady_clock::now();
+        readback.start();
+        readBack += secondsSince(step);
+        if (readback.pending() == ScreenReadback::Depth && !handOldest()) break;
     }
+    // What was drawn before a stop is written too.
+    while (readback.pending() > 0 && handOldest()) {
+    }
+    readback.release();
+    bool failed = !writer.finish(error);
+    if (readFailed && !failed) {
+        failed = true;
+        error = "the GL could not hand over the frame read back; the GL driver failed";
+    }
+    const int32_t done = writer.written();
     if (terminal) std::fputc('\n', stderr);
 
     bool kept = true;
@@ -203,14 +229,17 @@ int main(int argc, char** argv) {
     audio::releaseMusic(music);
 
     if (options.timings) {
-        const double drawn = done > 0 ? done : 1;
+        // Per frame: the drawing thread's parts over the frames drawn, the writer's over those written.
+        const double perDrawn = 1000.0 / std::max(drawn, 1), perWritten = 1000.0 / std::max(done, 1);
         std::fprintf(stderr,
                      "capture: start-up %.2f s (lighting maps %s); %d frames at %dx%d in %.2f s, %.2f frames/s; "
-                     "per frame: drawing %.1f ms, read-back %.1f ms, %s %.1f ms; finishing the file %.2f s\n",
+                     "drawing thread per frame: drawing %.1f ms, waiting for the read-back %.1f ms, waiting for the "
+                     "writer %.1f ms; writing thread per frame: %s %.1f ms; finishing the file %.2f s\n",
                      startup, iblSourceText(show.iblSource), done, width, height, loopSeconds,
-                     done / std::max(loopSeconds, 1e-9), 1000 * drawing / drawn, 1000 * readBack / drawn,
-                     writesVideo(options.kind) ? "handing to ffmpeg" : "PNG encoding", 1000 * encoding / drawn,
-                     finishing);
+                     done / std::max(loopSeconds, 1e-9), perDrawn * drawing, perDrawn * readBack,
+                     perDrawn * writer.waitingSeconds(),
+                     writesVideo(options.kind) ? "handing to ffmpeg" : "PNG encoding and writing",
+                     perWritten * writer.writingSeconds(), finishing);
     }
     if (failed) {
         switch (options.kind) {

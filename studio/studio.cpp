@@ -131,8 +131,9 @@ std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds)
             std::snprintf(reload, sizeof reload, "  reloaded in %d ms", lastReloadMilliseconds);
         }
         char line[160];
-        std::snprintf(line, sizeof line, "beat %d.%03d  (%d)  %s  lead %d  %d ms%s%s%s", t / 1000, t % 1000, t,
-                      sceneNames[sceneAt(t)], options.lead, frameMilliseconds, paused() ? "  paused" : "",
+        std::snprintf(line, sizeof line, "beat %d.%03d  (%d)  %s  lead %d  %d ms  %.1f fps%s%s%s", t / 1000, t % 1000,
+                      t, sceneNames[sceneAt(t)], options.lead, frameMilliseconds, frameRate.perSecond(),
+                      paused() ? "  paused" : "",
                       loop.on ? "  loop" : "", reload);
         lines.push_back({line, TextKind::Text});
     }
@@ -168,6 +169,7 @@ bool Studio::frame() {
     t = std::min(t, ShowEnd);
     draw(t);
     const int64_t drawn = platform::nowMilliseconds();
+    frameRate.presented(drawn);
     headsUp.draw(headsUpLines(t, static_cast<int32_t>(drawn - previousPresent)), options.width, options.height);
     platform::present();
     previousPresent = drawn;

@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "render/show_loading.h"
 #include "studio/file_watch.h"
+#include "studio/frame_rate.h"
 #include "studio/heads_up.h"
 #include "studio/options.h"
 #include "studio/transport.h"
@@ -38,6 +39,7 @@ struct Studio {
     bool statusShown = true;              // the heads-up status line (H); errors are always shown
     int32_t lastReloadMilliseconds = -1;  // from noticing a change to the new picture presented
     int64_t previousPresent = 0;          // monotonic milliseconds of the previous frame's present
+    FrameRate frameRate;                  // of the frames drawn, over about the last second
 
     // After platform::open: decodes the music, opens the sound unless muted, builds the pipeline
     // at the options' size, reads the tree, starts playing at the start time. False with one
@@ -56,8 +58,8 @@ struct Studio {
     // happened.
     ReloadResult reloadSources();
     // What the heads-up text shows at frame time t: the status line (beat, MilliBeats, scene,
-    // lead, frame time, transport and reload state) while shown, then the errors of the last
-    // reload.
+    // lead, frame time, frame rate, transport and reload state) while shown, then the errors of
+    // the last reload.
     std::vector<TextLine> headsUpLines(int32_t t, int32_t frameMilliseconds) const;
     // Draws frame time t onto the screen without presenting.
     void draw(int32_t t);

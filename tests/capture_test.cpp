@@ -3,6 +3,7 @@
 #include "audio/clock.h"
 #include "audio/music.h"
 #include "capture/capture_options.h"
+#include "capture/frame_writer.h"
 #include "capture/offscreen_gl.h"
 #include "capture/show_frames.h"
 #include "gl/gl.h"
@@ -591,6 +592,40 @@ TEST_F(CaptureGl, CtrlCDuringAShardLeavesNoShard) {
     EXPECT_TRUE(written().empty()) << "neither a part of the shard nor the folder made for it is left";
 }
 
+// Stopped mid-range, a folder keeps the frames the message counts, from the first on with none
+// missing, each whole, and nothing in the making beside them: what was drawn is written first.
+TEST_F(CaptureGl, CtrlCDuringAFolderKeepsTheFramesItCountsFromTheFirstOn) {
+    const fs::path frames = folder / "out" / "frames";
+    const CaptureRun run = runCapture(
+        {"--small-ibl", "--size", Size, "--from", "40s", "--to", "80s", "--fps", "25", "--output", frames.string()},
+        nullptr, [&](pid_t capture) {
+            for (int i = 0; i < 600 && !fs::exists(frames / "frame_000001.png"); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            kill(capture, SIGINT);
+        });
+    EXPECT_EQ(run.status, 130) << run.stderrText;
+    std::vector<fs::path> files;
+    for (const fs::path& path : written()) {
+        if (path != frames) files.push_back(path);
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 2u);
+    EXPECT_NE(run.stderrText.find("capture: stopped after " + std::to_string(files.size()) +
+                                  " of 1000 frames; the frames written are kept"),
+              std::string::npos)
+        << run.stderrText;
+    for (size_t i = 0; i < files.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06zu.png", i);
+        EXPECT_EQ(files[i], frames / name);
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> rgb;
+        std::string error;
+        EXPECT_TRUE(readPng(files[i].string(), width, height, rgb, error)) << files[i] << ": " << error;
+    }
+}
+
 // Every kind of output is made under the name given, whole, with nothing beside it.
 TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
     const fs::path out = folder / "out";
@@ -785,6 +820,46 @@ TEST_F(CaptureGl, TheCacheGivesBackTheDrawnMapsAndADamagedEntryIsDrawnAgainAndRe
 
     irradiance.release();
     prefilter.release();
+}
+
+// The drawer fills buffers while the writer writes others: every frame must reach the writer
+// whole and in the order handed, and a failed write ends the output right before its frame, with
+// the drawer stopped within the buffers in flight.
+TEST(FrameWriter, WritesEveryFrameWholeInOrderAndStopsAtTheFirstFailure) {
+    constexpr int32_t Frames = 40;
+    constexpr size_t Bytes = 1 << 16;
+    for (const int32_t failAt : {-1, 0, 17}) {
+        SCOPED_TRACE(failAt);
+        std::vector<int32_t> seen;
+        bool whole = true;
+        FrameWriter writer(2, Bytes, [&](int32_t frame, const std::vector<uint8_t>& pixels, std::string& error) {
+            if (frame % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // now and then behind
+            whole = whole && pixels.size() == Bytes &&
+                    std::all_of(pixels.begin(), pixels.end(), [&](uint8_t p) { return p == uint8_t(frame); });
+            seen.push_back(frame);
+            if (frame != failAt) return true;
+            error = "the disk is full";
+            return false;
+        });
+        int32_t handed = 0;
+        for (; handed < Frames; ++handed) {
+            std::vector<uint8_t>* pixels = writer.take();
+            if (pixels == nullptr) break;
+            std::fill(pixels->begin(), pixels->end(), uint8_t(handed));
+            writer.hand(pixels, handed);
+        }
+        std::string error;
+        EXPECT_EQ(writer.finish(error), failAt < 0);
+        std::vector<int32_t> expected(size_t(failAt < 0 ? Frames : failAt + 1));
+        for (size_t i = 0; i < expected.size(); ++i) expected[i] = int32_t(i);
+        EXPECT_EQ(seen, expected);
+        EXPECT_TRUE(whole) << "a buffer was filled again while it was being written";
+        EXPECT_EQ(writer.written(), failAt < 0 ? Frames : failAt);
+        EXPECT_EQ(error, failAt < 0 ? "" : "the disk is full");
+        if (failAt >= 0) {
+            EXPECT_LE(handed, failAt + 2);
+        }
+    }
 }
 
 // The cache folder follows the first of the user's variables that is set and not empty; a

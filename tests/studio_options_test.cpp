@@ -1,6 +1,7 @@
-// The studio's command line, its time notation and the keys' arithmetic.
+// The studio's command line, its time notation, the keys' arithmetic and the frame rate it shows.
 #include "audio/clock.h"
 #include "audio/playback.h"
+#include "studio/frame_rate.h"
 #include "studio/heads_up.h"
 #include "studio/options.h"
 #include "studio/show_schedule.h"
@@ -115,6 +116,36 @@ TEST(StudioTransport, ASeekFrameReadsBackAsItsTime) {
         for (int32_t m : {0, 1, 2, 125, 250, 999, 1000, 33333, 219500}) {
             EXPECT_EQ(audio::milliBeatsFromFrames(audio::frameAtClock(m, rate), rate), m) << rate << " " << m;
         }
+    }
+}
+
+// The rate over about the last second: steady, after a change of pace (the older frames no longer
+// count), and with frames slower than the window (the previous one still counts).
+TEST(StudioFrameRate, CountsTheFramesOfAboutTheLastSecond) {
+    struct Pace {
+        int64_t stepMilliseconds;
+        int32_t frames;
+    };
+    struct Run {
+        const char* name;
+        std::vector<Pace> paces;  // one after the other, from 0
+        double perSecond;
+    };
+    const Run runs[] = {
+        {"none yet", {}, 0.0},
+        {"one frame", {{0, 1}}, 0.0},
+        {"steady", {{50, 61}}, 20.0},
+        {"speeding up", {{100, 30}, {20, 60}}, 50.0},
+        {"slowing down", {{20, 100}, {125, 9}}, 8.0},
+        {"slower than the window", {{10, 50}, {2500, 3}}, 0.4},
+    };
+    for (const Run& c : runs) {
+        studio::FrameRate rate;
+        int64_t now = 0;
+        for (const Pace& pace : c.paces) {
+            for (int32_t i = 0; i < pace.frames; ++i) rate.presented(now += pace.stepMilliseconds);
+        }
+        EXPECT_NEAR(rate.perSecond(), c.perSecond, 1e-9) << c.name;
     }
 }
 
