@@ -16,14 +16,20 @@ struct Case {
     std::string onDisk;
 };
 
+// A file inside the source tree is named relative to it, any other by its whole path.
+std::string nameOf(const std::string& path) {
+    const std::string tree = DEMO_SOURCE_DIR "/";
+    return path.compare(0, tree.size(), tree) == 0 ? path.substr(tree.size()) : path;
+}
+
 TEST(EmbeddedFiles, HoldTheFileThenANulAndNameIt) {
     const std::string tree = DEMO_SOURCE_DIR "/";
     const Case cases[] = {
         {embed_test::files::all_bytes, "tests/embed_fixtures/all_bytes.bin", tree + "tests/embed_fixtures/all_bytes.bin"},
         {embed_test::files::empty, "tests/embed_fixtures/empty.txt", tree + "tests/embed_fixtures/empty.txt"},
         {embed_test::files::odd_length, "tests/embed_fixtures/odd_length.txt", tree + "tests/embed_fixtures/odd_length.txt"},
-        // Out of the source tree, as the rendered music and pictures are: named by the whole path.
-        {embed_test::files::built, EMBED_TEST_BUILT_FILE, EMBED_TEST_BUILT_FILE},
+        // In the build tree, as the rendered music and pictures are.
+        {embed_test::files::built, nameOf(EMBED_TEST_BUILT_FILE), EMBED_TEST_BUILT_FILE},
     };
     for (const Case& c : cases) {
         std::string bytes, reason;
