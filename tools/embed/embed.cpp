@@ -4,7 +4,7 @@
 //
 // Each file becomes `extern const EmbeddedFile <namespace>::<symbol>`. The bytes go in through the
 // assembler's .incbin from a block of assembly in <out.cpp>, so the compiler never parses them
-// (as escaped string literals, the show's pictures and music made 34 MB of source). A NUL follows
+// (as escaped string literals, the show's pictures and music made 44 MB of source). A NUL follows
 // the last byte so that text files can be handed to APIs that want C strings. The build must
 // assemble <out.cpp> again whenever a file changes (cmake/Embed.cmake makes the object depend on
 // them); a file whose size differs from the one written here stops the assembly.
