@@ -1,7 +1,8 @@
 # demo_embed(<target> NAMESPACE <ns> FILES <symbol>=<path> ...)
 # Compiles each file into the program as constant data: <ns>::<symbol> is an EmbeddedFile
 # (bytes, size, and a NUL after the last byte so text files can be used as C strings).
-# The header is "embedded/<target>.h".
+# The header is "embedded/<target>.h". The bytes are assembled in with .incbin, which no compiler
+# depfile lists, so the object depends on the files here.
 function(demo_embed target)
   cmake_parse_arguments(E "" "NAMESPACE" "FILES" ${ARGN})
   set(out_dir "${CMAKE_BINARY_DIR}/generated/embedded")
@@ -34,5 +35,6 @@ function(demo_embed target)
     COMMENT "Embedding ${target}"
     VERBATIM)
   add_library(${target} STATIC "${cpp}" "${hdr}")
+  set_source_files_properties("${cpp}" PROPERTIES OBJECT_DEPENDS "${deps}")
   target_include_directories(${target} PUBLIC "${CMAKE_BINARY_DIR}/generated" "${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -1,8 +1,10 @@
 // The frame pipeline: one scene pass into render target 0, 25 post passes each into its own
 // render target, and the output pass onto the screen with sRGB encoding. The passes, their
 // inputs and the targets with their attachments are static tables (frame_pipeline.cpp); every
-// texture stays on a fixed unit for the whole run, so drawing a frame binds no 2-D texture and
-// creates nothing.
+// texture stays on a fixed unit for the whole run, so passes read through fixed sampler bindings
+// and drawing a frame creates nothing. A frame still binds textures: after each draw into a render
+// target, each of its attachments on its own unit (to rebuild the mip levels, render_target.h),
+// and before the scene pass the cube maps of the scene's probe, when it has one.
 //
 // Texture units: 1 to 4 images, 20 BRDF table, 21 to 23 the cube maps of the probe bound last,
 // 24 the cube map being created, 25 to 52 the render-target attachments (25 + unitIndex).

@@ -2,14 +2,18 @@
 //
 //   embed <namespace> <out.h> <out.cpp> <symbol>=<file> ...
 //
-// Each file becomes `extern const EmbeddedFile <namespace>::<symbol>`. The bytes are written as
-// string literals, which compilers digest far faster than long initialiser lists; a NUL follows
-// the last byte so that text files can be handed to APIs that want C strings.
+// Each file becomes `extern const EmbeddedFile <namespace>::<symbol>`. The bytes go in through the
+// assembler's .incbin from a block of assembly in <out.cpp>, so the compiler never parses them
+// (as escaped string literals, the show's pictures and music made 44 MB of source). A NUL follows
+// the last byte so that text files can be handed to APIs that want C strings. The build must
+// assemble <out.cpp> again whenever a file changes (cmake/Embed.cmake makes the object depend on
+// them); a file whose size differs from the one written here stops the assembly.
 #include "files/new_file.h"
 #include "files/read_file.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +28,9 @@ const char* const Usage =
     "\n"
     "Writes <out.h> and <out.cpp>: each file becomes 'extern const EmbeddedFile <namespace>::<symbol>'\n"
     "(its path, its bytes followed by a NUL, and its size). Paths are read relative to the\n"
-    "working directory and kept as given, for diagnostics.\n"
+    "working directory and kept as given, for diagnostics. <out.cpp> brings the bytes in with the\n"
+    "assembler's .incbin and names each file by its whole path: the build must assemble it again\n"
+    "whenever one of the files changes.\n"
     "\n"
     "example: embed shaders out/demo_shaders.h out/demo_shaders.cpp \\\n"
     "             loading_bar_frag=shaders/host/loading_bar.frag\n";
@@ -43,26 +49,53 @@ bool validSymbol(const std::string& s) {
     return true;
 }
 
-void writeLiteral(std::ostream& out, const std::string& bytes) {
-    const size_t perLine = 96;
-    if (bytes.empty()) out << "    \"\"";
-    for (size_t i = 0; i < bytes.size(); i += perLine) {
-        out << "    \"";
-        for (size_t j = i; j < bytes.size() && j < i + perLine; ++j) {
-            unsigned char c = static_cast<unsigned char>(bytes[j]);
-            if (c == '"' || c == '\\') {
-                out << '\\' << c;
-            } else if (c >= 0x20 && c < 0x7f && c != '?') {  // '?' would risk trigraphs
-                out << c;
-            } else {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\%03o", c);
-                out << buf;
-            }
-        }
-        out << "\"\n";
+// A namespace as C++ writes it: identifiers joined by "::".
+bool validNamespace(const std::string& ns) {
+    size_t start = 0;
+    for (;;) {
+        size_t sep = ns.find("::", start);
+        if (!validSymbol(ns.substr(start, sep - start))) return false;
+        if (sep == std::string::npos) return true;
+        start = sep + 2;
     }
 }
+
+// `text` between double quotes, for a C++ string literal or an assembler string alike.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        if (ch == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (ch == '"' || ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out + "\"";
+}
+
+// The assembler's name of a file's bytes: the dots keep it apart from every C and C++ symbol.
+std::string assemblerName(const std::string& ns, const std::string& symbol) {
+    std::string name = "demo_embedded." + ns + "." + symbol;
+    for (size_t at; (at = name.find("::")) != std::string::npos;) name.replace(at, 2, ".");
+    return name;
+}
+
+// The sections of read-only data differ between ELF and PE/COFF, and COFF's assembler has no
+// section stack: there the block comes first in the file and leaves the assembler in .text, where
+// the compiler's output starts.
+const char* const AssemblyPrologue =
+    "#if defined(__ELF__)\n"
+    "#define EMBED_BEGIN \".pushsection .rodata,\\\"a\\\",@progbits\\n\"\n"
+    "#define EMBED_END \".popsection\\n\"\n"
+    "#define EMBED_OBJECT(name, bytes) \".hidden \" name \"\\n.type \" name \", @object\\n.size \" name \", \" bytes \"\\n\"\n"
+    "#elif defined(_WIN32)\n"
+    "#define EMBED_BEGIN \".section .rdata,\\\"dr\\\"\\n\"\n"
+    "#define EMBED_END \".text\\n\"\n"
+    "#define EMBED_OBJECT(name, bytes) \"\"\n"
+    "#else\n"
+    "#error \"embedded files need an ELF or PE/COFF target\"\n"
+    "#endif\n\n";
 
 }  // namespace
 
@@ -76,6 +109,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string ns = argv[1];
+    if (!validNamespace(ns)) {
+        std::fprintf(stderr, "embed: '%s' is not a namespace (C identifiers joined by '::')\n", argv[1]);
+        return 2;
+    }
     std::vector<Entry> entries;
     for (int i = 4; i < argc; ++i) {
         std::string arg = argv[i];
@@ -100,8 +137,10 @@ int main(int argc, char** argv) {
     for (const Entry& e : entries) h << "extern const EmbeddedFile " << e.symbol << ";\n";
     h << "}  // namespace " << ns << "\n";
 
-    std::ostringstream c;
-    c << "// Generated by tools/embed; do not edit.\n#include \"" << argv[2] << "\"\n\nnamespace " << ns << " {\n";
+    std::ostringstream c, block, definitions;
+    c << "// Generated by tools/embed; do not edit.\n#include \"" << argv[2] << "\"\n\n" << AssemblyPrologue;
+    block << "__asm__(EMBED_BEGIN\n";
+    definitions << "namespace " << ns << " {\n";
     for (const Entry& e : entries) {
         std::string bytes, reason;
         if (files::readFile(e.path, MaxFileBytes, bytes, reason) != files::ReadOutcome::Read) {
@@ -109,18 +148,30 @@ int main(int argc, char** argv) {
                          reason.c_str());
             return 1;
         }
-        std::string name = e.path;
-        std::string escapedName;
-        for (char ch : name) {
-            if (ch == '"' || ch == '\\') escapedName += '\\';
-            escapedName += ch;
-        }
-        c << "alignas(16) static const unsigned char " << e.symbol << "_bytes[" << bytes.size() + 1 << "] =\n";
-        writeLiteral(c, bytes);
-        c << ";\nconst EmbeddedFile " << e.symbol << " = {\"" << escapedName << "\", " << e.symbol << "_bytes, "
-          << bytes.size() << "u};\n\n";
+        // The assembler runs in the build tree, so it gets the whole path; the program keeps the
+        // path as given.
+        const std::string source = std::filesystem::absolute(e.path).lexically_normal().string();
+        const std::string name = assemblerName(ns, e.symbol);
+        const std::string withNul = std::to_string(bytes.size() + 1);
+        block << "        // " << e.symbol << "\n"
+              << "        \".balign 16\\n.globl " << name << "\\n\"\n"
+              << "        EMBED_OBJECT(\"" << name << "\", \"" << withNul << "\")\n"
+              << "        \"" << name << ":\\n\"\n"
+              << "        " << quoted(".incbin " + quoted(source) + "\n") << "\n"
+              << "        \".byte 0\\n\"\n"
+              << "        \".if . - " << name << " != " << withNul << "\\n\"\n"
+              << "        "
+              << quoted(".error " + quoted(e.path + " changed size since tools/embed read it: build again") + "\n")
+              << "\n"
+              << "        \".endif\\n\"\n";
+        definitions << "extern const unsigned char " << e.symbol << "_bytes[" << withNul << "] __asm__(\"" << name
+                    << "\");\n"
+                    << "const EmbeddedFile " << e.symbol << " = {" << quoted(e.path) << ", " << e.symbol << "_bytes, "
+                    << bytes.size() << "u};\n";
     }
-    c << "}  // namespace " << ns << "\n";
+    block << "        EMBED_END);\n\n";
+    definitions << "}  // namespace " << ns << "\n";
+    c << block.str() << definitions.str();
 
     for (auto [path, text] : {std::pair{argv[2], h.str()}, std::pair{argv[3], c.str()}}) {
         std::string reason;
