@@ -2,8 +2,8 @@
 // render target, and the output pass onto the screen with sRGB encoding. The passes, their
 // inputs and the targets with their attachments are static tables (frame_pipeline.cpp); every
 // texture stays on a fixed unit for the whole run, so passes read through fixed sampler bindings
-// and drawing a frame creates nothing. A frame still binds textures: after each draw into a render
-// target, each of its attachments on its own unit (to rebuild the mip levels, render_target.h),
+// and drawing a frame creates nothing. A frame still binds textures: after a draw into a render
+// target, each attachment with mip levels on its own unit (to rebuild the levels, render_target.h),
 // and before the scene pass the cube maps of the scene's probe, when it has one.
 //
 // Texture units: 1 to 4 images, 20 BRDF table, 21 to 23 the cube maps of the probe bound last,

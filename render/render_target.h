@@ -1,8 +1,8 @@
 // RenderTarget: one framebuffer with one or two half-float colour textures, sized as the full
 // frame divided by 2^sizeShift. Each texture lives on its own texture unit
 // (FirstTargetUnit + unitIndex) from create to release, so later passes read it through a fixed
-// sampler binding. finishRender binds each attachment again on its unit after every draw, to
-// rebuild its mip levels: one texture bind per attachment per draw. Construction only stores:
+// sampler binding. After every draw, finishRender binds each attachment that has mip levels again
+// on its unit to rebuild them: one texture bind per such attachment per draw. Construction only stores:
 // targets live in static tables built before any GL context exists.
 #pragma once
 
