@@ -34,9 +34,6 @@ vec3 amanFrame(vec3 p, out vec2 cell, out bool handUpLeft, out bool handUpRight)
     return p;
 }
 
-// Far from its box a figure is its box's distance.
-bool amanFar(float bound) { return bound > .5; }
-
 MatWrap wAman(vec3 p) {
     vec2 cell;
     bool handUpLeft, handUpRight;

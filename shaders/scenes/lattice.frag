@@ -34,9 +34,6 @@ vec3 amanFrame(vec3 p, float h) {
     return p;
 }
 
-// Far from its box a figure is its box's distance.
-bool amanFar(float bound) { return bound > .5; }
-
 float fAman(vec3 p, float h) {
     p = amanFrame(p, h);
     float bound = fAmanBound(p);

@@ -2,9 +2,10 @@
 // figure's own frame voxel (column c, row r) fills x from .1 c to .1 (c + 1), y from .1 r to
 // .1 (r + 1) and z from 0 to .1; columns run from -2 to 13 and rows from 0 to 15, so the figure
 // stands on y = 0. Provides aman_cube_d, aman_cube_r, the voxel tables, fAmanBox (a block of
-// voxels), fAmanX (an X-shaped eye), fAmanBound (a box around every voxel) and fAmanFigure (the
-// figure for two hand flags and an eye style). Every f here is a bound built from fBoxEdge:
-// exact on the faces, too small near edges and corners. Needs Tau (common), pRotZ, pMirrorGrid
+// voxels), fAmanX (an X-shaped eye), fAmanBound (a box around every voxel), amanFar (where that
+// box stands for the figure) and fAmanFigure (the figure for two hand flags and an eye style).
+// Every f here is a bound built from fBoxEdge: exact on the faces, too small near edges and
+// corners. Needs Tau (common), pRotZ, pMirrorGrid
 // (sdf_domain), f2Box and fBoxEdge (sdf_primitives).
 
 const float aman_cube_d = .1;   // voxel edge
@@ -92,6 +93,10 @@ float fAmanBlock(vec3 p, vec4 block) { return fAmanBox(p, block.xy, block.zw); }
 
 // A box around every voxel of the figure, hands up or down.
 float fAmanBound(vec3 p) { return fBoxEdge(p - vec3(.6, .8, .05), vec3(.8, .8, .05)); }
+
+// Whether a point at fAmanBound's distance `bound` is far enough from the figure that the figure
+// is its box's distance there.
+bool amanFar(float bound) { return bound > .5; }
 
 float fAmanFigure(vec3 p, bool handUpLeft, bool handUpRight, bool xEyes) {
     float f = fAmanBlock(p, aman_body_middle[(handUpLeft ? 0 : 2) + (handUpRight ? 0 : 1)]);
