@@ -57,7 +57,7 @@ bool drawInTiles(const ShaderPass& pass, int32_t width, int32_t height, TileRows
 
 void setSampleCount(const ShaderPass& pass, int32_t sampleCount) {
     pass.use();
-    glUniform1i(SampleCountLocation, sampleCount);
+    glUniform1i(UniformLocation::SampleCount, sampleCount);
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const 
 }
 
 void CubeMapTarget::bind() const {
-    glActiveTexture(unitEnum + 20);
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
 }
 

@@ -3,7 +3,7 @@
 // An EnvironmentProbe turns its sky source into three cube maps during loading: the sky itself
 // (radiance), its cosine-weighted average (irradiance) and its GGX-filtered versions for rising
 // roughness (specular, one mip level per roughness). While its scene is drawn they sit on texture
-// units 21, 22 and 23; the BrdfLut stays on unit 20 for the whole run. Construction only stores.
+// units RadianceUnit, IrradianceUnit and SpecularUnit; the BrdfLut stays on BrdfUnit for the whole run. Construction only stores.
 //
 // The filter draws are long on a software renderer, so they are cut into scissor tiles and GL is
 // waited for after each one; between tiles a KeepGoing hook may stop the work.
@@ -66,9 +66,6 @@ constexpr IblSettings quickIblSettings() {
 // stored maps drawn the old way are drawn again. 2: specular level 0 is a copy of the sky.
 constexpr int32_t IblDrawingRevision = 2;
 
-constexpr int32_t SampleCountLocation = 38;  // int `sample_count` of the filter and BRDF sources
-constexpr int32_t BrdfUnit = 20;             // texture unit of the BRDF table
-constexpr int32_t CubeCreationUnit = 24;     // texture unit that holds a cube while it is drawn
 
 // One face of a cube map as a camera sees it; draw buffer k shows face k.
 struct CubeFace {
@@ -87,10 +84,10 @@ inline constexpr CubeFace CubeFaces[6] = {
 };
 
 struct CubeMapTarget {
-    GLenum unitEnum;       // GL_TEXTURE1, 2 or 3: the cube is bound on texture unit 20 + that number
+    int32_t unit;          // texture unit that bind() puts the cube on
     uint32_t texture = 0;  // GL cube-map texture name
 
-    constexpr explicit CubeMapTarget(GLenum unitEnum_) : unitEnum(unitEnum_) {}
+    constexpr explicit CubeMapTarget(int32_t unit_) : unit(unit_) {}
 
     // Allocates an RGB16F cube of width × height per face with `levels` mip levels and draws
     // every face of every level with `pass` (time 0). With `levelZero`, a cube of the same face
@@ -105,9 +102,9 @@ struct CubeMapTarget {
 struct EnvironmentProbe {
     const char* skySource;               // fragment source of the sky; null: the scene has no probe
     const EnvironmentProbe* sameSkyAs;   // an earlier probe with the same sky whose maps this one takes, or null
-    CubeMapTarget radiance{GL_TEXTURE1};    // the sky, unit 21
-    CubeMapTarget irradiance{GL_TEXTURE2};  // cosine-filtered sky, unit 22
-    CubeMapTarget specular{GL_TEXTURE3};    // GGX-filtered sky, one level per roughness, unit 23
+    CubeMapTarget radiance{RadianceUnit};      // the sky
+    CubeMapTarget irradiance{IrradianceUnit};  // cosine-filtered sky
+    CubeMapTarget specular{SpecularUnit};      // GGX-filtered sky, one level per roughness
     bool ownsMaps = false;                  // false while the maps are sameSkyAs's (or none)
 
     constexpr explicit EnvironmentProbe(const char* skySource_, const EnvironmentProbe* sameSkyAs_ = nullptr)
@@ -116,17 +113,17 @@ struct EnvironmentProbe {
     bool hasSky() const { return skySource != nullptr; }
 
     // Draws the sky into the radiance cube and filters it into the other two, or takes the maps
-    // of sameSkyAs when that probe has them already. Leaves the radiance cube on unit 21. Answers
+    // of sameSkyAs when that probe has them already. Leaves the radiance cube on RadianceUnit. Answers
     // false when the sky source does not compile (described in `diagnostic`) or when
     // settings.work.keepGoing stopped the work (diagnostic empty).
     bool precompute(const ShaderPass& irradiancePass, const ShaderPass& prefilterPass, std::string& diagnostic,
                     const IblSettings& settings = {});
-    // Puts the three cubes on units 21, 22, 23.
+    // Puts the three cubes on their units.
     void bind() const;
     void release();
 };
 
-// The split-sum BRDF table on texture unit 20: pixel (x, y) holds scale and bias of F0 at
+// The split-sum BRDF table on BrdfUnit: pixel (x, y) holds scale and bias of F0 at
 // roughness x and N·V y (pixel centres), as RG16.
 struct BrdfLut {
     uint32_t texture = 0;  // GL texture name

@@ -6,26 +6,25 @@
 // target, each attachment with mip levels on its own unit (to rebuild the levels, render_target.h),
 // and before the scene pass the cube maps of the scene's probe, when it has one.
 //
-// Texture units: 1 to 4 images, 20 BRDF table, 21 to 23 the cube maps of the probe bound last,
-// 24 the cube map being created, 25 to 52 the render-target attachments (25 + unitIndex).
+// The passes, targets and texture units are the rows of shaders/pipeline_table.h.
 #pragma once
 
 #include "render/environment_probe.h"
 #include "render/render_target.h"
 #include "render/shader_pass.h"
+#include "shaders/pipeline_table.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-constexpr int32_t PostPassCount = 26;      // pass i < 25 draws into target i + 1
-constexpr int32_t OutputPass = 25;         // the last post pass, drawn onto the screen
-constexpr int32_t RenderTargetCount = 26;  // target 0 receives the scene
-constexpr int32_t SceneCount = 3;          // 0 Figure, 1 Title card, 2 Lattice
-constexpr int32_t FrameStepCount = 27;     // the scene pass, 25 post passes into targets, the output pass
-// Pixels a frame needs on each side at least: the coarsest bloom target is the frame divided by
-// 2^7 and must keep a pixel (frame_pipeline.cpp checks the table against it).
-constexpr int32_t SmallestFrameSide = 128;
+constexpr int32_t PostPassCount = pipeline::PostPassCount;    // pass i < OutputPass draws into target i + 1
+constexpr int32_t OutputPass = PostPassCount - 1;             // the last post pass, drawn onto the screen
+constexpr int32_t RenderTargetCount = pipeline::TargetCount;  // target 0 receives the scene
+constexpr int32_t SceneCount = 3;                             // 0 Figure, 1 Title card, 2 Lattice
+constexpr int32_t FrameStepCount = PostPassCount + 1;         // the scene pass, then every post pass
+// Pixels a frame needs on each side at least: the coarsest target or mip level must keep a pixel.
+constexpr int32_t SmallestFrameSide = 1 << pipeline::coarsestShift();
 
 // The program-wide render objects, built from the tables before any GL context exists.
 extern std::array<ShaderPass, PostPassCount> postPasses;

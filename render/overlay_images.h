@@ -1,5 +1,5 @@
-// The four built-in pictures, in construction and upload order. This table is the one place
-// that gives their units and sizes: the image tool (tools/images) renders each picture at the
+// The four built-in pictures, in construction and upload order, on their units of the pipeline
+// table. This table is the one place that gives their sizes: the image tool (tools/images) renders each picture at the
 // size given here, and the program's pixel data is laid out from it.
 //
 // The pixels of all four lie back to back in one constant array, in table order. Images 1 to 3
@@ -8,16 +8,17 @@
 #pragma once
 
 #include "render/overlay_image.h"
+#include "render/texture_units.h"
 
 #include <cstddef>
 #include <cstdint>
 
 //      index unit width height  content                                        sampled by
 #define DEMO_OVERLAY_IMAGES(X)                                                                            \
-    X(0, 1, 640, 400)   /* sketch of coloured strokes around a word on white   no shader            */ \
-    X(1, 2, 480, 16)    /* one-line banner of names and hearts                 Figure, scanlines    */ \
-    X(2, 4, 1280, 720)  /* title card: makers, greeting, event logo            Title card           */ \
-    X(3, 3, 1280, 720)  /* ARE / YOU / READY?! in slanted block letters        Lattice              */
+    X(0, SketchImageUnit, 640, 400)     /* strokes around a word on white   no shader         */ \
+    X(1, BannerImageUnit, 480, 16)      /* one-line banner of names, hearts Figure, scanlines */ \
+    X(2, TitleCardImageUnit, 1280, 720) /* makers, greeting, event logo     Title card        */ \
+    X(3, WordsImageUnit, 1280, 720)     /* ARE / YOU / READY?! in blocks    Lattice           */
 
 constexpr int32_t OverlayImageCount = 0
 #define DEMO_OVERLAY_IMAGE_COUNT(index, unit, width, height) +1

@@ -1,7 +1,6 @@
-// Texture units with a fixed meaning for the whole run: every render-target texture sits on its
-// own unit from FirstTargetUnit on, so a pass never binds textures before it draws.
+// Texture units with a fixed meaning for the whole run: the images and lighting maps on named
+// units, and every render-target texture on its own unit from FirstTargetUnit on, so a pass never
+// binds textures before it draws. The units are rows of the pipeline table.
 #pragma once
 
-#include <cstdint>
-
-constexpr int32_t FirstTargetUnit = 25;  // first texture unit that holds render-target textures
+#include "shaders/pipeline_table.h"

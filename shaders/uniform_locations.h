@@ -17,6 +17,7 @@ constexpr int32_t Res = 0;               // vec2, pixel size of the target
 constexpr int32_t CameraDirection = 35;  // vec3, cube-face rendering
 constexpr int32_t CameraUp = 36;         // vec3, cube-face rendering
 constexpr int32_t Level = 37;            // int, cube-face rendering
+constexpr int32_t SampleCount = 38;      // int, samples of the lighting-map filters and BRDF table
 constexpr int32_t Time = 67;             // float, demo time in beats
 constexpr int32_t Progress = 74;         // float, the loading bar's fill
 }  // namespace UniformLocation
@@ -32,6 +33,7 @@ inline constexpr FixedUniform FixedUniforms[] = {
     {"camera_direction", "vec3", UniformLocation::CameraDirection},
     {"camera_up", "vec3", UniformLocation::CameraUp},
     {"level", "int", UniformLocation::Level},
+    {"sample_count", "int", UniformLocation::SampleCount},
     {"time", "float", UniformLocation::Time},
     {"progress", "float", UniformLocation::Progress},
 };

@@ -3,6 +3,7 @@
 #include "files/read_file.h"
 #include "render/frame_pipeline.h"
 #include "shaders/compose.h"
+#include "shaders/post_pass_text.h"
 #include "shaders/units.h"
 #include "timeline/apply.h"
 #include "tools/timeline/emit.h"
@@ -14,23 +15,7 @@ namespace {
 
 constexpr size_t MaxTreeFileBytes = size_t{16} << 20;  // far above any shader text
 
-std::vector<std::string> split(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    if (text.empty()) return parts;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find(separator, start);
-        parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) return parts;
-        start = end + 1;
-    }
-}
-
-const AssembledTextRecipe* assembledText(const char* path) {
-    for (int32_t i = 0; i < AssembledTextCount; ++i)
-        if (std::string_view(AssembledTexts[i].output) == path) return &AssembledTexts[i];
-    return nullptr;
-}
+const std::string PostPieceFolder = "shaders/post/";
 
 ShaderPass* passBuiltFrom(const EmbeddedFile& embedded, ShaderPass& skyPass) {
     for (ShaderPass& pass : postPasses)
@@ -76,31 +61,29 @@ bool Workshop::compose(const LiveProgram& program, const timeline_source::Timeli
     const ProgramRecipe& recipe = *program.recipe;
     std::vector<timeline_source::GlslFile> files;
     std::vector<int32_t> strings;
-    for (const std::string& unit : split(recipe.units, ',')) {
-        const shader_units::Unit* entry = shader_units::find(std::string_view(unit));
-        timeline_source::GlslFile file{"shaders/units/" + unit + ".glsl", ""};
+    const shader_units::UnitSet* unitSet = shader_units::findSet(recipe.unitSet);
+    if (!unitSet) {
+        why = program.name + ": no unit set '" + recipe.unitSet + "'";
+        return false;
+    }
+    for (std::string_view unit : unitSet->units) {
+        const shader_units::Unit* entry = shader_units::find(unit);
+        timeline_source::GlslFile file{"shaders/units/" + std::string(unit) + ".glsl", ""};
         if (!entry || !readTreeFile(file.name, file.text, why)) return false;
         files.push_back(std::move(file));
         strings.push_back(entry->sourceString);
     }
 
     timeline_source::GlslFile own{program.name, ""};
-    if (const AssembledTextRecipe* assembled = assembledText(recipe.text)) {
-        // As shaders/post/assemble_pass.cmake writes it.
-        const std::vector<std::string> pieces = split(assembled->pieces, '|');
-        std::string names;
-        for (const std::string& piece : pieces)
-            names += (names.empty() ? "" : ", ") + std::filesystem::path(piece).filename().string();
-        own.text = "// Generated from " + names + " (shaders/post); edit those, not this file.\n";
-        for (const std::string& define : split(assembled->defines, '|')) {
-            const size_t eq = define.find('=');
-            own.text += "#define " + define.substr(0, eq) + " " + define.substr(eq + 1) + "\n";
+    if (const pipeline::PostPassRow* row = recipe.text ? nullptr : pipeline::findPostPass(recipe.symbol)) {
+        std::vector<std::string> pieceTexts;
+        for (const std::string& piece : pipeline::postPassPieces(*row)) {
+            if (!readTreeFile(PostPieceFolder + piece, pieceTexts.emplace_back(), why)) return false;
         }
-        for (const std::string& piece : pieces) {
-            std::string body;
-            if (!readTreeFile(piece, body, why)) return false;
-            own.text += "#line 1\n" + body;
-        }
+        own.text = pipeline::postPassText(*row, pieceTexts);
+    } else if (!recipe.text) {
+        why = program.name + ": no post pass of that name in shaders/pipeline_table.h";
+        return false;
     } else if (!readTreeFile(recipe.text, own.text, why)) {
         return false;
     }
@@ -127,8 +110,8 @@ void Workshop::begin(const std::string& sourceRoot) {
         ShaderPass* pass = passBuiltFrom(*recipe.embedded, skyPass);
         if (!pass) continue;
         LiveProgram program{pass, &recipe, "", recipe.embedded->text(), "", ""};
-        const AssembledTextRecipe* assembled = assembledText(recipe.text);
-        program.name = assembled ? split(assembled->pieces, '|').back() : recipe.text;
+        const pipeline::PostPassRow* row = recipe.text ? nullptr : pipeline::findPostPass(recipe.symbol);
+        program.name = row ? PostPieceFolder + pipeline::postPassPieces(*row).back() : std::string(recipe.text ? recipe.text : "");
         programs.push_back(std::move(program));
     }
     for (LiveProgram& program : programs) {

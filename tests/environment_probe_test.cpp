@@ -31,7 +31,7 @@ IblSettings smallIbl() {
 
 void setSampleCountOf(const ShaderPass& pass, int32_t count) {
     pass.use();
-    glUniform1i(SampleCountLocation, count);
+    glUniform1i(UniformLocation::SampleCount, count);
 }
 
 // Texels of one face of a cube level, rows bottom-up (t up), as GL stores them.

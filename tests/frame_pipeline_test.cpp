@@ -82,7 +82,7 @@ protected:
     static inline ShaderPass prefilterPass = makePrefilterPass();
 };
 
-TEST_F(FramePipeline, TargetsCoverUnits25To52OnceAndHoldTheirTexturesThere) {
+TEST_F(FramePipeline, TargetsHoldTheirTexturesOnTheirOwnUnits) {
     std::set<int32_t> units;
     for (const RenderTarget& target : renderTargets) {
         for (int32_t i = 0; i < target.attachmentCount; ++i) {
@@ -91,20 +91,19 @@ TEST_F(FramePipeline, TargetsCoverUnits25To52OnceAndHoldTheirTexturesThere) {
             EXPECT_EQ(boundTexture(unit, GL_TEXTURE_BINDING_2D), target.textures[i]) << "unit " << unit;
         }
     }
-    EXPECT_EQ(units.size(), 28u);
-    EXPECT_EQ(*units.begin(), 25);
-    EXPECT_EQ(*units.rbegin(), 52);
     EXPECT_EQ(boundTexture(BrdfUnit, GL_TEXTURE_BINDING_2D), brdf.texture);
-    EXPECT_EQ(renderTargets[13].width, 2);  // 256 / 128
-    EXPECT_EQ(renderTargets[13].height, 1);
+    const RenderTarget& smallest = *std::min_element(renderTargets.begin(), renderTargets.end(),
+        [](const RenderTarget& a, const RenderTarget& b) { return a.width * a.height < b.width * b.height; });
+    EXPECT_EQ(smallest.width, FrameWidth / SmallestFrameSide);
+    EXPECT_EQ(smallest.height, 1);
 }
 
-TEST_F(FramePipeline, ProbeScenesFindTheirMapsOnUnits21To23AndScene1LeavesThem) {
+TEST_F(FramePipeline, ProbeScenesFindTheirMapsOnTheirUnitsAndScene1LeavesThem) {
     drawFrame(0, -1, 0);
     const CubeMapTarget* cubes[] = {&probes[0].radiance, &probes[0].irradiance, &probes[0].specular};
     for (int32_t k = 0; k < 3; ++k) {
         EXPECT_NE(cubes[k]->texture, 0u);
-        EXPECT_EQ(boundTexture(21 + k, GL_TEXTURE_BINDING_CUBE_MAP), cubes[k]->texture) << "unit " << 21 + k;
+        EXPECT_EQ(boundTexture(cubes[k]->unit, GL_TEXTURE_BINDING_CUBE_MAP), cubes[k]->texture) << "unit " << cubes[k]->unit;
     }
     EXPECT_EQ(probes[2].radiance.texture, probes[0].radiance.texture) << "one sky, one set of maps";
     EXPECT_EQ(probes[2].specular.texture, probes[0].specular.texture);
@@ -112,13 +111,13 @@ TEST_F(FramePipeline, ProbeScenesFindTheirMapsOnUnits21To23AndScene1LeavesThem) 
     GLuint markers[3];
     glGenTextures(3, markers);
     for (int32_t k = 0; k < 3; ++k) {
-        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + 21 + k));
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + cubes[k]->unit));
         glBindTexture(GL_TEXTURE_CUBE_MAP, markers[k]);
     }
     drawFrame(1, 1500, 1500);
-    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(boundTexture(21 + k, GL_TEXTURE_BINDING_CUBE_MAP), markers[k]);
+    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(boundTexture(cubes[k]->unit, GL_TEXTURE_BINDING_CUBE_MAP), markers[k]);
     drawFrame(2, -1, 0);
-    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(boundTexture(21 + k, GL_TEXTURE_BINDING_CUBE_MAP), cubes[k]->texture);
+    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(boundTexture(cubes[k]->unit, GL_TEXTURE_BINDING_CUBE_MAP), cubes[k]->texture);
     glDeleteTextures(3, markers);
 }
 
@@ -130,7 +129,7 @@ TEST_F(FramePipeline, EveryPostPassSamplesItsInputsAndNeverItsOwnTarget) {
         for (int32_t i = 0; i < pass.inputCount; ++i) listed.insert(FirstTargetUnit + pass.inputs[i].unitIndex);
         for (GLint unit : listed) EXPECT_EQ(bindings.count(unit), 1u) << pass.name << " lists unit " << unit;
         for (GLint unit : bindings) {
-            const bool image = unit >= 1 && unit <= 4;
+            const bool image = unit >= SketchImageUnit && unit <= TitleCardImageUnit;
             EXPECT_TRUE(listed.count(unit) == 1 || image) << pass.name << " samples unit " << unit << " unlisted";
         }
         if (p == OutputPass) continue;

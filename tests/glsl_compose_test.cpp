@@ -6,6 +6,7 @@
 #include "embedded/glsl_test_programs.h"
 #include "embedded/glsl_test_texts.h"
 #include "render/shader_pass.h"
+#include "shaders/compose.h"
 #include "shaders/shader_log.h"
 #include "shaders/units.h"
 #include "tests/gl_test_support.h"
@@ -71,12 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ComposedProgram, CarriesVersionParametersUnitsAndTextInOrderWithNumberedSeams) {
     const std::string source = glsl_test_programs::minimal_scene.text();
-    std::istringstream lines(source);
+    const std::string head = "#version 430\n" + fixedTextureUnitDefines() + seam(shader_units::ParameterBlockString) + "\n";
+    ASSERT_EQ(source.rfind(head, 0), 0u) << source.substr(0, 80);
+    std::istringstream lines(source.substr(head.size()));
     std::string line;
-    std::getline(lines, line);
-    EXPECT_EQ(line, "#version 430");
-    std::getline(lines, line);
-    EXPECT_EQ(line, seam(shader_units::ParameterBlockString));
 
     std::vector<int> seams;
     while (std::getline(lines, line))
@@ -101,7 +100,7 @@ TEST(ComposedProgram, CarriesVersionParametersUnitsAndTextInOrderWithNumberedSea
 // block, and the program draws with them.
 TEST(ComposedProgram, TheGeneratedParameterBlockDeclaresWhatTheProgramUses) {
     const std::string source = glsl_test_generated::title_card.text();
-    const std::string head = "#version 430\n" + seam(shader_units::ParameterBlockString) + "\n";
+    const std::string head = "#version 430\n" + fixedTextureUnitDefines() + seam(shader_units::ParameterBlockString) + "\n";
     ASSERT_EQ(source.rfind(head, 0), 0u) << source.substr(0, 80);
     const size_t units = source.find(seam(shader_units::find("scene_outputs")->sourceString) + "\n");
     ASSERT_NE(units, std::string::npos);

@@ -73,7 +73,6 @@ void expectNearRgb(const Rgba& got, const Rgba& want, float tolerance, const std
 }
 
 TEST(PostPasses, EveryPassCompilesAndLinksWithoutAWordFromTheDriver) {
-    ASSERT_EQ(PostPasses.size(), 26u);
     for (const PostPassEntry& entry : PostPasses) {
         std::string log;
         EXPECT_TRUE(buildFragmentProgram(entry.text->text(), log)) << entry.name << "\n" << log;

@@ -2,35 +2,38 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
-const std::vector<PostPassEntry> PostPasses = {
-    {"copy", &post_shaders::copy, {{0, 0}, {1, 0}}, 0, 3, 2},
-    {"ao", &post_shaders::ao, {{3, 1}}, 1, 1, 4},
-    {"ao_blur_x", &post_shaders::ao_blur_x, {{4, 0}, {3, 0}}, 1, 1, 5},
-    {"ao_blur_y", &post_shaders::ao_blur_y, {{5, 0}, {3, 0}}, 1, 1, 6},
-    {"median", &post_shaders::median, {{2, 0}}, 0, 3, 7},
-    {"ao_apply", &post_shaders::ao_apply, {{6, 0}, {7, 0}}, 0, 3, 8},
-    {"bloom_down_1", &post_shaders::bloom_down_1, {{8, 0}}, 1, 3, 9},
-    {"bloom_down_2", &post_shaders::bloom_down_2, {{9, 0}}, 2, 3, 10},
-    {"bloom_down_3", &post_shaders::bloom_down_3, {{10, 0}}, 3, 3, 11},
-    {"bloom_down_4", &post_shaders::bloom_down_4, {{11, 0}}, 4, 3, 12},
-    {"bloom_down_5", &post_shaders::bloom_down_5, {{12, 0}}, 5, 3, 13},
-    {"bloom_down_6", &post_shaders::bloom_down_6, {{13, 0}}, 6, 3, 14},
-    {"bloom_down_7", &post_shaders::bloom_down_7, {{14, 0}}, 7, 3, 15},
-    {"bloom_up_6", &post_shaders::bloom_up_6, {{15, 0}}, 6, 3, 16},
-    {"bloom_up_5", &post_shaders::bloom_up_5, {{14, 0}, {16, 0}}, 5, 3, 17},
-    {"bloom_up_4", &post_shaders::bloom_up_4, {{13, 0}, {17, 0}}, 4, 3, 18},
-    {"bloom_up_3", &post_shaders::bloom_up_3, {{12, 0}, {18, 0}}, 3, 3, 19},
-    {"bloom_up_2", &post_shaders::bloom_up_2, {{11, 0}, {19, 0}}, 2, 3, 20},
-    {"bloom_up_1", &post_shaders::bloom_up_1, {{10, 0}, {20, 0}}, 1, 3, 21},
-    {"bloom_up_0", &post_shaders::bloom_up_0, {{9, 0}, {21, 0}}, 0, 3, 22},
-    {"bloom_mix", &post_shaders::bloom_mix, {{8, 0}, {22, 0}}, 0, 3, 23},
-    {"godrays", &post_shaders::godrays, {{23, 0}}, 0, 3, 24},
-    {"lens_grade", &post_shaders::lens_grade, {{24, 0}}, 0, 3, 25},
-    {"hustensaft", &post_shaders::hustensaft, {{25, 0}}, 0, 3, 26},
-    {"scanlines", &post_shaders::scanlines, {{26, 0}}, 0, 3, 27},
-    {"output", &post_shaders::output, {{27, 0}}, 0, 3, -1},
+namespace {
+
+const EmbeddedFile* const PostTexts[] = {
+#define DEMO_RIG_TEXT(program, unitSet, target, pieces, defines, inputs) &post_shaders::program,
+#define DEMO_RIG_INPUT(sampler, attachment, lodBias)
+    DEMO_POST_PASSES(DEMO_RIG_TEXT, DEMO_RIG_INPUT)
+#undef DEMO_RIG_INPUT
+#undef DEMO_RIG_TEXT
 };
+
+std::vector<PostPassEntry> postPassesFromTable() {
+    std::vector<PostPassEntry> entries;
+    for (int32_t p = 0; p < pipeline::PostPassCount; ++p) {
+        const pipeline::PostPassRow& row = pipeline::PostPassRows[p];
+        PostPassEntry entry{row.program, PostTexts[p], {}, 0, 3, -1};
+        for (int32_t i = 0; i < row.inputCount(); ++i) entry.inputs.push_back({row.inputs[i].attachment, row.inputs[i].lodBias});
+        if (row.target != pipeline::ScreenTarget) {
+            const pipeline::Attachment first = pipeline::firstAttachmentOf(row.target);
+            entry.sizeShift = pipeline::TargetRows[row.target].sizeShift;
+            entry.channels = pipeline::AttachmentRows[first].channels;
+            entry.unitIndex = first;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace
+
+const std::vector<PostPassEntry> PostPasses = postPassesFromTable();
 
 const PostPassEntry& postPass(const char* name) {
     for (const PostPassEntry& entry : PostPasses)

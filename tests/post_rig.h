@@ -1,11 +1,12 @@
 // Drives the post passes outside the frame pipeline, for the GLSL tests and the post benchmark:
-// the 26 passes with their input lists and target sizes, textures with chosen contents on the
+// the passes of the pipeline table with their input lists and target sizes, textures with chosen contents on the
 // units the passes read, and targets that stay bound on their units like render targets.
 #pragma once
 
 #include "embedded/demo_post_shaders.h"
 #include "gl/gl.h"
 #include "render/shader_pass.h"
+#include "shaders/pipeline_table.h"
 
 #include <array>
 #include <cstdint>
@@ -23,7 +24,7 @@ struct PostPassEntry {
     int32_t unitIndex;              // of the target's first attachment; −1 for the screen
 };
 
-// The 26 passes in drawing order.
+// The passes of the pipeline table in drawing order.
 extern const std::vector<PostPassEntry> PostPasses;
 const PostPassEntry& postPass(const char* name);
 

@@ -1,5 +1,7 @@
 #include "tests/scene_stand_ins.h"
 
+#include "render/texture_units.h"
+
 #include <algorithm>
 
 namespace {
@@ -77,7 +79,7 @@ GLuint bindPicture(int32_t unit, const Picture& picture) {
 
 void SceneTextures::create(const Picture& banner, const Picture& words, const Picture& card) {
     glGenTextures(1, &names[0]);
-    glActiveTexture(GL_TEXTURE0 + 20);
+    glActiveTexture(GL_TEXTURE0 + BrdfUnit);
     glBindTexture(GL_TEXTURE_2D, names[0]);
     const float brdf[2] = {brdfScaleBias[0], brdfScaleBias[1]};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RG32F, 1, 1, 0, GL_RG, GL_FLOAT, brdf);
@@ -89,9 +91,10 @@ void SceneTextures::create(const Picture& banner, const Picture& words, const Pi
     constexpr int32_t Size = 4;
     constexpr float FaceShade[6] = {1.f, .8f, 1.6f, .35f, 1.2f, .9f};  // +x, -x, +y, -y, +z, -z
     std::vector<float> texels(Size * Size * 3);
+    constexpr int32_t CubeUnits[3] = {RadianceUnit, IrradianceUnit, SpecularUnit};
     for (int32_t cube = 0; cube < 3; ++cube) {
         glGenTextures(1, &names[static_cast<size_t>(1 + cube)]);
-        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + 21 + cube));
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + CubeUnits[cube]));
         glBindTexture(GL_TEXTURE_CUBE_MAP, names[static_cast<size_t>(1 + cube)]);
         for (int32_t face = 0; face < 6; ++face) {
             for (size_t i = 0; i < texels.size(); ++i) texels[i] = environment[i % 3] * FaceShade[face];
@@ -102,9 +105,9 @@ void SceneTextures::create(const Picture& banner, const Picture& words, const Pi
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
-    names[4] = bindPicture(2, banner);
-    names[5] = bindPicture(3, words);
-    names[6] = bindPicture(4, card);
+    names[4] = bindPicture(BannerImageUnit, banner);
+    names[5] = bindPicture(WordsImageUnit, words);
+    names[6] = bindPicture(TitleCardImageUnit, card);
     glActiveTexture(GL_TEXTURE0);
 }
 

@@ -23,9 +23,9 @@ Picture bannerPicture();
 Picture wordsPicture();
 Picture titleCardPicture();
 
-// The textures a scene samples: a constant BRDF table on unit 20, cube maps of one shade per face
-// on 21 (radiance), 22 (irradiance) and 23 (specular, with mip levels), and the three overlay
-// pictures on units 2 (banner), 3 (words) and 4 (title card), linear and clamped to the edge.
+// The textures a scene samples, on the units the show gives them: a constant BRDF table, cube maps
+// of one shade per face (radiance, irradiance, and specular with mip levels), and the three
+// overlay pictures (banner, words, title card), linear and clamped to the edge.
 struct SceneTextures {
     std::array<float, 2> brdfScaleBias = {.8f, .05f};
     std::array<float, 3> environment = {7, 14.5f, 11};  // about the mean of the probes' sky, times a shade per face

@@ -7,7 +7,7 @@ layout(location = 35) uniform vec3 camera_direction;  // the face's direction
 layout(location = 36) uniform vec3 camera_up;         // the face's up vector
 layout(location = 38) uniform int sample_count;       // 2048 in the show
 
-layout(binding = 21) uniform samplerCube environment;  // radiance
+layout(binding = RadianceUnit) uniform samplerCube environment;  // radiance
 
 layout(location = 0) out vec3 color;
 

@@ -5,7 +5,7 @@
 // distance. Samples behind the tangent plane count as the fixed average post_ao_avg_occlusion.
 // Rotation and start of the rays are jittered per pixel; the blurs smooth the noise.
 
-layout(binding = 28) uniform sampler2D depth;  // float, ray parameter along the unit view direction
+// input depth: float, ray parameter along the unit view direction
 
 layout(location = 0) out float out_ao;  // 1 = open, 0 = fully occluded
 

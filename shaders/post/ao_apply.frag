@@ -1,8 +1,8 @@
 // ao_apply: the firefly-filtered colour darkened by the blurred occlusion, which is half the
 // size and magnified bilinearly.
 
-layout(binding = 31) uniform sampler2D ao;     // float, 640x360
-layout(binding = 32) uniform sampler2D color;  // vec3
+// input ao: float, 640x360
+// input color: vec3
 
 layout(location = 0) out vec3 out_color;
 

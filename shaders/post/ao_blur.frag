@@ -1,9 +1,9 @@
 // ao_blur_x, ao_blur_y: 19-tap Gaussian blur of the half-size occlusion along BLUR_DIRECTION,
 // each tap also weighted by how close its depth is to the centre's, so occlusion does not bleed
-// across depth edges. Built with AO_BINDING (the occlusion to blur) and BLUR_DIRECTION defined.
+// across depth edges. Built with BLUR_DIRECTION defined.
 
-layout(binding = AO_BINDING) uniform sampler2D ao;  // float, 640x360
-layout(binding = 28) uniform sampler2D depth;       // float, level 0 (1280x720) of the depth copy
+// input ao: float, 640x360
+// input depth: float, level 0 (1280x720) of the depth copy
 
 layout(location = 0) out float out_ao;
 

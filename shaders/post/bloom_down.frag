@@ -1,10 +1,10 @@
 // bloom_down_1 .. bloom_down_7: one level of the bloom pyramid, half the size of its input, by
 // a 13-tap filter: five overlapping groups of four bilinear taps, the inner group weighted 1/2
-// and the four outer ones 1/8 each (unit gain). Built with COLOR_BINDING (the level above) and
+// and the four outer ones 1/8 each (unit gain). Built with
 // KARIS defined: the first level averages each group with weights 1 / (1 + luma), so a single
 // very bright pixel cannot dominate the glow.
 
-layout(binding = COLOR_BINDING) uniform sampler2D color;  // vec3, twice the size of this target
+// input color: vec3, twice the size of this target
 
 layout(location = 0) out vec3 out_color;
 

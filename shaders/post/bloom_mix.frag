@@ -1,8 +1,8 @@
 // bloom_mix: the occluded colour plus the glow, the glow shown on an emulated display of one
 // sixth of the resolution with a coloured shadow mask and averaged over the seven summed levels.
 
-layout(binding = 33) uniform sampler2D color;     // vec3, occluded colour
-layout(binding = 47) uniform sampler2D previous;  // vec3, the sum of all bloom levels
+// input color: vec3, occluded colour
+// input previous: vec3, the sum of all bloom levels
 
 layout(location = 0) out vec3 out_color;
 

@@ -1,17 +1,14 @@
 // bloom_up_6 .. bloom_up_0: one level of the bloom pyramid on the way up, twice the size of its
 // input, by a tent filter of unit gain whose radius grows with the wavelength of each colour
 // channel, so red glows wider than blue; every level but the coarsest adds the level built
-// before it. Built with COLOR_BINDING (the downsample to spread) and, except for the coarsest
-// level, PREVIOUS_BINDING (the upsample of the same size) defined.
+// before it (built with ADD_PREVIOUS defined, it reads that upsample as `previous`).
 
 layout(location = 0) uniform vec2 res;     // pixels
 layout(location = 67) uniform float time;  // beats
 vec2 tc = gl_FragCoord.xy / res;
 
-layout(binding = COLOR_BINDING) uniform sampler2D color;  // vec3, half the size of this target
-#ifdef PREVIOUS_BINDING
-layout(binding = PREVIOUS_BINDING) uniform sampler2D previous;  // vec3, the same size as color
-#endif
+// input color: vec3, half the size of this target
+// input previous: vec3, the same size as color (with ADD_PREVIOUS)
 
 layout(location = 0) out vec3 out_color;
 
@@ -33,7 +30,7 @@ vec3 upsample(sampler2D source, vec2 position, vec2 pixelSize) {
 
 void main() {
     out_color = upsample(color, tc, 1 / res);
-#ifdef PREVIOUS_BINDING
+#ifdef ADD_PREVIOUS
     out_color += textureLod(previous, tc, 0.).rgb;
 #endif
 }

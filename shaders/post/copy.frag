@@ -5,8 +5,8 @@ layout(location = 0) uniform vec2 res;     // pixels
 layout(location = 67) uniform float time;  // beats
 vec2 tc = gl_FragCoord.xy / res;
 
-layout(binding = 25) uniform sampler2D color;  // vec3, the scene
-layout(binding = 26) uniform sampler2D depth;  // float, ray parameter along the unit view direction
+// input color: vec3, the scene
+// input depth: float, ray parameter along the unit view direction
 
 layout(location = 0) out vec3 out_color;
 layout(location = 1) out float out_depth;

@@ -2,7 +2,7 @@
 // post_godray_origin_qx_vec2 (or along post_godray_dir_qx_vec2 when parallel), each weighted
 // 29/30 of the one before, shapes them by the gamma and adds their average times the intensity.
 
-layout(binding = 48) uniform sampler2D color;  // vec3
+// input color: vec3
 
 layout(location = 0) out vec3 out_color;
 

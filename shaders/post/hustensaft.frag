@@ -4,7 +4,7 @@
 // copy re-enters at the opposite edge. The softening weights are not normalised: they sum to
 // about 0.78 and darken the picture by that factor.
 
-layout(binding = 50) uniform sampler2D color;  // vec3
+// input color: vec3
 
 layout(location = 0) out vec3 out_color;
 

@@ -4,7 +4,7 @@
 // and the strobe, which within each unit interval of post_strobo shows the inverse, fades to
 // white and back.
 
-layout(binding = 49) uniform sampler2D color;  // vec3, linear
+// input color: vec3, linear
 
 layout(location = 0) out vec3 out_color;
 

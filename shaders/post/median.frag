@@ -2,7 +2,7 @@
 // neighbourhood, or is not finite, takes the colour of a neighbour at or below the median luma
 // (the last such one in row order); other pixels pass unchanged.
 
-layout(binding = 27) uniform sampler2D color;  // vec3
+// input color: vec3
 
 layout(location = 0) out vec3 out_color;
 

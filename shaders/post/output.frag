@@ -1,5 +1,5 @@
 // output: the finished picture, copied to the screen; GL encodes it to sRGB on the way.
-layout(binding = 52) uniform sampler2D color; // vec3
+// input color: vec3
 layout(location = 0) uniform vec2 res;
 vec2 tc = gl_FragCoord.xy / res;
 layout(location = 0) out vec3 out_color;

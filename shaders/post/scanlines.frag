@@ -2,8 +2,8 @@
 // the resolution (no shadow mask), with the banner image laid over it while its flag is set;
 // when off, the picture unchanged and no banner.
 
-layout(binding = 51) uniform sampler2D color;                // vec3
-layout(binding = 2) uniform sampler2D tex_qx_loves_mirova;  // RGBA banner, 480x16, one level
+// input color: vec3
+layout(binding = BannerImageUnit) uniform sampler2D tex_qx_loves_mirova;  // RGBA banner, 480x16, one level
 
 layout(location = 0) out vec3 out_color;
 

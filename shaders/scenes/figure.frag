@@ -8,7 +8,7 @@ const float id_prism = 3;               // tube wall
 const float id_verbindung = 4;          // tube rods
 const float id_verbindung_chamfer = 5;  // coloured like the tube wall; no shape here carries it
 
-layout(binding = 2) uniform sampler2D tex_qx_loves_mirova;  // the 480 × 16 banner
+layout(binding = BannerImageUnit) uniform sampler2D tex_qx_loves_mirova;  // the 480 × 16 banner
 
 // ---- shapes
 

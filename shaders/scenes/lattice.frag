@@ -13,7 +13,7 @@ const float id_prism = 3;               // tube walls
 const float id_verbindung = 4;          // rods
 const float id_verbindung_chamfer = 5;  // chamfer faces between walls and rods
 
-layout(binding = 3) uniform sampler2D tex_are_you_ready;  // "ARE" top left, "YOU" top right, "READY?!" below
+layout(binding = WordsImageUnit) uniform sampler2D tex_are_you_ready;  // "ARE" top left, "YOU" top right, "READY?!" below
 
 // ---- shapes
 

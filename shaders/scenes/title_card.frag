@@ -8,7 +8,7 @@
 // pixel of the depth attachment is written and the background reads as far away, as a ray that
 // hits nothing does in the 3-D scenes.
 
-layout(binding = 4) uniform sampler2D tex_qx_loves_all;  // the title card, straight alpha
+layout(binding = TitleCardImageUnit) uniform sampler2D tex_qx_loves_all;  // the title card, straight alpha
 
 const float far_depth = 1e3;
 

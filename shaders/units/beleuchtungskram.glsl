@@ -12,10 +12,10 @@
 // pDomrepSingle (sdf_domain), MaterialId, Material (sdf_material), camera_position (camera) and
 // the sky_* parameters of the parameter block.
 
-layout(binding = 20) uniform sampler2D brdf;
-layout(binding = 21) uniform samplerCube environment;
-layout(binding = 22) uniform samplerCube filteredDiffuse;
-layout(binding = 23) uniform samplerCube filteredSpecular;
+layout(binding = BrdfUnit) uniform sampler2D brdf;
+layout(binding = RadianceUnit) uniform samplerCube environment;
+layout(binding = IrradianceUnit) uniform samplerCube filteredDiffuse;
+layout(binding = SpecularUnit) uniform samplerCube filteredSpecular;
 
 struct PointLight {
     vec3 position;
