@@ -58,7 +58,7 @@ struct Chain {
     RigTexture sceneColour{FirstTargetUnit + 0, Width, Height, 1, GL_RGB16F};
     RigTexture sceneDepth{FirstTargetUnit + 1, Width, Height, 1, GL_R16F};
     RigTexture depthCopy{FirstTargetUnit + 3, Width, Height, 2, GL_R16F};
-    RigTexture banner{2, 480, 16, 1, GL_RGBA8};
+    RigTexture banner{BannerImageUnit, 480, 16, 1, GL_RGBA8};
     RigTexture baseline{5, Width, Height, 1, GL_RGB16F};  // a unit no pass reads
     ShaderPass baselinePass{nullptr, 0, nullptr, "baseline"};
     double queried = 0;  // milliseconds by timer query, summed over a benchmark's iterations

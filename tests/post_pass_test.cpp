@@ -585,7 +585,7 @@ TEST(PostPasses, ScanlinesOffDrawNoBannerWhileOnTheBannerShowsAtTheTop) {
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 480; ++x)
             banner.push_back(x == 0 || y == 0 || x == 479 || y == 15 ? Rgba{0, 0, 0, 0} : Rgba{1, 1, 1, 1});
-    RigTexture image{2, 480, 16};
+    RigTexture image{BannerImageUnit, 480, 16};
     image.create(banner);
     CompiledPass pass("scanlines");
     RigTexture in = input(pass.entry.inputs[0].unitIndex, size, size, picture);

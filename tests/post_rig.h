@@ -30,7 +30,7 @@ const PostPassEntry& postPass(const char* name);
 
 // A texture on a fixed unit with a framebuffer drawing into its level 0 (rows bottom-up).
 struct RigTexture {
-    int32_t unit;    // absolute texture unit: FirstTargetUnit + unitIndex for targets, 2 for the banner
+    int32_t unit;    // absolute texture unit: FirstTargetUnit + unitIndex for targets, BannerImageUnit for the banner
     int32_t width;
     int32_t height;
     int32_t levels = 1;                  // mip levels, rebuilt by finishRender
