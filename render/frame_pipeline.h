@@ -1,12 +1,13 @@
-// The frame pipeline: one scene pass into render target 0, 25 post passes each into its own
-// render target, and the output pass onto the screen with sRGB encoding. The passes, their
-// inputs and the targets with their attachments are static tables (frame_pipeline.cpp); every
+// The frame pipeline: one scene pass into render target 0, a post pass into each further render
+// target, and the output pass onto the screen with sRGB encoding. The passes, their inputs and
+// the targets with their attachments are static tables (frame_pipeline.cpp); every
 // texture stays on a fixed unit for the whole run, so passes read through fixed sampler bindings
 // and drawing a frame creates nothing. A frame still binds textures: after a draw into a render
 // target, each attachment with mip levels on its own unit (to rebuild the levels, render_target.h),
 // and before the scene pass the cube maps of the scene's probe, when it has one.
 //
-// The passes, targets and texture units are the rows of shaders/pipeline_table.h.
+// The passes, targets and texture units are the rows of shaders/pipeline_table.h; the tables and
+// counts here are derived from them.
 #pragma once
 
 #include "render/environment_probe.h"
