@@ -2,6 +2,7 @@
 // frames.csv and plot.png; see ReportHelp.
 #include "audio/clock.h"
 #include "audio/music.h"
+#include "base/pixel_font.h"
 #include "capture/frame_measures.h"
 #include "capture/interrupts.h"
 #include "capture/offscreen_gl.h"
@@ -18,7 +19,6 @@
 #include "music_cues.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "tools/images/pixel_font.h"
 
 #include <chrono>
 #include <cmath>

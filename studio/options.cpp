@@ -3,7 +3,7 @@
 #include "audio/clock.h"
 #include "render/frame_pipeline.h"
 #include "studio/show_schedule.h"
-#include "tools/timeline/source.h"
+#include "timeline/source.h"
 
 #include <algorithm>
 #include <charconv>

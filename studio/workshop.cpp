@@ -5,7 +5,7 @@
 #include "shaders/compose.h"
 #include "shaders/units.h"
 #include "timeline/apply.h"
-#include "tools/timeline/emit.h"
+#include "timeline/parameter_block.h"
 
 #include <filesystem>
 

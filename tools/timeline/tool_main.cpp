@@ -1,7 +1,7 @@
 // timeline-tool: looks at the show's animation from the command line, and checks sources.
 #include "timeline/evaluate.h"
 #include "timeline/show.h"
-#include "tools/timeline/source.h"
+#include "timeline/source.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "tools/timeline/source.h"
+#include "timeline/source.h"
 
 #include "files/read_file.h"
-#include "tools/timeline/catalogue.h"
+#include "timeline/catalogue.h"
 
 #include <algorithm>
 #include <charconv>

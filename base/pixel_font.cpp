@@ -1,4 +1,4 @@
-#include "tools/images/pixel_font.h"
+#include "base/pixel_font.h"
 
 #include "files/read_file.h"
 
