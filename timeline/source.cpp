@@ -1,5 +1,6 @@
 #include "timeline/source.h"
 
+#include "base/line_reader.h"
 #include "files/read_file.h"
 #include "timeline/catalogue.h"
 
@@ -41,18 +42,6 @@ bool lookUp(const NamedCode (&table)[N], std::string_view name, int32_t& code) {
         }
     }
     return false;
-}
-
-std::vector<std::string_view> tokens(std::string_view line) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
-    }
-    return out;
 }
 
 std::string quoted(std::string_view s) {
@@ -161,21 +150,10 @@ public:
 
     bool run(std::string_view text) {
         out_.parameters.clear();
-        text = files::withoutByteOrderMark(text);
-        int32_t lineNumber = 0;
-        size_t pos = 0;
-        while (pos <= text.size()) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(pos, end - pos);
-            ++lineNumber;
-            line_ = lineNumber;
-            size_t hash = line.find('#');
-            if (hash != std::string_view::npos) line = line.substr(0, hash);
-            std::vector<std::string_view> t = tokens(line);
+        for (base::LineReader lines(text); lines.next();) {
+            line_ = lines.number();
+            const std::vector<std::string_view> t = base::words(lines.text());
             if (!t.empty() && !statement(t)) return false;
-            if (end == text.size()) break;
-            pos = end + 1;
         }
         return finishParameter();
     }

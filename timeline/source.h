@@ -1,8 +1,8 @@
 // The hand-edited timeline source: its model, the parser that checks it, and its flattening
 // into the nine arrays the program carries.
 //
-// The text is line based; '#' starts a comment. One entry per parameter, its clips below it and
-// the keys of each clip below that:
+// The text is line based; a '#' that starts a word starts a comment (base/line_reader.h). One
+// entry per parameter, its clips below it and the keys of each clip below that:
 //
 //   param <name> <Float|Vec2|Vec3|Vec4|Color|Quat|Bool> <location|none> = <default value>
 //   clip <start> <end> <Step|Linear|Spline>
