@@ -1,6 +1,7 @@
 #include "timeline/source.h"
 
 #include "base/line_reader.h"
+#include "base/show_time.h"
 #include "files/read_file.h"
 #include "timeline/catalogue.h"
 
@@ -67,31 +68,13 @@ bool parseDigits(std::string_view s, int64_t& value) {
 
 }  // namespace
 
-bool parseThousandths(std::string_view s, int64_t& thousandths) {
-    const size_t dot = s.find('.');
-    const std::string_view whole = s.substr(0, dot);
-    const std::string_view decimals = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
-    if (dot != std::string_view::npos && (decimals.empty() || decimals.size() > 3)) return false;
-    int64_t units = 0;
-    int64_t fraction = 0;
-    if (!parseDigits(whole, units)) return false;
-    if (!decimals.empty()) {
-        if (!parseDigits(decimals, fraction)) return false;
-        for (size_t i = decimals.size(); i < 3; ++i) fraction *= 10;
-    }
-    thousandths = units * 1000 + fraction;
-    return true;
-}
-
 bool parseTime(std::string_view s, int32_t& out) {
-    int64_t value = 0;
-    if (!s.empty() && s.back() == 'b') {
-        if (!parseThousandths(s.substr(0, s.size() - 1), value)) return false;
-    } else if (!parseDigits(s, value)) {
+    // A source follows the beat, whatever the tempo: seconds have no place in it.
+    base::ShowTime time;
+    if (!base::parseShowTime(s, time) || time.seconds || time.thousandths > std::numeric_limits<int32_t>::max()) {
         return false;
     }
-    if (value > std::numeric_limits<int32_t>::max()) return false;
-    out = static_cast<int32_t>(value);
+    out = static_cast<int32_t>(time.thousandths);
     return true;
 }
 

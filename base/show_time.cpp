@@ -1,0 +1,72 @@
+#include "base/show_time.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace base {
+namespace {
+
+bool parseDigits(std::string_view s, int64_t& value) {
+    if (s.empty() || s.size() > 12) return false;
+    value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+const char* const ShowTimeForms =
+    "write beats as 90b or 65.5b, seconds as 33.6s, or MilliBeats as 4000 or 4000mb";
+
+std::string notATime(std::string_view what, std::string_view text) {
+    return std::string(what) + " " + std::string(text) + " is not a time; " + ShowTimeForms;
+}
+
+bool parseThousandths(std::string_view s, int64_t& thousandths) {
+    const size_t dot = s.find('.');
+    const std::string_view whole = s.substr(0, dot);
+    const std::string_view decimals = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+    if (dot != std::string_view::npos && (decimals.empty() || decimals.size() > 3)) return false;
+    int64_t units = 0;
+    int64_t fraction = 0;
+    if (!parseDigits(whole, units)) return false;
+    if (!decimals.empty()) {
+        if (!parseDigits(decimals, fraction)) return false;
+        for (size_t i = decimals.size(); i < 3; ++i) fraction *= 10;
+    }
+    thousandths = units * 1000 + fraction;
+    return true;
+}
+
+bool parseShowTime(std::string_view text, ShowTime& time) {
+    if (endsWith(text, "mb")) text.remove_suffix(2);
+    else if (endsWith(text, "b") || endsWith(text, "s")) {
+        const bool seconds = text.back() == 's';
+        text.remove_suffix(1);
+        if (!parseThousandths(text, time.thousandths)) return false;
+        time.seconds = seconds;
+        return true;
+    }
+    time.seconds = false;
+    return parseDigits(text, time.thousandths);
+}
+
+int32_t ShowTime::milliBeats(int32_t beatsPerMinute) const {
+    // Milliseconds → MilliBeats, to the nearest.
+    const int64_t value = seconds ? (thousandths * beatsPerMinute * 2 + 60) / 120 : thousandths;
+    return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
+}
+
+double ShowTime::inSeconds(int32_t beatsPerMinute) const {
+    const double units = static_cast<double>(thousandths) / 1000.0;
+    return seconds ? units : units * (60.0 / beatsPerMinute);
+}
+
+}  // namespace base
