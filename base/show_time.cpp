@@ -20,15 +20,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-}  // namespace
-
-const char* const ShowTimeForms =
-    "write beats as 90b or 65.5b, seconds as 33.6s, or MilliBeats as 4000 or 4000mb";
-
-std::string notATime(std::string_view what, std::string_view text) {
-    return std::string(what) + " " + std::string(text) + " is not a time; " + ShowTimeForms;
-}
-
+// A decimal with at most three decimals, in thousandths: "12" → 12000, "65.5" → 65500.
 bool parseThousandths(std::string_view s, int64_t& thousandths) {
     const size_t dot = s.find('.');
     const std::string_view whole = s.substr(0, dot);
@@ -43,6 +35,15 @@ bool parseThousandths(std::string_view s, int64_t& thousandths) {
     }
     thousandths = units * 1000 + fraction;
     return true;
+}
+
+}  // namespace
+
+const char* const ShowTimeForms =
+    "write beats as 90b or 65.5b, seconds as 33.6s, or MilliBeats as 4000 or 4000mb";
+
+std::string notATime(std::string_view what, std::string_view text) {
+    return std::string(what) + " " + std::string(text) + " is not a time; " + ShowTimeForms;
 }
 
 bool parseShowTime(std::string_view text, ShowTime& time) {

@@ -28,8 +28,4 @@ extern const char* const ShowTimeForms;
 // "<what> <text> is not a time; <ShowTimeForms>"
 std::string notATime(std::string_view what, std::string_view text);
 
-// A decimal with at most three decimals, in thousandths: "12" → 12000, "65.5" → 65500; never
-// negative, at most twelve digits on either side of the point.
-bool parseThousandths(std::string_view text, int64_t& thousandths);
-
 }  // namespace base
