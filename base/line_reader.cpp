@@ -26,6 +26,7 @@ bool LineReader::next() {
 }
 
 std::string_view LineReader::text() const {
+    if (line_.find('#') == std::string_view::npos) return line_;
     bool quoted = false;
     for (size_t i = 0; i < line_.size(); ++i) {
         if (line_[i] == '"') quoted = !quoted;

@@ -16,10 +16,6 @@ bool parseDigits(std::string_view s, int64_t& value) {
     return true;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // A decimal with at most three decimals, in thousandths: "12" → 12000, "65.5" → 65500.
 bool parseThousandths(std::string_view s, int64_t& thousandths) {
     const size_t dot = s.find('.');
@@ -47,9 +43,11 @@ std::string notATime(std::string_view what, std::string_view text) {
 }
 
 bool parseShowTime(std::string_view text, ShowTime& time) {
-    if (endsWith(text, "mb")) text.remove_suffix(2);
-    else if (endsWith(text, "b") || endsWith(text, "s")) {
-        const bool seconds = text.back() == 's';
+    const char unit = text.empty() ? '\0' : text.back();
+    if (unit == 'b' && text.size() >= 2 && text[text.size() - 2] == 'm') {
+        text.remove_suffix(2);
+    } else if (unit == 'b' || unit == 's') {
+        const bool seconds = unit == 's';
         text.remove_suffix(1);
         if (!parseThousandths(text, time.thousandths)) return false;
         time.seconds = seconds;
