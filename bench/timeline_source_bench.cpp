@@ -1,7 +1,7 @@
 // Parsing a timeline source: the clip-overlap check must stay far from quadratic, written clips
 // and repeated ones alike. Goal: 80,000 clips on one parameter, or 3,000 `repeat 64` groups
 // (192,000 copies, 193 KB of text), parse in well under a second.
-#include "tools/timeline/source.h"
+#include "timeline/source.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,13 @@
 #include "capture/capture_options.h"
 
 #include "audio/clock.h"
+#include "base/picture_size.h"
+#include "base/show_time.h"
 #include "capture/show_frames.h"
 #include "render/frame_pipeline.h"
 #include "timeline/scene_schedule.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr double SecondsPerBeat = 60.0 / audio::BeatsPerMinute;
 constexpr int32_t MaxScale = 8;  // publishing needs 2 or 3; the largest picture bounds the rest
+constexpr int32_t FastestFrameRate = 1000;
 
 bool parsePositive(std::string_view text, int32_t& value) {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
@@ -28,26 +30,6 @@ bool parsePositive(std::string_view text, int32_t& value) {
 }
 
 }  // namespace
-
-bool parseCaptureTime(std::string_view text, double& seconds) {
-    if (text.size() < 2) return false;
-    const char unit = text.back();
-    if (unit != 'b' && unit != 's') return false;
-    const std::string number(text.substr(0, text.size() - 1));
-    if (number.find_first_not_of("0123456789.") != std::string::npos) return false;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size() || errno != 0 || !std::isfinite(value)) return false;
-    seconds = unit == 'b' ? value * SecondsPerBeat : value;
-    return true;
-}
-
-bool parseCaptureSize(std::string_view text, int32_t& width, int32_t& height) {
-    const size_t x = text.find('x');
-    if (x == std::string_view::npos) return false;
-    return parsePositive(text.substr(0, x), width) && parsePositive(text.substr(x + 1), height);
-}
 
 namespace {
 
@@ -131,12 +113,36 @@ std::string findOnPath(const char* program) {
 
 }  // namespace
 
-bool checkDrawableSize(std::string_view given, int32_t width, int32_t height, std::string& error) {
-    if (width >= SmallestFrameSide && height >= SmallestFrameSide) return true;
-    error = "--size " + std::string(given) + " is too small: the show's coarsest bloom level is 1/" +
-            std::to_string(SmallestFrameSide) + " of the picture, so give at least " + std::to_string(SmallestFrameSide) +
-            " pixels a side, like 256x144";
-    return false;
+bool parseClockTime(std::string_view option, std::string_view value, double& seconds, std::string& error) {
+    base::ShowTime time;
+    if (!base::parseShowTime(value, time)) {
+        error = base::notATime(option, value);
+        return false;
+    }
+    seconds = time.inSeconds(audio::BeatsPerMinute);
+    const double showEnd = showEndSeconds();
+    if (seconds > showEnd + 1e-9) {
+        char text[200];
+        std::snprintf(text, sizeof text, "%s %s lies after the end of the show at %.3fs (%gb)",
+                      std::string(option).c_str(), std::string(value).c_str(), showEnd,
+                      showEndClock(CaptureLead) / 1000.0);
+        error = text;
+        return false;
+    }
+    return true;
+}
+
+bool parseFrameRate(std::string_view value, int32_t fastest, int32_t& fps, std::string& error) {
+    if (!parsePositive(value, fps) || fps < 1 || fps > fastest) {
+        error = "--fps " + std::string(value) + " is not a frame rate; give a whole number from 1 to " +
+                std::to_string(fastest);
+        return false;
+    }
+    return true;
+}
+
+bool parseDrawnSize(std::string_view value, int32_t& width, int32_t& height, std::string& error) {
+    return base::parsePictureSize("--size", value, SmallestFrameSide, width, height, error);
 }
 
 double showEndSeconds() { return showEndClock(CaptureLead) / 1000.0 * SecondsPerBeat; }
@@ -172,9 +178,8 @@ IblSettings captureIblSettings(const CaptureOptions& options) {
 }
 
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error) {
-    const double showEnd = showEndSeconds();
     bool fromGiven = false, toGiven = false;
-    options.toSeconds = showEnd;
+    options.toSeconds = showEndSeconds();
     for (int i = 1; i < argc; ++i) {
         const std::string_view option(argv[i]);
         if (option == "--help" || option == "-h") {
@@ -203,33 +208,14 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
         const std::string_view value(argv[++i]);
         if (option == "--from" || option == "--to" || option == "--still") {
             double seconds = 0.0;
-            if (!parseCaptureTime(value, seconds)) {
-                error = std::string(option) + " " + std::string(value) +
-                        " is not a time; give beats like 70b or seconds like 33.6s";
-                return false;
-            }
-            if (seconds > showEnd + 1e-9) {
-                char text[200];
-                std::snprintf(text, sizeof text, "%s %s lies after the end of the show at %.3fs (%gb)",
-                              std::string(option).c_str(), std::string(value).c_str(), showEnd,
-                              showEndClock(CaptureLead) / 1000.0);
-                error = text;
-                return false;
-            }
+            if (!parseClockTime(option, value, seconds, error)) return false;
             if (option == "--from") fromGiven = true, options.fromSeconds = seconds;
             else if (option == "--to") toGiven = true, options.toSeconds = seconds;
             else options.stillSeconds = seconds;
         } else if (option == "--fps") {
-            if (!parsePositive(value, options.fps) || options.fps < 1 || options.fps > 1000) {
-                error = "--fps " + std::string(value) + " is not a frame rate; give a whole number from 1 to 1000";
-                return false;
-            }
+            if (!parseFrameRate(value, FastestFrameRate, options.fps, error)) return false;
         } else if (option == "--size") {
-            if (!parseCaptureSize(value, options.width, options.height)) {
-                error = "--size " + std::string(value) + " is not a size; give width x height like 1280x720";
-                return false;
-            }
-            if (!checkDrawableSize(value, options.width, options.height, error)) return false;
+            if (!parseDrawnSize(value, options.width, options.height, error)) return false;
         } else if (option == "--scale") {
             if (!parsePositive(value, options.scale) || options.scale < 1 || options.scale > MaxScale) {
                 error = "--scale " + std::string(value) + " is not a scale; give a whole number from 1 to " +
@@ -357,7 +343,7 @@ const char* const CaptureHelp =
     "  --to <time>       end of the range, not drawn (default the end of the show)\n"
     "  --still <time>    one picture at that time; --output is then a .png file\n"
     "  --fps <n>         frames per second of a range (default 60)\n"
-    "  --size <W>x<H>    picture size drawn, in pixels (default 1280x720)\n"
+    "  --size <W>x<H>    picture size drawn, in pixels (default 1280x720), 128 to 8192 a side\n"
     "  --scale <n>       write every pixel as an n x n block (default 1): 2 or 3 publish the\n"
     "                    show's pixel art at 2560x1440 or 3840x2160 without a video site's blur\n"
     "  --output <path>   a folder for numbered PNG files (frame_000000.png ...), a .png file\n"
@@ -373,7 +359,7 @@ const char* const CaptureHelp =
     "  --small-ibl       tiny lighting maps instead of the show's (for tests: quick, not the show)\n"
     "  --help            this text\n"
     "\n"
-    "Times are beats (70b) or seconds (33.6s) of the music; a beat lasts 0.48s.\n"
+    "Times are beats (70b), seconds (33.6s) or MilliBeats (4000) of the music; a beat lasts 0.48s.\n"
     "Videos need Debian's ffmpeg (and ffprobe for a join) on the PATH.\n"
     "The lighting maps are kept in $XDG_CACHE_HOME/demo (or ~/.cache/demo), so only the first\n"
     "capture waits minutes for them.\n"

@@ -1,10 +1,9 @@
 // The capture program's command line: what to draw, how large, how often and where to.
 //
-// Times are music clock times, as beats ("70b") or seconds ("33.6s"), between 0 and the end of the
-// show; frame n of a range lies at from + n / fps and shows the show at that very time (no lead:
-// capture/show_frames.h). Parsing and the checks
-// that need no GL (times, sizes, the output's folder, ffmpeg on the PATH) happen here, before
-// anything is written.
+// Times are music clock times, as beats ("70b"), seconds ("33.6s") or MilliBeats ("4000"), between
+// 0 and the end of the show; frame n of a range lies at from + n / fps and shows the show at that
+// very time (no lead: capture/show_frames.h). Parsing and the checks that need no GL (times,
+// sizes, the output's folder, ffmpeg on the PATH) happen here, before anything is written.
 #pragma once
 
 #include "render/environment_probe.h"
@@ -43,14 +42,14 @@ struct CaptureOptions {
     bool help = false;
 };
 
-// "70b", "70.5b", "33.6s" → seconds; false for anything else. The time grammar of the capture's
-// tools.
-bool parseCaptureTime(std::string_view text, double& seconds);
-// "1280x720" → width and height (whole numbers, zero not refused here); false for anything else.
-bool parseCaptureSize(std::string_view text, int32_t& width, int32_t& height);
-// Whether the show can be drawn at width × height (every bloom level keeps a pixel); false with a
-// sentence about the `given` --size in `error`.
-bool checkDrawableSize(std::string_view given, int32_t width, int32_t height, std::string& error);
+// The options capture and show-report share, each read one way; every refusal is one sentence in
+// `error`. A time (base/show_time.h) as clock seconds, at most the end of the show:
+bool parseClockTime(std::string_view option, std::string_view value, double& seconds, std::string& error);
+// A frame rate, a whole number from 1 to `fastest`.
+bool parseFrameRate(std::string_view value, int32_t fastest, int32_t& fps, std::string& error);
+// The drawn size (base/picture_size.h), at least SmallestFrameSide a side (every bloom level keeps
+// a pixel).
+bool parseDrawnSize(std::string_view value, int32_t& width, int32_t& height, std::string& error);
 // The clock time (seconds) at which a capture's show ends: its frame time reaches ShowEndTime.
 double showEndSeconds();
 

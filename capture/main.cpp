@@ -1,9 +1,9 @@
 // capture: renders the show offline to PNG files, an .mp4 or an .mkv master with its music, or
 // shards of a range to join; see CaptureHelp.
 #include "audio/music.h"
+#include "base/interrupts.h"
 #include "capture/capture_options.h"
 #include "capture/frame_writer.h"
-#include "capture/interrupts.h"
 #include "capture/nearest_upscale.h"
 #include "capture/offscreen_gl.h"
 #include "capture/png_file.h"
@@ -64,6 +64,7 @@ MusicSpan musicOf(const audio::Music& music, const CaptureOptions& options, Fram
 // --join: no drawing, no GL; the shards' frames and the music of the whole range.
 int join(const CaptureOptions& options) {
     interrupts::catchThem();
+    interrupts::ignoreBrokenPipes();
     audio::Music music;
     std::string error;
     if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     }
 
     interrupts::catchThem();
+    interrupts::ignoreBrokenPipes();
 
     audio::Music music;
     if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {

@@ -2,8 +2,9 @@
 // frames.csv and plot.png; see ReportHelp.
 #include "audio/clock.h"
 #include "audio/music.h"
+#include "base/interrupts.h"
+#include "base/pixel_font.h"
 #include "capture/frame_measures.h"
-#include "capture/interrupts.h"
 #include "capture/offscreen_gl.h"
 #include "capture/png_file.h"
 #include "capture/report_analysis.h"
@@ -18,7 +19,6 @@
 #include "music_cues.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "tools/images/pixel_font.h"
 
 #include <chrono>
 #include <cmath>
@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     interrupts::catchThem();
+    interrupts::ignoreBrokenPipes();
 
     audio::Music music;
     if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {

@@ -2,14 +2,14 @@
 
 #include "capture/capture_options.h"
 
-#include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <string_view>
 
 #include <unistd.h>
 
 namespace {
+
+constexpr int32_t FastestFrameRate = 240;
 
 bool checkFolder(const std::string& output, std::string& error) {
     const std::filesystem::path path(output);
@@ -41,8 +41,7 @@ bool checkFolder(const std::string& output, std::string& error) {
 }  // namespace
 
 bool parseReportOptions(int argc, char** argv, ReportOptions& options, std::string& error) {
-    const double showEnd = showEndSeconds();
-    options.toSeconds = showEnd;
+    options.toSeconds = showEndSeconds();
     for (int i = 1; i < argc; ++i) {
         const std::string_view option(argv[i]);
         if (option == "--help" || option == "-h") {
@@ -63,32 +62,13 @@ bool parseReportOptions(int argc, char** argv, ReportOptions& options, std::stri
         }
         const std::string_view value(argv[++i]);
         if (option == "--from" || option == "--to") {
-            double seconds = 0.0;
-            if (!parseCaptureTime(value, seconds)) {
-                error = std::string(option) + " " + std::string(value) +
-                        " is not a time; give beats like 70b or seconds like 33.6s";
+            if (!parseClockTime(option, value, option == "--from" ? options.fromSeconds : options.toSeconds, error)) {
                 return false;
             }
-            if (seconds > showEnd + 1e-9) {
-                char text[200];
-                std::snprintf(text, sizeof text, "%s %s lies after the end of the show at %.3fs",
-                              std::string(option).c_str(), std::string(value).c_str(), showEnd);
-                error = text;
-                return false;
-            }
-            (option == "--from" ? options.fromSeconds : options.toSeconds) = seconds;
         } else if (option == "--fps") {
-            const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), options.fps);
-            if (failure != std::errc{} || end != value.data() + value.size() || options.fps < 1 || options.fps > 240) {
-                error = "--fps " + std::string(value) + " is not a frame rate; give a whole number from 1 to 240";
-                return false;
-            }
+            if (!parseFrameRate(value, FastestFrameRate, options.fps, error)) return false;
         } else if (option == "--size") {
-            if (!parseCaptureSize(value, options.width, options.height)) {
-                error = "--size " + std::string(value) + " is not a size; give width x height like 256x144";
-                return false;
-            }
-            if (!checkDrawableSize(value, options.width, options.height, error)) return false;
+            if (!parseDrawnSize(value, options.width, options.height, error)) return false;
         } else {
             options.output = std::string(value);
         }
@@ -121,12 +101,12 @@ const char* const ReportHelp =
     "  --to <time>       end of the span, not drawn (default the end of the show)\n"
     "  --fps <n>         frames per second (default 30); the frames around each cue are drawn at\n"
     "                    60 a second whatever the rate, so offsets are measured to a display frame\n"
-    "  --size <W>x<H>    picture size in pixels (default 256x144)\n"
+    "  --size <W>x<H>    picture size in pixels (default 256x144), 128 to 8192 a side\n"
     "  --output <folder> where the files go; made when missing, files of the same names replaced\n"
     "  --small-ibl       tiny lighting maps instead of the show's (for tests: quick, not the show)\n"
     "  --help            this text\n"
     "\n"
-    "Times are beats (70b) or seconds (33.6s) of the music; a beat lasts 0.48s.\n"
+    "Times are beats (70b), seconds (33.6s) or MilliBeats (4000) of the music; a beat lasts 0.48s.\n"
     "The lighting maps are kept in $XDG_CACHE_HOME/demo (or ~/.cache/demo), shared with capture;\n"
     "only the first run at the show's sizes waits minutes for them. Ctrl-C stops without writing.\n"
     "\n"

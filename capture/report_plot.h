@@ -3,8 +3,8 @@
 // with the music's sections labelled along the top and its hits along the bottom, in the pixel font.
 #pragma once
 
+#include "base/pixel_font.h"
 #include "capture/report_analysis.h"
-#include "tools/images/pixel_font.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "capture/shards.h"
 
+#include "base/interrupts.h"
 #include "capture/child_process.h"
-#include "capture/interrupts.h"
 #include "files/new_file.h"
 
 #include <cstdio>

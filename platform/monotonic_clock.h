@@ -1,16 +1,14 @@
 // The monotonic clock that audio positions are timed by when no device callback says otherwise.
 #pragma once
 
+#include "base/monotonic_clock.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 
 namespace platform {
 
-inline int64_t monotonicNanoseconds() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
+using base::monotonicNanoseconds;
 
 // The one conversion between monotonic time and sample frames at sampleRate, both ways.
 inline double framesIn(int64_t nanoseconds, double sampleRate) {

@@ -1,7 +1,7 @@
 #include "render/environment_probe.h"
 
+#include "base/monotonic_clock.h"
 #include "embedded/demo_ibl_shaders.h"
-#include "platform/monotonic_clock.h"
 
 #include <algorithm>
 
@@ -38,11 +38,11 @@ bool drawInTiles(const ShaderPass& pass, int32_t width, int32_t height, TileRows
         const int32_t rows = tiles.rows;
         int64_t slowest = 0;
         for (int32_t x = 0; x < width; x += work.tileWidth) {
-            const int64_t start = platform::monotonicNanoseconds();
+            const int64_t start = base::monotonicNanoseconds();
             glScissor(x, y, work.tileWidth, rows);
             pass.draw(width, height, 0);
             glFinish();
-            slowest = std::max(slowest, platform::monotonicNanoseconds() - start);
+            slowest = std::max(slowest, base::monotonicNanoseconds() - start);
             if (!work.keepGoing()) {
                 glDisable(GL_SCISSOR_TEST);
                 return false;

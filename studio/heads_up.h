@@ -4,8 +4,8 @@
 // unit 0 and drawn by one blended pass from the top-left corner.
 #pragma once
 
+#include "base/pixel_font.h"
 #include "render/shader_pass.h"
-#include "tools/images/pixel_font.h"
 
 #include <cstdint>
 #include <string>

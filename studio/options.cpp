@@ -1,13 +1,11 @@
 #include "studio/options.h"
 
 #include "audio/clock.h"
+#include "base/picture_size.h"
+#include "base/show_time.h"
 #include "render/frame_pipeline.h"
 #include "studio/show_schedule.h"
-#include "tools/timeline/source.h"
 
-#include <algorithm>
-#include <charconv>
-#include <limits>
 #include <cstdlib>
 
 namespace studio {
@@ -21,7 +19,8 @@ const char* const Usage =
     "\n"
     "  --windowed          a window instead of the full screen\n"
     "  --size WxH          size of the picture (128x128 to 8192x8192), e.g. --size 640x360\n"
-    "  --start TIME        begin at TIME: beats as 70b or 65.5b, or seconds as 42 or 42.5s\n"
+    "  --start TIME        begin at TIME: beats as 70b or 65.5b, seconds as 42s or 42.5s, or\n"
+    "                      MilliBeats as 70000\n"
     "  --loop FROM TO      play FROM to TO over and over\n"
     "  --lead TIME         run the pictures TIME ahead of the sound (default 0.25b, the demo's lead,\n"
     "                      which makes up for a display's delay); --lead 0 shows what a capture shows\n"
@@ -37,18 +36,6 @@ const char* const Usage =
 
 namespace {
 
-bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
-    const size_t x = text.find('x');
-    if (x == std::string_view::npos) return false;
-    auto number = [](std::string_view s, int32_t& out) {
-        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-        return ec == std::errc{} && end == s.data() + s.size() && !s.empty();
-    };
-    // The smallest bloom level must keep a pixel.
-    return number(text.substr(0, x), width) && number(text.substr(x + 1), height) && width >= SmallestFrameSide &&
-           height >= SmallestFrameSide && width <= 8192 && height <= 8192;
-}
-
 std::string beatsText(int32_t milliBeats) {
     std::string s = std::to_string(milliBeats / 1000);
     if (milliBeats % 1000 != 0) {
@@ -61,8 +48,7 @@ std::string beatsText(int32_t milliBeats) {
 
 bool showTime(std::string_view option, std::string_view text, int32_t& milliBeats, std::string& error) {
     if (!parseTime(text, milliBeats)) {
-        error = std::string(option) + " wants a time as beats (70b, 65.5b) or seconds (42, 42.5s); got '" +
-                std::string(text) + "'.";
+        error = base::notATime(option, text) + ".";
         return false;
     }
     if (milliBeats > ShowEnd) {
@@ -76,14 +62,9 @@ bool showTime(std::string_view option, std::string_view text, int32_t& milliBeat
 }  // namespace
 
 bool parseTime(std::string_view text, int32_t& milliBeats) {
-    const bool beats = !text.empty() && text.back() == 'b';
-    if (!text.empty() && (beats || text.back() == 's')) text.remove_suffix(1);
-    int64_t thousandths = 0;
-    if (!timeline_source::parseThousandths(text, thousandths)) return false;
-    // Milliseconds → MilliBeats, to the nearest.
-    const int64_t value = beats ? thousandths : (thousandths * audio::BeatsPerMinute * 2 + 60) / 120;
-    // Saturated rather than wrapped: a time past the clock's range is past the end of the show.
-    milliBeats = static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
+    base::ShowTime time;
+    if (!base::parseShowTime(text, time)) return false;
+    milliBeats = time.milliBeats(audio::BeatsPerMinute);
     return true;
 }
 
@@ -107,9 +88,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             options.draftLighting = true;
         } else if (arg == "--size") {
             if (!value(1)) return false;
-            if (!parseSize(argv[++i], options.width, options.height)) {
-                error = std::string("--size wants WIDTHxHEIGHT between 128x128 and 8192x8192, e.g. 640x360; got '") +
-                        argv[i] + "'.";
+            if (!base::parsePictureSize(arg, argv[++i], SmallestFrameSide, options.width, options.height, error)) {
+                error += ".";
                 return false;
             }
         } else if (arg == "--start") {
@@ -130,7 +110,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             ++i;
             if (!parseTime(argv[i], options.lead) || options.lead > MaxLead) {
                 error = std::string("--lead wants a time from 0 to ") + beatsText(MaxLead) +
-                        " as beats (0.25b) or seconds (0.12); got '" + argv[i] + "'.";
+                        " (" + base::ShowTimeForms + "); got '" + argv[i] + "'.";
                 return false;
             }
         } else if (arg == "--source") {

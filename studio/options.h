@@ -1,5 +1,5 @@
-// The studio's command line. Times are beats with a 'b' suffix ("70b", "65.5b") or seconds
-// ("42", "42.5s"), converted to MilliBeats; every refusal is one sentence saying what to give.
+// The studio's command line. Times (base/show_time.h) are converted to MilliBeats; every refusal
+// is one sentence saying what to give.
 #pragma once
 
 #include "studio/show_schedule.h"
@@ -30,7 +30,7 @@ extern const char* const Usage;
 // Reads the arguments after the program name. Answers false with one sentence in `error`.
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
-// "70b", "65.5b" (beats, at most three decimals), "42", "42.5s" (seconds) → MilliBeats, saturating.
+// A time (base/show_time.h) → MilliBeats, saturating.
 bool parseTime(std::string_view text, int32_t& milliBeats);
 
 }  // namespace studio

@@ -6,7 +6,7 @@
 #include "shaders/post_pass_text.h"
 #include "shaders/units.h"
 #include "timeline/apply.h"
-#include "tools/timeline/emit.h"
+#include "timeline/parameter_block.h"
 
 #include <filesystem>
 

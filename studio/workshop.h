@@ -7,7 +7,7 @@
 
 #include "render/shader_pass.h"
 #include "studio/recipes.h"
-#include "tools/timeline/source.h"
+#include "timeline/source.h"
 
 #include <cstdint>
 #include <map>

@@ -4,17 +4,17 @@
 // With --frame, the whole frame pipeline as the demo draws it (small lighting maps, the real
 // pictures), read back from the sRGB screen. Optionally joins the stills into a sheet.
 #include "host/graphics.h"
-#include "timeline/scene_schedule.h"
 #include "platform/platform.h"
 #include "render/frame_pipeline.h"
-#include "render/show_loading.h"
 #include "render/shader_pass.h"
+#include "render/show_loading.h"
 #include "tests/picture_file.h"
 #include "tests/scene_drawing.h"
 #include "tests/scene_stand_ins.h"
 #include "timeline/evaluate.h"
+#include "timeline/scene_schedule.h"
 #include "timeline/show.h"
-#include "tools/timeline/source.h"
+#include "timeline/source.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -31,15 +31,18 @@ TEST(StudioOptions, AcceptOrRefuseWithOneSentence) {
         {{"--lead", "0"}, true, ""},
         {{"--lead", "4b"}, true, ""},
         {{"--help"}, true, ""},
-        {{"--size", "640"}, false, "--size wants WIDTHxHEIGHT"},
-        {{"--size", "64x36"}, false, "128x128"},
-        {{"--size", "640x360x2"}, false, "--size wants"},
+        {{"--size", "640"}, false, "--size 640 is not a size"},
+        {{"--size", "64x36"}, false, "at least 128 pixels a side"},
+        {{"--size", "640x360x2"}, false, "is not a size"},
+        {{"--size", "8200x360"}, false, "at most 8192 pixels a side"},
         {{"--size"}, false, "--size needs a value"},
-        {{"--start", "-3b"}, false, "--start wants a time"},
-        {{"--start", "70.1234b"}, false, "--start wants a time"},
-        {{"--start", "b"}, false, "--start wants a time"},
+        {{"--start", "-3b"}, false, "--start -3b is not a time; write beats as 90b"},
+        {{"--start", "70.1234b"}, false, "is not a time"},
+        {{"--start", "b"}, false, "is not a time"},
+        {{"--start", "42.5"}, false, "is not a time"},
         {{"--start", "300b"}, false, "past the end of the show at 219.75b"},
-        {{"--start", "9999999"}, false, "past the end of the show"},  // beyond the clock's range, not wrapped
+        {{"--start", "219751"}, false, "past the end of the show"},  // MilliBeats
+        {{"--start", "9999999999999"}, false, "is not a time"},
         {{"--start", "9999999b"}, false, "past the end of the show"},
         {{"--loop", "72b", "64b"}, false, "FROM before TO"},
         {{"--loop", "72b"}, false, "--loop needs two values"},
@@ -69,7 +72,7 @@ TEST(StudioOptions, ValuesLandWhereTheySay) {
     ASSERT_TRUE(studio::parseOptions(0, nullptr, options, error)) << error;
     EXPECT_EQ(options.lead, ClockLead) << "the demo's lead unless told otherwise";
 
-    const char* args[] = {"--size", "640x360", "--start", "70b", "--loop", "30", "64.5b", "--source", "/tmp/tree",
+    const char* args[] = {"--size", "640x360", "--start", "70000", "--loop", "30s", "64.5b", "--source", "/tmp/tree",
                           "--draft-lighting", "--lead", "0.06s"};
     ASSERT_TRUE(studio::parseOptions(12, args, options, error)) << error;
     EXPECT_EQ(options.lead, 125);  // 0.06 s at 125 beats per minute

@@ -1,9 +1,9 @@
 // The timeline source: what the compiler refuses and what it writes.
 #include "tests/timeline_test_support.h"
+#include "timeline/catalogue.h"
+#include "timeline/parameter_block.h"
 #include "timeline/show.h"
-#include "tools/timeline/catalogue.h"
-#include "tools/timeline/emit.h"
-#include "tools/timeline/source.h"
+#include "timeline/source.h"
 
 #include <gtest/gtest.h>
 

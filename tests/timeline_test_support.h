@@ -2,7 +2,7 @@
 #pragma once
 
 #include "timeline/evaluate.h"
-#include "tools/timeline/source.h"
+#include "timeline/source.h"
 
 #include <gtest/gtest.h>
 

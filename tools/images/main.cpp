@@ -1,9 +1,9 @@
 // image_render: draws the program's built-in pictures from their readable sources.
+#include "base/pixel_font.h"
 #include "files/read_file.h"
 #include "render/overlay_images.h"
 #include "tools/images/canvas.h"
 #include "tools/images/picture.h"
-#include "tools/images/pixel_font.h"
 #include "tools/images/png_writer.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "tools/images/picture.h"
 
-#include "files/read_file.h"
+#include "base/line_reader.h"
 #include "tools/images/canvas.h"
 #include "tools/images/shapes.h"
 
@@ -30,7 +30,6 @@ bool tokenize(const std::string& line, Command& command, std::string& error) {
             ++i;
             continue;
         }
-        if (line[i] == '#') break;  // comment to the end of the line
         if (line[i] == '"') {
             size_t close = line.find('"', i + 1);
             if (close == std::string::npos) {
@@ -286,17 +285,15 @@ bool drawCommand(Drawing& d, const Command& command, std::string& error) {
 bool renderPicture(const std::string& source, const PixelFont& font, int32_t width, int32_t height,
                    RenderedPicture& picture, std::string& error) {
     Drawing d{font, nullptr, {}, {}};
-    std::istringstream in(std::string(files::withoutByteOrderMark(source)));
-    std::string line;
-    int lineNumber = 0, artLine = 0;
+    int artLine = 0;
     auto failAt = [&](int at) {
         error = "line " + std::to_string(at) + ": " + error;
         return false;
     };
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (artLine != 0) {  // inside 'art': rows until 'end'
+    for (base::LineReader lines(source); lines.next();) {
+        const int lineNumber = lines.number();
+        if (artLine != 0) {  // inside 'art': rows of '#' and '.' until 'end'
+            const std::string line(lines.raw());
             if (line == "end") {
                 Bitmap bitmap;
                 if (!parseRows(d.artRows, bitmap, error) || !drawCells(d, d.artCommand, bitmap, error)) return failAt(artLine);
@@ -307,7 +304,7 @@ bool renderPicture(const std::string& source, const PixelFont& font, int32_t wid
             continue;
         }
         Command command;
-        if (!tokenize(line, command, error)) return failAt(lineNumber);
+        if (!tokenize(std::string(lines.text()), command, error)) return failAt(lineNumber);
         if (command.keyword.empty()) continue;
         if (command.keyword == "background") {
             Colour background{0, 0, 0, 0};

@@ -2,7 +2,7 @@
 // (format and examples in content/images/README.md).
 #pragma once
 
-#include "tools/images/pixel_font.h"
+#include "base/pixel_font.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 // computed from the distance to the shape (one pixel wide ramp).
 #pragma once
 
+#include "base/pixel_font.h"
 #include "tools/images/canvas.h"
-#include "tools/images/pixel_font.h"
 
 #include <vector>
 

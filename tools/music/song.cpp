@@ -1,5 +1,6 @@
 #include "tools/music/song.h"
 
+#include "base/line_reader.h"
 #include "files/read_file.h"
 
 #include <algorithm>
@@ -124,14 +125,6 @@ bool parseNumber(const std::string& word, double& value) {
     return !word.empty() && end == word.c_str() + word.size();
 }
 
-// A comment starts with a word that begins with '#' (a sharp inside a note name is no comment).
-std::string stripComment(const std::string& line) {
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) return line.substr(0, i);
-    }
-    return line;
-}
-
 struct Parser {
     Song& song;
     std::string& error;
@@ -229,13 +222,11 @@ void Parser::playPattern(int32_t instrument, const Pattern& pattern, double from
 
 bool Parser::parseFile(const std::string& text, const std::string& name, const std::string& directory,
                        int32_t depth) {
-    std::istringstream lines(std::string(files::withoutByteOrderMark(text)));
-    std::string line;
     Pattern* openPattern = nullptr;         // indented lines add steps to it
     Instrument* openInstrument = nullptr;   // indented lines add settings to it
-    for (int32_t number = 1; std::getline(lines, line); ++number) {
-        const std::string where = name + ":" + std::to_string(number) + ": ";
-        line = stripComment(line);
+    for (base::LineReader lines(text); lines.next();) {
+        const std::string where = name + ":" + std::to_string(lines.number()) + ": ";
+        const std::string line(lines.text());
         std::istringstream words(line);
         std::string key;
         if (!(words >> key)) continue;

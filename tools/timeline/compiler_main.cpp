@@ -1,8 +1,9 @@
 // timeline-compiler: turns the hand-edited timeline source into what the build needs.
 #include "files/new_file.h"
 #include "files/read_file.h"
-#include "tools/timeline/emit.h"
-#include "tools/timeline/source.h"
+#include "timeline/parameter_block.h"
+#include "timeline/source.h"
+#include "tools/timeline/data_source.h"
 
 #include <cstdio>
 #include <cstring>

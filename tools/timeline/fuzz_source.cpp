@@ -1,8 +1,9 @@
 // libFuzzer target: any bytes through the timeline source parser, and whatever it accepts
 // through the writers and the evaluator, whose values must stay finite. Built and run by fuzz.sh.
 #include "timeline/evaluate.h"
-#include "tools/timeline/emit.h"
-#include "tools/timeline/source.h"
+#include "timeline/parameter_block.h"
+#include "timeline/source.h"
+#include "tools/timeline/data_source.h"
 
 #include <cmath>
 #include <cstdint>

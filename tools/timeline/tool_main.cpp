@@ -1,7 +1,9 @@
 // timeline-tool: looks at the show's animation from the command line, and checks sources.
+#include "audio/clock.h"
+#include "base/show_time.h"
 #include "timeline/evaluate.h"
 #include "timeline/show.h"
-#include "tools/timeline/source.h"
+#include "timeline/source.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +27,7 @@ const char* const Usage =
     "       location, clips, keys, clips per mode, default; then the totals: the animated\n"
     "       tracks among all parameters, their clips, keys and values\n"
     "\n"
-    "Times are MilliBeats (4000) or beats (4b).\n"
+    "Times are MilliBeats (4000 or 4000mb), beats (4b) or seconds (1.92s).\n"
     "examples: timeline-tool at camera_exposure_qx_float 68000\n"
     "          timeline-tool table post_strobo 100b 101b 52\n"
     "          timeline-tool check content/timeline/show.timeline\n";
@@ -43,8 +45,12 @@ int findTrack(const char* name) {
 }
 
 bool readTime(const char* text, const char* what, int32_t& t) {
-    if (timeline_source::parseTime(text, t)) return true;
-    std::fprintf(stderr, "timeline-tool: %s '%s' is not a time; give MilliBeats (4000) or beats (4b)\n", what, text);
+    base::ShowTime time;
+    if (base::parseShowTime(text, time)) {
+        t = time.milliBeats(audio::BeatsPerMinute);
+        return true;
+    }
+    std::fprintf(stderr, "timeline-tool: %s\n", base::notATime(what, text).c_str());
     return false;
 }
 

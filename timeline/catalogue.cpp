@@ -1,4 +1,4 @@
-#include "tools/timeline/catalogue.h"
+#include "timeline/catalogue.h"
 
 namespace timeline_source {
 

@@ -1,15 +1,15 @@
 // The hand-edited timeline source: its model, the parser that checks it, and its flattening
 // into the nine arrays the program carries.
 //
-// The text is line based; '#' starts a comment. One entry per parameter, its clips below it and
-// the keys of each clip below that:
+// The text is line based; a '#' that starts a word starts a comment (base/line_reader.h). One
+// entry per parameter, its clips below it and the keys of each clip below that:
 //
 //   param <name> <Float|Vec2|Vec3|Vec4|Color|Quat|Bool> <location|none> = <default value>
 //   clip <start> <end> <Step|Linear|Spline>
 //   key <time> <value> [ease-in] [ease-out]
 //   repeat <count> <period>      the clip above with its keys, <count> more times, each <period> later
 //
-// Times are whole MilliBeats (`4000`) or beats with at most three decimals (`4b`, `65.5b`);
+// Times are whole MilliBeats (`4000`, `4000mb`) or beats with at most three decimals (`4b`, `65.5b`);
 // clip spans are absolute and inclusive at both ends, key times relative to the clip start.
 // A value is one number per component (x y z w for a Quat); a Bool is 0, 1, false or true.
 #pragma once
@@ -95,12 +95,8 @@ FlatTimeline flatten(const TimelineSource& source);
 const char* valueTypeName(int32_t type);  // "Float" … "Bool", "?" for an unknown code
 const char* clipModeName(int32_t mode);   // "Step", "Linear", "Spline", "?" for an unknown code
 
-// A decimal with at most three decimals, in thousandths: "12" → 12000, "65.5" → 65500; never
-// negative.
-bool parseThousandths(std::string_view text, int64_t& thousandths);
-
-// A time: whole MilliBeats ("4000") or beats with a 'b' suffix and at most three decimals
-// ("4b", "65.5b"); never negative.
+// A time as the command lines write it (base/show_time.h) but never in seconds: whole MilliBeats
+// ("4000", "4000mb") or beats with at most three decimals ("4b", "65.5b"); never negative.
 bool parseTime(std::string_view text, int32_t& milliBeats);
 
 }  // namespace timeline_source

@@ -1,6 +1,6 @@
-#include "tools/images/pixel_font.h"
+#include "base/pixel_font.h"
 
-#include "files/read_file.h"
+#include "base/line_reader.h"
 
 #include <sstream>
 
@@ -32,9 +32,6 @@ bool parseRows(const std::vector<std::string>& rows, Bitmap& bitmap, std::string
 
 bool parsePixelFont(const std::string& text, PixelFont& font, std::string& error) {
     font = {};
-    std::istringstream in(std::string(files::withoutByteOrderMark(text)));
-    std::string line;
-    int lineNumber = 0;
     std::string glyphName;
     int glyphLine = 0;
     std::vector<std::string> rows;
@@ -56,9 +53,9 @@ bool parsePixelFont(const std::string& text, PixelFont& font, std::string& error
         rows.clear();
         return true;
     };
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (base::LineReader lines(text); lines.next();) {
+        const int lineNumber = lines.number();
+        const std::string line(lines.raw());  // glyph rows are made of '#': no comment inside a glyph
         if (line.empty()) {
             if (!finishGlyph()) return false;
             continue;

@@ -1,10 +1,12 @@
-#include "capture/interrupts.h"
+#include "base/interrupts.h"
 
 #include <csignal>
 #include <cstring>
 
+#if !defined(_WIN32)
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 namespace interrupts {
 namespace {
@@ -15,10 +17,12 @@ volatile std::sig_atomic_t helper = 0;  // process group to end with the program
 
 extern "C" void onInterrupt(int signalNumber) {
     if (stopRequested) {
+#if !defined(_WIN32)
         if (helper > 0) ::kill(-helper, SIGKILL);
         for (const char* path : leftovers) {
             if (path[0] != '\0') ::unlink(path);
         }
+#endif
         std::signal(signalNumber, SIG_DFL);
         std::raise(signalNumber);
         return;
@@ -31,10 +35,15 @@ extern "C" void onInterrupt(int signalNumber) {
 void catchThem() {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool stopAsked() { return stopRequested != 0; }
+
+void ignoreBrokenPipes() {
+#if !defined(_WIN32)
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
 
 void endOnAbruptEnd(int processId) { helper = processId; }
 

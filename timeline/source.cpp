@@ -1,7 +1,9 @@
-#include "tools/timeline/source.h"
+#include "timeline/source.h"
 
+#include "base/line_reader.h"
+#include "base/show_time.h"
 #include "files/read_file.h"
-#include "tools/timeline/catalogue.h"
+#include "timeline/catalogue.h"
 
 #include <algorithm>
 #include <charconv>
@@ -43,18 +45,6 @@ bool lookUp(const NamedCode (&table)[N], std::string_view name, int32_t& code) {
     return false;
 }
 
-std::vector<std::string_view> tokens(std::string_view line) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
-    }
-    return out;
-}
-
 std::string quoted(std::string_view s) {
     constexpr size_t MaxShown = 40;
     std::string out = "'";
@@ -78,31 +68,13 @@ bool parseDigits(std::string_view s, int64_t& value) {
 
 }  // namespace
 
-bool parseThousandths(std::string_view s, int64_t& thousandths) {
-    const size_t dot = s.find('.');
-    const std::string_view whole = s.substr(0, dot);
-    const std::string_view decimals = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
-    if (dot != std::string_view::npos && (decimals.empty() || decimals.size() > 3)) return false;
-    int64_t units = 0;
-    int64_t fraction = 0;
-    if (!parseDigits(whole, units)) return false;
-    if (!decimals.empty()) {
-        if (!parseDigits(decimals, fraction)) return false;
-        for (size_t i = decimals.size(); i < 3; ++i) fraction *= 10;
-    }
-    thousandths = units * 1000 + fraction;
-    return true;
-}
-
 bool parseTime(std::string_view s, int32_t& out) {
-    int64_t value = 0;
-    if (!s.empty() && s.back() == 'b') {
-        if (!parseThousandths(s.substr(0, s.size() - 1), value)) return false;
-    } else if (!parseDigits(s, value)) {
+    // A source follows the beat, whatever the tempo: seconds have no place in it.
+    base::ShowTime time;
+    if (!base::parseShowTime(s, time) || time.seconds || time.thousandths > std::numeric_limits<int32_t>::max()) {
         return false;
     }
-    if (value > std::numeric_limits<int32_t>::max()) return false;
-    out = static_cast<int32_t>(value);
+    out = static_cast<int32_t>(time.thousandths);
     return true;
 }
 
@@ -161,21 +133,10 @@ public:
 
     bool run(std::string_view text) {
         out_.parameters.clear();
-        text = files::withoutByteOrderMark(text);
-        int32_t lineNumber = 0;
-        size_t pos = 0;
-        while (pos <= text.size()) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(pos, end - pos);
-            ++lineNumber;
-            line_ = lineNumber;
-            size_t hash = line.find('#');
-            if (hash != std::string_view::npos) line = line.substr(0, hash);
-            std::vector<std::string_view> t = tokens(line);
+        for (base::LineReader lines(text); lines.next();) {
+            line_ = lines.number();
+            const std::vector<std::string_view> t = base::words(lines.text());
             if (!t.empty() && !statement(t)) return false;
-            if (end == text.size()) break;
-            pos = end + 1;
         }
         return finishParameter();
     }

@@ -1,8 +1,7 @@
-// What the compiler writes: the parameter block of a shader source and the program's constant
-// data.
+// The parameter block of a shader source: what the build and the studio put before its text.
 #pragma once
 
-#include "tools/timeline/source.h"
+#include "timeline/source.h"
 
 #include <string>
 #include <vector>
@@ -24,8 +23,5 @@ struct GlslFile {
 // and describes the disagreement in `error` otherwise.
 bool parameterBlock(const TimelineSource& source, const std::vector<GlslFile>& files, std::string& block,
                     std::string& error);
-
-// C++ source defining timeline::show and timeline::showTrackNames.
-std::string dataSource(const FlatTimeline& flat, const std::string& sourceName);
 
 }  // namespace timeline_source

@@ -1,0 +1,22 @@
+// SIGINT and SIGTERM for the demo and the capture tools: the first asks the program to stop at
+// its next chance (after the frame being drawn, or as Escape would), so it ends properly; a
+// second ends it at once, as by default (it may be inside a GL call that takes seconds), after
+// removing the files it was writing.
+#pragma once
+
+#include <string>
+
+namespace interrupts {
+
+void catchThem();  // SIGINT and SIGTERM
+bool stopAsked();  // whether one has come
+
+// SIGPIPE ignored, for a program that writes into a pipe the other end may close first (ffmpeg).
+void ignoreBrokenPipes();
+
+// Files to remove when a second interrupt ends the program (at most four, each under 4 KiB of path).
+void removeOnAbruptEnd(const std::string& path);
+// A helper process (ffmpeg, in a process group of its own) to end with it.
+void endOnAbruptEnd(int processId);
+
+}  // namespace interrupts
