@@ -2,7 +2,7 @@
 // thread.
 #pragma once
 
-#include "render/frame_pipeline.h"
+#include "render/show.h"
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +28,7 @@ struct DemoSettings {
     IblSettings ibl;                              // sizes and sample counts of the lighting precompute
     std::vector<StepTime>* stepTimes = nullptr;   // when set, receives the time of every piece of loading
     std::vector<PlayedFrame>* playedFrames = nullptr;  // when set, receives every frame of the play loop
+    Show* show = nullptr;                         // when set, the run loads and releases this one (tests look at it)
 };
 
 // Runs the whole show; answers the process exit code: 0 when it ran to its end or Escape or an

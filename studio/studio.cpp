@@ -3,7 +3,6 @@
 #include "embedded/demo_music.h"
 #include "gl/gl.h"
 #include "platform/platform.h"
-#include "render/frame_pipeline.h"
 #include "studio/show_schedule.h"
 
 #include <algorithm>
@@ -44,10 +43,10 @@ bool Studio::load(std::string& error) {
 
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glClearColor(0, 0, 0, 1);
-    workshop.begin(options.sourceRoot);
+    workshop.begin(options.sourceRoot, show);
     ibl.work.keepGoing = {&keepLoading, this};
     std::string warning;
-    if (!loadShow(show, options.width, options.height, ibl, lightingCache, warning, error)) return false;
+    if (!show.load({options.width, options.height, ibl}, lightingCache, warning, error)) return false;
     reportCacheWarning(warning, lightingCache);
     if (!headsUp.create(options.width, options.height, error)) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -65,7 +64,7 @@ bool Studio::load(std::string& error) {
 void Studio::unload() {
     watch.stop();
     headsUp.release();
-    releaseShow(show);
+    show.release();
     workshop.end();
     audio::closePlayback(playback);
     audio::releaseMusic(music);
@@ -105,7 +104,7 @@ ReloadResult Studio::reloadSources() {
                      options.draftLighting ? "" : " at the show's sizes (minutes without a GPU; --draft-lighting takes seconds)");
         std::string warning;
         std::string error;
-        if (!relightShow(show, ibl, lightingCache, warning, error)) {
+        if (!show.relight(ibl, lightingCache, warning, error)) {
             workshop.error += "the lighting maps: " + error + "\n";
             result.ok = false;
         }
@@ -149,7 +148,7 @@ std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds)
     return lines;
 }
 
-void Studio::draw(int32_t t) { drawFrame(sceneAt(t), t, t); }
+void Studio::draw(int32_t t) { show.drawFrame(sceneAt(t), t, t); }
 
 bool Studio::frame() {
     if (quitRequested || !platform::pumpMessages()) return false;

@@ -105,12 +105,14 @@ ShowRun runShow(int64_t escapeAfterPresent, uint32_t framesPerPresent = 88200) {
     settings.changeDisplayMode = false;
     settings.ibl = smallIbl();
     settings.playedFrames = &run.frames;
+    Show show;
+    settings.show = &show;
     run.exitCode = runDemo(settings);
     run.calls = platform::headless::recordedCalls();
     platform::headless::stopRecording();
     run.musicStarted = musicStarted;
     run.renderer = renderer;
-    run.scenePassesReleased = std::all_of(std::begin(scenePasses), std::end(scenePasses),
+    run.scenePassesReleased = std::all_of(show.scenePasses.begin(), show.scenePasses.end(),
                                           [](const ShaderPass& pass) { return pass.program == 0; });
     return run;
 }

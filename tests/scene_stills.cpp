@@ -2,7 +2,7 @@
 // a tone-mapped PNG, for looking at the scenes without the frame pipeline and the show's data.
 #include "host/graphics.h"
 #include "platform/platform.h"
-#include "render/frame_pipeline.h"
+#include "render/show.h"
 #include "render/shader_pass.h"
 #include "tests/picture_file.h"
 #include "tests/scene_stand_ins.h"
@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ShaderPass (&passes)[SceneCount] = scenePasses;  // the pipeline's own, by scene number
+    Show show;
+    std::array<ShaderPass, SceneCount>& passes = show.scenePasses;  // the show's own, by scene number
     for (ShaderPass& pass : passes)
         if (!pass.compile(error)) {
             std::fprintf(stderr, "scene_stills: %s\n", error.c_str());

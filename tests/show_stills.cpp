@@ -6,8 +6,7 @@
 #include "host/graphics.h"
 #include "timeline/scene_schedule.h"
 #include "platform/platform.h"
-#include "render/frame_pipeline.h"
-#include "render/show_loading.h"
+#include "render/show.h"
 #include "render/shader_pass.h"
 #include "tests/picture_file.h"
 #include "tests/scene_drawing.h"
@@ -94,9 +93,9 @@ int drawFrames(const std::string& folder, int32_t width, int32_t height, const s
     ibl.prefilterSamples = 64;
     ibl.brdfSize = 64;
     ibl.brdfSamples = 64;
-    LoadedShow show;
+    Show show;
     std::string noCache;
-    if (!loadShow(show, width, height, ibl, "", noCache, diagnostic)) {
+    if (!show.load({width, height, ibl}, "", noCache, diagnostic)) {
         std::fprintf(stderr, "show_stills: %s\n", diagnostic.c_str());
         return 1;
     }
@@ -104,7 +103,7 @@ int drawFrames(const std::string& folder, int32_t width, int32_t height, const s
     std::vector<std::vector<uint8_t>> stills;
     std::vector<uint8_t> rgba(static_cast<size_t>(width * height * 4));
     for (int32_t t : times) {
-        drawFrame(sceneAt(t), t, t);
+        show.drawFrame(sceneAt(t), t, t);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -117,7 +116,7 @@ int drawFrames(const std::string& folder, int32_t width, int32_t height, const s
         stills.push_back(std::move(rgb));
     }
     if (columns > 0 && !writeSheet(folder, width, height, columns, stills)) status = 1;
-    releaseShow(show);
+    show.release();
     return status;
 }
 
@@ -166,7 +165,8 @@ int main(int argc, char** argv) {
         platform::close();
         return status;
     }
-    ShaderPass (&passes)[SceneCount] = scenePasses;  // the pipeline's own, by scene number
+    Show show;
+    std::array<ShaderPass, SceneCount>& passes = show.scenePasses;  // the show's own, by scene number
     for (ShaderPass& pass : passes)
         if (!pass.compile(error)) {
             std::fprintf(stderr, "show_stills: %s\n", error.c_str());
