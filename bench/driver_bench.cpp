@@ -38,11 +38,7 @@ void prepare(benchmark::State& state, int32_t width, int32_t height) {
         state.SkipWithError(error.c_str());
         return;
     }
-    ShowSetup setup{width, height, {}};
-    setup.ibl.radianceSize = setup.ibl.specularSize = 32;
-    setup.ibl.irradianceSize = 8;
-    setup.ibl.irradianceSamples = setup.ibl.prefilterSamples = setup.ibl.brdfSamples = 16;
-    setup.ibl.brdfSize = 32;
+    const ShowSetup setup{width, height, quickIblSettings()};
     for (int32_t step = 0; step < LoadStepCount; ++step) {
         for (int32_t i = 0; i < show.loadStepRuns(static_cast<LoadStep>(step)); ++i) {
             if (!show.runLoadStep(static_cast<LoadStep>(step), i, setup, error)) {
@@ -61,11 +57,11 @@ void finish() {
 }
 
 void FrameOwnSide(benchmark::State& state) {
-    prepare(state, 1280, 720);
+    prepare(state, ShowWidth, ShowHeight);
     gl_call_counter::setForwarding(false);
     int32_t t = 100000;
     for (auto _ : state) {
-        show.drawFrame(0, t, t);
+        show.drawFrame(Scene::Figure, t, t);
         t += 33;
     }
     gl_call_counter::setForwarding(true);
@@ -75,7 +71,7 @@ BENCHMARK(FrameOwnSide)->Unit(benchmark::kMicrosecond);
 
 void FrameGlCalls(benchmark::State& state) {
     prepare(state, 64, 36);
-    const auto scene = static_cast<int32_t>(state.range(0));
+    const auto scene = static_cast<Scene>(state.range(0));
     gl_call_counter::Counts frame;
     for (auto _ : state) {
         const gl_call_counter::Counts before = gl_call_counter::snapshot();
@@ -102,7 +98,7 @@ void FrameRate(benchmark::State& state) {
     prepare(state, width, height);
     int32_t t = 100000;
     for (auto _ : state) {
-        show.drawFrame(0, t, t);
+        show.drawFrame(Scene::Figure, t, t);
         glFinish();
         t += 33;
     }
@@ -117,7 +113,7 @@ void ShowFrames(benchmark::State& state) {
     const auto height = static_cast<int32_t>(state.range(1));
     prepare(state, width, height);
     // The driver builds each program's code at its first draw: not part of the rate.
-    for (int32_t scene = 0; scene < 3; ++scene) show.drawFrame(scene, 0, 0);
+    for (int32_t scene = 0; scene < SceneCount; ++scene) show.drawFrame(static_cast<Scene>(scene), 0, 0);
     glFinish();
     int32_t frames = 0;
     for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include "gl/gl.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
+#include "render/show_size.h"
 #include "tests/post_rig.h"
 
 #include "bench/gpu_timer.h"
@@ -28,8 +29,8 @@
 
 namespace {
 
-constexpr int32_t Width = 1280;
-constexpr int32_t Height = 720;
+constexpr int32_t Width = ShowWidth;
+constexpr int32_t Height = ShowHeight;
 
 GpuTimer timer;
 

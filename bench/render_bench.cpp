@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int32_t Width = 1280;
-constexpr int32_t Height = 720;
+constexpr int32_t Width = ShowWidth;
+constexpr int32_t Height = ShowHeight;
 
 using Clock = std::chrono::steady_clock;
 
@@ -183,7 +183,7 @@ void IblComputedPerProbe(benchmark::State& state) {
 
 void Frame(benchmark::State& state) {
     ensureLoaded();
-    const int32_t scene = static_cast<int32_t>(state.range(0));
+    const auto scene = static_cast<Scene>(state.range(0));
     show.drawFrame(scene, -1, 0);  // the driver's machine code for these programs
     int32_t t = 4000;
     for (auto _ : state) {
@@ -196,10 +196,10 @@ void Frame(benchmark::State& state) {
 
 void FrameStep(benchmark::State& state, int32_t step) {
     ensureLoaded();
-    show.drawFrame(0, -1, 0);
+    show.drawFrame(Scene::Figure, -1, 0);
     for (auto _ : state) {
         gpu.begin();
-        show.drawFrameStep(0, step, 4000, 4000);
+        show.drawFrameStep(Scene::Figure, step, 4000, 4000);
         state.SetIterationTime(gpu.endSeconds());
     }
 }

@@ -31,7 +31,7 @@ namespace {
 
 // [SECTION] The run's state --------------------------------------------------------------------
 
-constexpr int32_t WarmUpRounds = 60;            // each round draws scene 0, 1 and 2 once
+constexpr int32_t WarmUpRounds = 60;            // each round draws every scene once
 constexpr int32_t PauseSliceMilliseconds = 50;  // the pause looks at input this often
 
 struct Run {
@@ -142,7 +142,7 @@ void warmUp() {
             const int64_t begun = platform::nowMilliseconds();
             for (int32_t step = 0; step < FrameStepCount; ++step) {
                 if (!input::glance()) return;
-                run.show->drawFrameStep(scene, step, -1, 0);
+                run.show->drawFrameStep(static_cast<Scene>(scene), step, -1, 0);
             }
             platform::present();
             barStep(1);
@@ -251,7 +251,7 @@ int runDemo(const DemoSettings& settings) {
     audio::startPlayback(run.playback);
     gl_check::setStage("play");
     runPlayLoop([] { return audio::readClock(run.playback); },
-                [](int32_t scene, int32_t t) {
+                [](Scene scene, int32_t t) {
                     if (run.settings->playedFrames) run.settings->playedFrames->push_back({scene, t});
                     run.show->drawFrame(scene, t, t);
                 });

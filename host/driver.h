@@ -16,13 +16,13 @@ struct StepTime {
 
 // One frame of the played show, for tests and the benchmark.
 struct PlayedFrame {
-    int32_t scene;  // scene index drawn
+    Scene scene;    // drawn
     int32_t t;      // frame time (MilliBeats)
 };
 
 struct DemoSettings {
-    int32_t width = 1280;                         // the picture (pixels); tests run smaller
-    int32_t height = 720;
+    int32_t width = ShowWidth;                    // the picture (pixels); tests run smaller
+    int32_t height = ShowHeight;
     bool changeDisplayMode = true;                // ask the display for width × height
     int32_t minimumLoadingMilliseconds = 5000;    // the music never starts earlier after start-up
     IblSettings ibl;                              // sizes and sample counts of the lighting precompute

@@ -14,6 +14,7 @@ ShaderPass scenePass(const EmbeddedFile& program) { return ShaderPass(program.te
 }  // namespace
 
 Show::Show()
+    // In the order of Scene.
     : scenePasses{scenePass(scene_shaders::figure), scenePass(scene_shaders::title_card),
                   scenePass(scene_shaders::lattice)},
       postPasses(postPassesOfTable()),
@@ -128,13 +129,13 @@ void Show::release() {
     prefilterPass.release();
 }
 
-void Show::drawFrameStep(int32_t scene, int32_t step, int32_t t, int32_t tOutput) const {
+void Show::drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) const {
     if (step == 0) {
         // Without a probe, units 21 to 23 keep the maps bound last; such a scene does not read them.
-        if (probes[static_cast<size_t>(scene)].hasSky()) probes[static_cast<size_t>(scene)].bind();
+        if (probes[indexOf(scene)].hasSky()) probes[indexOf(scene)].bind();
         const RenderTarget& target = renderTargets[0];
         target.bind();
-        scenePasses[static_cast<size_t>(scene)].draw(target.width, target.height, t, timeline);
+        scenePasses[indexOf(scene)].draw(target.width, target.height, t, timeline);
         target.finishRender();
     } else if (step <= OutputPass) {
         const RenderTarget& target = renderTargets[static_cast<size_t>(step)];
@@ -151,7 +152,7 @@ void Show::drawFrameStep(int32_t scene, int32_t step, int32_t t, int32_t tOutput
     }
 }
 
-void Show::drawFrame(int32_t scene, int32_t t, int32_t tOutput) const {
+void Show::drawFrame(Scene scene, int32_t t, int32_t tOutput) const {
     for (int32_t step = 0; step < FrameStepCount; ++step) drawFrameStep(scene, step, t, tOutput);
 }
 

@@ -14,13 +14,13 @@
 #include "render/overlay_images.h"
 #include "render/render_target.h"
 #include "render/shader_pass.h"
+#include "render/show_size.h"
+#include "timeline/scene_schedule.h"
 #include "timeline/timeline.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
-
-constexpr int32_t SceneCount = 3;  // 0 Figure, 1 Title card, 2 Lattice
 
 // What a load needs to know.
 struct ShowSetup {
@@ -75,10 +75,10 @@ struct Show {
     // Draws one frame of `scene`: passes up to the last post pass at demo time t, the output pass
     // at tOutput (MilliBeats, or -1 for none). The output pass covers the size of render target 0
     // on the default framebuffer. The caller presents.
-    void drawFrame(int32_t scene, int32_t t, int32_t tOutput) const;
+    void drawFrame(Scene scene, int32_t t, int32_t tOutput) const;
     // One step of drawFrame: 0 binds the scene's probe (if any) and draws the scene into target 0,
     // step s from 1 to 25 draws post pass s - 1 into target s, step 26 the output pass.
-    void drawFrameStep(int32_t scene, int32_t step, int32_t t, int32_t tOutput) const;
+    void drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) const;
 
     // Swaps for a tool that edits the show while it plays. The texts and the timeline must stay
     // unchanged while in use.

@@ -27,11 +27,6 @@ void reportCacheWarning(const std::string& warning, const std::string& cacheFold
 
 }  // namespace
 
-IblSettings draftIblSettings() {
-    return {.radianceSize = 256, .irradianceSize = 32, .specularSize = 256, .irradianceSamples = 256,
-            .prefilterSamples = 256, .brdfSize = 128, .brdfSamples = 256, .work = {}};
-}
-
 bool Studio::load(std::string& error) {
     if (music.pcm == nullptr && !audio::decodeMusic(content::music.data, content::music.size, music, error)) return false;
     if (options.mute) {
@@ -120,7 +115,7 @@ ReloadResult Studio::reloadSources() {
 }
 
 std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds) const {
-    static const char* const sceneNames[] = {"figure", "title card", "lattice"};
+    static const char* const sceneNames[SceneCount] = {"figure", "title card", "lattice"};  // by Scene
     std::vector<TextLine> lines;
     if (statusShown) {
         char reload[48] = "";
@@ -131,7 +126,7 @@ std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds)
         }
         char line[160];
         std::snprintf(line, sizeof line, "beat %d.%03d  (%d)  %s  lead %d  %d ms  %.1f fps%s%s%s", t / 1000, t % 1000,
-                      t, sceneNames[sceneAt(t)], options.lead, frameMilliseconds, frameRate.perSecond(),
+                      t, sceneNames[indexOf(sceneAt(t))], options.lead, frameMilliseconds, frameRate.perSecond(),
                       paused() ? "  paused" : "",
                       loop.on ? "  loop" : "", reload);
         lines.push_back({line, TextKind::Text});

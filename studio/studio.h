@@ -21,9 +21,6 @@
 
 namespace studio {
 
-// Lighting maps a software renderer draws in seconds, close enough to judge a sky by.
-IblSettings draftIblSettings();
-
 struct Studio {
     Options options;
     IblSettings ibl;           // the image-based lighting's sizes and sample counts

@@ -236,9 +236,9 @@ TEST_F(CaptureGl, AStillIsTheShowAtItsOwnTimeAndTwoCapturesOfItAreIdentical) {
     Show show;
     std::string warning, error;
     ASSERT_TRUE(show.load({Width, Height, smallIbl()}, (folder / "cache" / "demo").string(), warning, error)) << error;
-    show.drawFrame(2, 190000, 190000);
+    show.drawFrame(Scene::Lattice, 190000, 190000);
     const std::vector<uint8_t> expected = presentedRgb();
-    show.drawFrame(2, 190000 + ClockLead, 190000 + ClockLead);
+    show.drawFrame(Scene::Lattice, 190000 + ClockLead, 190000 + ClockLead);
     const std::vector<uint8_t> demoLed = presentedRgb();
     show.release();
     ASSERT_NE(expected, demoLed) << "the two times must differ for the still to tell them apart";

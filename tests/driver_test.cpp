@@ -58,8 +58,6 @@ int32_t barColumnsShown(const platform::headless::Frame& frame) {
 
 // Columns the bar lights at progress p, the way the fragment program decides it.
 // The lighting precompute at a size a software renderer does in a moment.
-IblSettings smallIbl() { return quickIblSettings(); }
-
 int32_t columnsLit(float progress) {
     int32_t columns = 0;
     for (int32_t x = 0; x < Width; ++x) {
@@ -103,7 +101,7 @@ ShowRun runShow(int64_t escapeAfterPresent, uint32_t framesPerPresent = 88200) {
     settings.width = Width;
     settings.height = Height;
     settings.changeDisplayMode = false;
-    settings.ibl = smallIbl();
+    settings.ibl = quickIblSettings();
     settings.playedFrames = &run.frames;
     Show show;
     settings.show = &show;
@@ -250,7 +248,7 @@ TEST(Driver, APlayedFrameAllocatesNothingAndCreatesNoGlObject) {
     settings.width = Width;
     settings.height = Height;
     settings.changeDisplayMode = false;
-    settings.ibl = smallIbl();
+    settings.ibl = quickIblSettings();
     settings.minimumLoadingMilliseconds = 0;
     EXPECT_EQ(runDemo(settings), 0);
     platform::headless::stopRecording();

@@ -20,8 +20,6 @@ namespace {
 constexpr int32_t FrameWidth = 256;
 constexpr int32_t FrameHeight = 144;
 
-IblSettings smallIbl() { return quickIblSettings(); }
-
 GLuint boundTexture(int32_t unit, GLenum binding) {
     glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
     GLint name = 0;
@@ -62,7 +60,7 @@ protected:
     // The passes, targets and lighting as the demo loads them, without the pictures.
     static void SetUpTestSuite() {
         show = new Show;
-        const ShowSetup setup{FrameWidth, FrameHeight, smallIbl()};
+        const ShowSetup setup{FrameWidth, FrameHeight, quickIblSettings()};
         std::string diagnostic;
         for (LoadStep step : {LoadStep::ScenePasses, LoadStep::PostPassesAndTargets, LoadStep::Lighting, LoadStep::Probes}) {
             for (int32_t i = 0; i < show->loadStepRuns(step); ++i) {
@@ -98,7 +96,7 @@ TEST_F(FramePipeline, TargetsCoverUnits25To52OnceAndHoldTheirTexturesThere) {
 }
 
 TEST_F(FramePipeline, ProbeScenesFindTheirMapsOnUnits21To23AndScene1LeavesThem) {
-    show->drawFrame(0, -1, 0);
+    show->drawFrame(Scene::Figure, -1, 0);
     const CubeMapTarget* cubes[] = {&show->probes[0].radiance, &show->probes[0].irradiance, &show->probes[0].specular};
     for (int32_t k = 0; k < 3; ++k) {
         EXPECT_NE(cubes[k]->texture, 0u);
@@ -113,9 +111,9 @@ TEST_F(FramePipeline, ProbeScenesFindTheirMapsOnUnits21To23AndScene1LeavesThem) 
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + 21 + k));
         glBindTexture(GL_TEXTURE_CUBE_MAP, markers[k]);
     }
-    show->drawFrame(1, 1500, 1500);
+    show->drawFrame(Scene::TitleCard, 1500, 1500);
     for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(boundTexture(21 + k, GL_TEXTURE_BINDING_CUBE_MAP), markers[k]);
-    show->drawFrame(2, -1, 0);
+    show->drawFrame(Scene::Lattice, -1, 0);
     for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(boundTexture(21 + k, GL_TEXTURE_BINDING_CUBE_MAP), cubes[k]->texture);
     glDeleteTextures(3, markers);
 }
@@ -153,7 +151,7 @@ TEST_F(FramePipeline, SceneColourGoesToDrawBuffer0AndDepthToDrawBuffer1) {
 TEST_F(FramePipeline, Level1OfTheDepthCopyIsThe2x2AverageAfterEveryFrame) {
     const RenderTarget& copy = show->renderTargets[1];
     ASSERT_EQ(copy.attachmentCount, 2);
-    for (int32_t scene : {0, 2}) {
+    for (Scene scene : {Scene::Figure, Scene::Lattice}) {
         show->drawFrame(scene, -1, 0);
         const int32_t w = copy.width, h = copy.height;
         const std::vector<float> level0 = readLevel(copy.textures[1], 0, w, h);
@@ -164,7 +162,7 @@ TEST_F(FramePipeline, Level1OfTheDepthCopyIsThe2x2AverageAfterEveryFrame) {
                 const float average = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
                                        at(2 * x + 1, 2 * y + 1)) / 4;
                 ASSERT_NEAR(level1[static_cast<size_t>(y * (w / 2) + x)], average, 4e-3f * average)
-                    << "scene " << scene << " texel " << x << "," << y;
+                    << "scene " << static_cast<int>(scene) << " texel " << x << "," << y;
             }
         }
     }
@@ -176,7 +174,7 @@ float srgbEncoded(float linear) {
 }
 
 TEST_F(FramePipeline, TheOutputPassPutsTheLastTargetOnTheScreenSrgbEncoded) {
-    show->drawFrame(1, 1500, 1500);
+    show->drawFrame(Scene::TitleCard, 1500, 1500);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], FrameWidth);
@@ -248,7 +246,7 @@ TEST_F(FramePipeline, FramesAllocateNothingAndCreateNoGlObject) {
     }
     // The driver builds its machine code at the first draws of a program, as the demo's warm-up
     // frames let it.
-    for (int32_t scene : {0, 1, 2}) {
+    for (Scene scene : {Scene::Figure, Scene::TitleCard, Scene::Lattice}) {
         show->drawFrame(scene, -1, 0);
         show->drawFrame(scene, 2000, 2000);
     }
@@ -261,9 +259,10 @@ TEST_F(FramePipeline, FramesAllocateNothingAndCreateNoGlObject) {
     {
         CreationCounter counter;
         const int64_t before = allocation_counter::count();
-        for (int32_t scene : {0, 1, 2}) {
+        for (Scene scene : {Scene::Figure, Scene::TitleCard, Scene::Lattice}) {
+            const int32_t t = 4000 + 1000 * static_cast<int32_t>(scene);
             show->drawFrame(scene, -1, 0);
-            show->drawFrame(scene, 4000 + 1000 * scene, 4000 + 1000 * scene);
+            show->drawFrame(scene, t, t);
         }
         allocations = allocation_counter::count() - before;
         created = CreationCounter::created;

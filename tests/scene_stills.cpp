@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         if (!wanted) continue;
         Settings settings = view.settings;
         settings.insert(settings.end(), overrides.begin(), overrides.end());
-        for (const std::string& name : drawScene(passes[view.scene], target, settings))
+        for (const std::string& name : drawScene(passes[indexOf(view.scene)], target, settings))
             std::fprintf(stderr, "scene_stills: view %s: the program has no parameter '%s'.\n", view.name, name.c_str());
         const std::string path = folder + "/" + view.name + ".png";
         if (!writePng(path, width, height, 3, toneMapped(target.readColor(), width, height).data(), error)) {

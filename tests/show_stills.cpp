@@ -84,15 +84,7 @@ bool writeSheet(const std::string& folder, int32_t width, int32_t height, int32_
 // The whole frame pipeline at each time, read back from the screen (rows top-down, RGB).
 int drawFrames(const std::string& folder, int32_t width, int32_t height, const std::vector<int32_t>& times, int32_t columns) {
     std::string diagnostic;
-    IblSettings ibl;  // small maps: the stills are for looking at the animation, not the lighting
-    ibl.radianceSize = 128;
-    ibl.irradianceSize = 16;
-    ibl.specularSize = 128;
-    ibl.specularLevels = 5;
-    ibl.irradianceSamples = 64;
-    ibl.prefilterSamples = 64;
-    ibl.brdfSize = 64;
-    ibl.brdfSamples = 64;
+    const IblSettings ibl = quickIblSettings();  // the stills are for looking at the animation, not the lighting
     Show show;
     std::string noCache;
     if (!show.load({width, height, ibl}, "", noCache, diagnostic)) {
@@ -181,7 +173,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<uint8_t>> stills;
     for (int32_t t : times) {
         const Settings settings = showSettings(t);
-        drawScene(passes[sceneAt(t)], target, settings);
+        drawScene(passes[indexOf(sceneAt(t))], target, settings);
         stills.push_back(toneMapped(target.readColor(), width, height));
         if (!writeStill(folder + stillName("show", t), width, height, stills.back())) status = 1;
     }
