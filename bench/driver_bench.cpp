@@ -16,7 +16,7 @@
 #include "host/graphics.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "tests/gl_call_counter.h"
+#include "support/gl_call_counter.h"
 #include "timeline/scene_schedule.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +38,7 @@ void prepare(benchmark::State& state, int32_t width, int32_t height) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const ShowSetup setup{width, height, quickIblSettings()};
+    const ShowSetup setup{width, height, quickIblSettings(), platform::screenFramebuffer()};
     for (int32_t step = 0; step < LoadStepCount; ++step) {
         for (int32_t i = 0; i < show.loadStepRuns(static_cast<LoadStep>(step)); ++i) {
             if (!show.runLoadStep(static_cast<LoadStep>(step), i, setup, error)) {
@@ -46,7 +46,7 @@ void prepare(benchmark::State& state, int32_t width, int32_t height) {
                 return;
             }
         }
-        if (static_cast<LoadStep>(step) == LoadStep::PostPassesAndTargets) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (static_cast<LoadStep>(step) == LoadStep::PostPassesAndTargets) glBindFramebuffer(GL_FRAMEBUFFER, setup.screenFramebuffer);
     }
     gl_call_counter::install();
 }

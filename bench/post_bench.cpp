@@ -14,7 +14,7 @@
 #include "host/graphics.h"
 #include "platform/platform.h"
 #include "render/show_size.h"
-#include "tests/post_rig.h"
+#include "support/post_rig.h"
 
 #include "bench/gpu_timer.h"
 

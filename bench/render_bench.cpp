@@ -65,7 +65,8 @@ void ensureLoaded() {
     }
     compileOrFail(irradiancePass);
     compileOrFail(prefilterPass);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    show.screenFramebuffer = platform::screenFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, show.screenFramebuffer);
 }
 
 void compileOnce(benchmark::State& state, ShaderPass* pass) {
@@ -85,7 +86,7 @@ void createTarget(benchmark::State& state, RenderTarget* target) {
         glFinish();
         state.SetIterationTime(secondsSince(start));
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
 }
 
 void BrdfTable(benchmark::State& state) {
@@ -245,7 +246,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_bench: %s\n", error.c_str());
         return 1;
     }
-    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     if (!gpu.create()) {
         std::fprintf(stderr, "render_bench: the GL driver offers no timer queries; a GL 3.3 or newer driver has them.\n");
         return 1;

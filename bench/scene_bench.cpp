@@ -18,9 +18,9 @@
 #include "platform/platform.h"
 #include "render/show_size.h"
 #include "render/shader_pass.h"
-#include "tests/picture_file.h"
-#include "tests/scene_stand_ins.h"
-#include "tests/scene_views.h"
+#include "support/picture_file.h"
+#include "support/scene_stand_ins.h"
+#include "support/scene_views.h"
 
 #include <benchmark/benchmark.h>
 

@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     std::string warning;
     IblSettings iblSettings = captureIblSettings(options);
     iblSettings.work.keepGoing = {[](void*) { return !interrupts::stopAsked(); }, nullptr};
-    if (!show.load({options.width, options.height, iblSettings}, iblCacheFolder("demo"), warning, error)) {
+    if (!show.load({options.width, options.height, iblSettings, platform::screenFramebuffer()}, iblCacheFolder("demo"), warning,
+                   error)) {
         if (interrupts::stopAsked()) {
             std::fprintf(stderr, "capture: stopped while drawing the lighting maps; nothing was written\n");
             return 130;

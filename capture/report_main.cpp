@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     std::string warning;
     IblSettings iblSettings = options.smallIbl ? quickIblSettings() : IblSettings{};
     iblSettings.work.keepGoing = {[](void*) { return !interrupts::stopAsked(); }, nullptr};
-    if (!show.load({options.width, options.height, iblSettings}, iblCacheFolder("demo"), warning, error)) {
+    if (!show.load({options.width, options.height, iblSettings, platform::screenFramebuffer()}, iblCacheFolder("demo"), warning,
+                   error)) {
         if (interrupts::stopAsked()) {
             std::fprintf(stderr, "show-report: stopped while drawing the lighting maps; nothing was written\n");
             return 130;

@@ -59,7 +59,7 @@ void barStep(int32_t steps) {
 }
 
 void bindScreen() {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
     glViewport(0, 0, run.settings->width, run.settings->height);
 }
 
@@ -68,7 +68,7 @@ void bindScreen() {
 // Long lighting work looks at input between its tiles, faces and levels and stops on Escape; the
 // early exit follows at the step's pump.
 ShowSetup showSetup() {
-    ShowSetup setup{run.settings->width, run.settings->height, run.settings->ibl};
+    ShowSetup setup{run.settings->width, run.settings->height, run.settings->ibl, platform::screenFramebuffer()};
     setup.ibl.work.keepGoing = {[](void*) { return input::glance(); }, nullptr};
     return setup;
 }
@@ -223,7 +223,6 @@ int runDemo(const DemoSettings& settings) {
     if (!input::pump()) return 0;
 
     run.startStamp = platform::nowMilliseconds();
-    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     platform::present();

@@ -53,6 +53,7 @@ int32_t Show::loadStepRuns(LoadStep step) const {
 
 bool Show::runLoadStep(LoadStep step, int32_t index, const ShowSetup& setup, std::string& error) {
     const size_t i = static_cast<size_t>(index);
+    screenFramebuffer = setup.screenFramebuffer;
     switch (step) {
         case LoadStep::ScenePasses: return scenePasses[i].compile(error);
         case LoadStep::PostPassesAndTargets:
@@ -102,7 +103,7 @@ bool Show::load(const ShowSetup& setup, const std::string& cacheFolder, std::str
             }
         }
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
     if (!irradiancePass.compile(diagnostic) || !prefilterPass.compile(diagnostic)) {
         error = "building the shaders failed: " + diagnostic;
         return false;
@@ -145,7 +146,7 @@ void Show::drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) 
     } else {
         const RenderTarget& frame = renderTargets[0];
         glEnable(GL_FRAMEBUFFER_SRGB);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
         glViewport(0, 0, frame.width, frame.height);
         postPasses[OutputPass].draw(frame.width, frame.height, tOutput, timeline);
         glDisable(GL_FRAMEBUFFER_SRGB);

@@ -27,6 +27,7 @@ struct ShowSetup {
     int32_t width = 0;   // the full frame (pixels)
     int32_t height = 0;
     IblSettings ibl;     // sizes and sample counts of the lighting maps; its keepGoing may stop them
+    uint32_t screenFramebuffer = 0;  // where the output pass draws: the platform's screen
 };
 
 // The steps of loading, in order; each runs for index 0 … loadStepRuns(step) − 1.
@@ -50,6 +51,7 @@ struct Show {
     BrdfLut brdf;
     IblSource iblSource = IblSource::Drawn;  // where the last lighting maps came from
     const timeline::Timeline* timeline;      // what draws evaluate; the show's own unless swapped
+    uint32_t screenFramebuffer = 0;          // where the output pass draws, as the last load said
 
     Show();
     // The probes point into their own array.
@@ -74,7 +76,7 @@ struct Show {
 
     // Draws one frame of `scene`: passes up to the last post pass at demo time t, the output pass
     // at tOutput (MilliBeats, or -1 for none). The output pass covers the size of render target 0
-    // on the default framebuffer. The caller presents.
+    // on the screen framebuffer. The caller presents.
     void drawFrame(Scene scene, int32_t t, int32_t tOutput) const;
     // One step of drawFrame: 0 binds the scene's probe (if any) and draws the scene into target 0,
     // step s from 1 to 25 draws post pass s - 1 into target s, step 26 the output pass.

@@ -36,15 +36,16 @@ bool Studio::load(std::string& error) {
         std::fprintf(stderr, "demo-studio: %s.\n", warning.c_str());
     }
 
-    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glClearColor(0, 0, 0, 1);
     workshop.begin(options.sourceRoot, show);
     ibl.work.keepGoing = {&keepLoading, this};
     std::string warning;
-    if (!show.load({options.width, options.height, ibl}, lightingCache, warning, error)) return false;
+    if (!show.load({options.width, options.height, ibl, platform::screenFramebuffer()}, lightingCache, warning, error)) {
+        return false;
+    }
     reportCacheWarning(warning, lightingCache);
     if (!headsUp.create(options.width, options.height, error)) return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
 
     // The tree may differ from what was built: take it in at once, as after a save.
     reloadSources();

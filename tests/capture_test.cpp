@@ -7,7 +7,7 @@
 #include "capture/offscreen_gl.h"
 #include "capture/show_frames.h"
 #include "gl/gl.h"
-#include "picture_file.h"
+#include "support/picture_file.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "render/show.h"
@@ -235,7 +235,7 @@ TEST_F(CaptureGl, AStillIsTheShowAtItsOwnTimeAndTwoCapturesOfItAreIdentical) {
     // has no display delay to make up for, so its frame at clock T is the show at T, not T + lead.
     Show show;
     std::string warning, error;
-    ASSERT_TRUE(show.load({Width, Height, smallIbl()}, (folder / "cache" / "demo").string(), warning, error)) << error;
+    ASSERT_TRUE(show.load({Width, Height, smallIbl(), platform::screenFramebuffer()}, (folder / "cache" / "demo").string(), warning, error)) << error;
     show.drawFrame(Scene::Lattice, 190000, 190000);
     const std::vector<uint8_t> expected = presentedRgb();
     show.drawFrame(Scene::Lattice, 190000 + ClockLead, 190000 + ClockLead);

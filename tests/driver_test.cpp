@@ -11,7 +11,7 @@
 #include "platform/headless.h"
 #include "platform/headless_audio.h"
 #include "tests/allocation_counter.h"
-#include "tests/gl_call_counter.h"
+#include "support/gl_call_counter.h"
 
 #include <gtest/gtest.h>
 

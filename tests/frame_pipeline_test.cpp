@@ -60,14 +60,14 @@ protected:
     // The passes, targets and lighting as the demo loads them, without the pictures.
     static void SetUpTestSuite() {
         show = new Show;
-        const ShowSetup setup{FrameWidth, FrameHeight, quickIblSettings()};
+        const ShowSetup setup{FrameWidth, FrameHeight, quickIblSettings(), platform::screenFramebuffer()};
         std::string diagnostic;
         for (LoadStep step : {LoadStep::ScenePasses, LoadStep::PostPassesAndTargets, LoadStep::Lighting, LoadStep::Probes}) {
             for (int32_t i = 0; i < show->loadStepRuns(step); ++i) {
                 ASSERT_TRUE(show->runLoadStep(step, i, setup, diagnostic)) << diagnostic;
                 ASSERT_EQ(diagnostic, "") << "stopped";
             }
-            if (step == LoadStep::PostPassesAndTargets) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (step == LoadStep::PostPassesAndTargets) glBindFramebuffer(GL_FRAMEBUFFER, setup.screenFramebuffer);
         }
     }
     static void TearDownTestSuite() {
@@ -193,7 +193,7 @@ TEST_F(FramePipeline, TheOutputPassPutsTheLastTargetOnTheScreenSrgbEncoded) {
 
     constexpr int32_t Screen = 64;  // the test program's screen
     std::vector<uint8_t> screen(Screen * Screen * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, platform::screenFramebuffer());
     glReadPixels(0, 0, Screen, Screen, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
     for (int32_t y = 0; y < Screen; y += 7) {
         for (int32_t x = 0; x < Screen; x += 5) {

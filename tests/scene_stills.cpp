@@ -4,9 +4,9 @@
 #include "platform/platform.h"
 #include "render/show.h"
 #include "render/shader_pass.h"
-#include "tests/picture_file.h"
-#include "tests/scene_stand_ins.h"
-#include "tests/scene_views.h"
+#include "support/picture_file.h"
+#include "support/scene_stand_ins.h"
+#include "support/scene_views.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
         }
     SceneTextures textures;
     textures.create(bannerPicture(), wordsPicture(), titleCardPicture());
+    // The reference pictures sample the stand-in cube faces each on its own.
+    glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     SceneTarget target(width, height);
     target.create();
 

@@ -4,9 +4,9 @@
 #include "embedded/demo_scene_shaders.h"
 #include "render/shader_pass.h"
 #include "tests/gl_test_support.h"
-#include "tests/picture_file.h"
-#include "tests/scene_stand_ins.h"
-#include "tests/scene_views.h"
+#include "support/picture_file.h"
+#include "support/scene_stand_ins.h"
+#include "support/scene_views.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,8 @@ protected:
             ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
         }
         textures.create(bannerPicture(), wordsPicture(), titleCardPicture());
+        // The reference pictures sample the stand-in cube faces each on its own.
+        glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     }
     static void TearDownTestSuite() {
         textures.release();

@@ -8,9 +8,9 @@
 #include "platform/platform.h"
 #include "render/show.h"
 #include "render/shader_pass.h"
-#include "tests/picture_file.h"
-#include "tests/scene_drawing.h"
-#include "tests/scene_stand_ins.h"
+#include "support/picture_file.h"
+#include "support/scene_drawing.h"
+#include "support/scene_stand_ins.h"
 #include "timeline/evaluate.h"
 #include "timeline/show.h"
 #include "tools/timeline/source.h"
@@ -87,7 +87,7 @@ int drawFrames(const std::string& folder, int32_t width, int32_t height, const s
     const IblSettings ibl = quickIblSettings();  // the stills are for looking at the animation, not the lighting
     Show show;
     std::string noCache;
-    if (!show.load({width, height, ibl}, "", noCache, diagnostic)) {
+    if (!show.load({width, height, ibl, platform::screenFramebuffer()}, "", noCache, diagnostic)) {
         std::fprintf(stderr, "show_stills: %s\n", diagnostic.c_str());
         return 1;
     }
@@ -96,7 +96,7 @@ int drawFrames(const std::string& folder, int32_t width, int32_t height, const s
     std::vector<uint8_t> rgba(static_cast<size_t>(width * height * 4));
     for (int32_t t : times) {
         show.drawFrame(sceneAt(t), t, t);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, platform::screenFramebuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         std::vector<uint8_t> rgb(static_cast<size_t>(width * height * 3));
@@ -166,6 +166,8 @@ int main(int argc, char** argv) {
         }
     SceneTextures textures;
     textures.create(bannerPicture(), wordsPicture(), titleCardPicture());
+    // The reference pictures sample the stand-in cube faces each on its own.
+    glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     SceneTarget target(width, height);
     target.create();
 

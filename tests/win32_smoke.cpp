@@ -57,7 +57,7 @@ void checkLoadingBar() {
         std::printf("%s\n", diagnostic.c_str());
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
     glViewport(0, 0, ShowWidth, ShowHeight);
     glDisable(GL_FRAMEBUFFER_SRGB);
     bar.use();

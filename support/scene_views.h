@@ -2,7 +2,7 @@
 // benchmark.
 #pragma once
 
-#include "tests/scene_drawing.h"
+#include "support/scene_drawing.h"
 #include "timeline/scene_schedule.h"
 
 #include <cstdint>

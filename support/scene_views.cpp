@@ -1,4 +1,4 @@
-#include "tests/scene_views.h"
+#include "support/scene_views.h"
 
 #include <cmath>
 
