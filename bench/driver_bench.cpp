@@ -10,13 +10,13 @@
 //                  unanswered (run by name; at full size it takes minutes on a software GL):
 //                    build/bench/driver_bench --benchmark_filter=Loading/1280
 #include "host/driver.h"
-#include "render/frame_pipeline.h"
+#include "render/show.h"
 #include "render/overlay_images.h"
 #include "gl/gl.h"
 #include "host/graphics.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "tests/gl_call_counter.h"
+#include "support/gl_call_counter.h"
 #include "timeline/scene_schedule.h"
 
 #include <benchmark/benchmark.h>
@@ -30,49 +30,38 @@ namespace {
 // Opens the headless screen at width × height and makes what a played frame needs: the whole
 // pipeline, the images and the lighting maps (these at a small size: a frame reads them the
 // same way whatever their size).
-BrdfLut brdfLut;
-ShaderPass irradiancePass = makeIrradiancePass();
-ShaderPass prefilterPass = makePrefilterPass();
+Show show;
 
 void prepare(benchmark::State& state, int32_t width, int32_t height) {
     std::string error;
-    if (!openGraphics(width, height, false, error) || !loadPipeline(width, height, error)) {
+    if (!openGraphics(width, height, false, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    IblSettings ibl;
-    ibl.radianceSize = ibl.specularSize = 32;
-    ibl.irradianceSize = 8;
-    ibl.irradianceSamples = ibl.prefilterSamples = ibl.brdfSamples = 16;
-    ibl.brdfSize = 32;
-    if (!brdfLut.create(error, ibl) || !irradiancePass.compile(error) || !prefilterPass.compile(error)) {
-        state.SkipWithError(error.c_str());
-        return;
+    const ShowSetup setup{width, height, quickIblSettings(), platform::screenFramebuffer()};
+    for (int32_t step = 0; step < LoadStepCount; ++step) {
+        for (int32_t i = 0; i < show.loadStepRuns(static_cast<LoadStep>(step)); ++i) {
+            if (!show.runLoadStep(static_cast<LoadStep>(step), i, setup, error)) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        }
+        if (static_cast<LoadStep>(step) == LoadStep::PostPassesAndTargets) glBindFramebuffer(GL_FRAMEBUFFER, setup.screenFramebuffer);
     }
-    for (EnvironmentProbe& probe : probes) {
-        if (probe.hasSky() && !probe.precompute(irradiancePass, prefilterPass, error, ibl)) state.SkipWithError(error.c_str());
-    }
-    for (OverlayImage& image : overlayImages) image.upload();
     gl_call_counter::install();
 }
 
 void finish() {
-    releasePipeline();
-    for (EnvironmentProbe& probe : probes) {
-        if (probe.hasSky()) probe.release();
-    }
-    for (OverlayImage& image : overlayImages) image.release();
-    irradiancePass.release();
-    prefilterPass.release();
+    show.release();
     platform::close();
 }
 
 void FrameOwnSide(benchmark::State& state) {
-    prepare(state, 1280, 720);
+    prepare(state, ShowWidth, ShowHeight);
     gl_call_counter::setForwarding(false);
     int32_t t = 100000;
     for (auto _ : state) {
-        drawFrame(0, t, t);
+        show.drawFrame(Scene::Figure, t, t);
         t += 33;
     }
     gl_call_counter::setForwarding(true);
@@ -82,11 +71,11 @@ BENCHMARK(FrameOwnSide)->Unit(benchmark::kMicrosecond);
 
 void FrameGlCalls(benchmark::State& state) {
     prepare(state, 64, 36);
-    const auto scene = static_cast<int32_t>(state.range(0));
+    const auto scene = static_cast<Scene>(state.range(0));
     gl_call_counter::Counts frame;
     for (auto _ : state) {
         const gl_call_counter::Counts before = gl_call_counter::snapshot();
-        drawFrame(scene, 100000, 100000);
+        show.drawFrame(scene, 100000, 100000);
         frame = gl_call_counter::snapshot() - before;
     }
     using namespace gl_call_counter;
@@ -109,7 +98,7 @@ void FrameRate(benchmark::State& state) {
     prepare(state, width, height);
     int32_t t = 100000;
     for (auto _ : state) {
-        drawFrame(0, t, t);
+        show.drawFrame(Scene::Figure, t, t);
         glFinish();
         t += 33;
     }
@@ -124,12 +113,12 @@ void ShowFrames(benchmark::State& state) {
     const auto height = static_cast<int32_t>(state.range(1));
     prepare(state, width, height);
     // The driver builds each program's code at its first draw: not part of the rate.
-    for (int32_t scene = 0; scene < 3; ++scene) drawFrame(scene, 0, 0);
+    for (int32_t scene = 0; scene < SceneCount; ++scene) show.drawFrame(static_cast<Scene>(scene), 0, 0);
     glFinish();
     int32_t frames = 0;
     for (auto _ : state) {
         for (int32_t t = 0; t < ShowEndTime; t += 2000) {
-            drawFrame(sceneAt(t), t, t);
+            show.drawFrame(sceneAt(t), t, t);
             glFinish();
             ++frames;
         }

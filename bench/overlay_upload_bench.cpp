@@ -20,6 +20,7 @@
 namespace {
 
 GpuTimer timer;
+std::array<OverlayImage, OverlayImageCount> overlayImages = overlayImagesOfTable();
 
 // Uploads the images of [first, last) per iteration and releases them again.
 void upload(benchmark::State& state, int32_t first, int32_t last) {

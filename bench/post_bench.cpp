@@ -13,7 +13,8 @@
 #include "gl/gl.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
-#include "tests/post_rig.h"
+#include "render/show_size.h"
+#include "support/post_rig.h"
 
 #include "bench/gpu_timer.h"
 
@@ -28,8 +29,8 @@
 
 namespace {
 
-constexpr int32_t Width = 1280;
-constexpr int32_t Height = 720;
+constexpr int32_t Width = ShowWidth;
+constexpr int32_t Height = ShowHeight;
 
 GpuTimer timer;
 

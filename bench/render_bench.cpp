@@ -6,13 +6,13 @@
 //   build/bench/render_bench                                  everything, in loading order (minutes)
 //   build/bench/render_bench --benchmark_filter='Compile|Create|Frame'   without the IBL
 //
-// The IBL benchmarks compute the maps once for both sky probes (as the demo does) and once per
+// The IBL benchmarks compute the maps once for both sky show.probes (as the demo does) and once per
 // probe, and print the ratio of the two at the end.
 #include "gl/gl.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
 #include "render/environment_probe.h"
-#include "render/frame_pipeline.h"
+#include "render/show.h"
 #include "embedded/demo_ibl_shaders.h"
 
 #include "bench/gpu_timer.h"
@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int32_t Width = 1280;
-constexpr int32_t Height = 720;
+constexpr int32_t Width = ShowWidth;
+constexpr int32_t Height = ShowHeight;
 
 using Clock = std::chrono::steady_clock;
 
@@ -38,6 +38,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 GpuTimer gpu;
 ShaderPass irradiancePass = makeIrradiancePass();
 ShaderPass prefilterPass = makePrefilterPass();
+Show show;  // its passes, targets and probes; the lighting filters above are the benchmark's own
 
 std::string stem(const char* path) {
     std::string s(path);
@@ -57,14 +58,15 @@ void compileOrFail(ShaderPass& pass) {
 
 // What the benchmarks after the loading steps need, whichever of those ran.
 void ensureLoaded() {
-    for (ShaderPass& pass : scenePasses) compileOrFail(pass);
+    for (ShaderPass& pass : show.scenePasses) compileOrFail(pass);
     for (size_t i = 0; i < PostPassCount; ++i) {
-        compileOrFail(postPasses[i]);
-        if (renderTargets[i].framebuffer == 0) renderTargets[i].create(Width, Height);
+        compileOrFail(show.postPasses[i]);
+        if (show.renderTargets[i].framebuffer == 0) show.renderTargets[i].create(Width, Height);
     }
     compileOrFail(irradiancePass);
     compileOrFail(prefilterPass);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    show.screenFramebuffer = platform::screenFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, show.screenFramebuffer);
 }
 
 void compileOnce(benchmark::State& state, ShaderPass* pass) {
@@ -84,7 +86,7 @@ void createTarget(benchmark::State& state, RenderTarget* target) {
         glFinish();
         state.SetIterationTime(secondsSince(start));
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
 }
 
 void BrdfTable(benchmark::State& state) {
@@ -135,8 +137,8 @@ void IblComputedOnce(benchmark::State& state) {
         std::string diagnostic;
         clock.start = Clock::now();
         for (int32_t k : {0, 2}) {
-            probes[k].release();
-            if (!probes[k].precompute(irradiancePass, prefilterPass, diagnostic, settings)) {
+            show.probes[k].release();
+            if (!show.probes[k].precompute(irradiancePass, prefilterPass, diagnostic, settings)) {
                 state.SkipWithError(diagnostic.c_str());
             }
         }
@@ -163,7 +165,7 @@ void IblComputedOnce(benchmark::State& state) {
     }
 }
 
-// Both sky probes computed on their own, as without sharing.
+// Both sky show.probes computed on their own, as without sharing.
 void IblComputedPerProbe(benchmark::State& state) {
     ensureLoaded();
     for (auto _ : state) {
@@ -182,12 +184,12 @@ void IblComputedPerProbe(benchmark::State& state) {
 
 void Frame(benchmark::State& state) {
     ensureLoaded();
-    const int32_t scene = static_cast<int32_t>(state.range(0));
-    drawFrame(scene, -1, 0);  // the driver's machine code for these programs
+    const auto scene = static_cast<Scene>(state.range(0));
+    show.drawFrame(scene, -1, 0);  // the driver's machine code for these programs
     int32_t t = 4000;
     for (auto _ : state) {
         gpu.begin();
-        drawFrame(scene, t, t);
+        show.drawFrame(scene, t, t);
         state.SetIterationTime(gpu.endSeconds());
         t += 16;
     }
@@ -195,10 +197,10 @@ void Frame(benchmark::State& state) {
 
 void FrameStep(benchmark::State& state, int32_t step) {
     ensureLoaded();
-    drawFrame(0, -1, 0);
+    show.drawFrame(Scene::Figure, -1, 0);
     for (auto _ : state) {
         gpu.begin();
-        drawFrameStep(0, step, 4000, 4000);
+        show.drawFrameStep(Scene::Figure, step, 4000, 4000);
         state.SetIterationTime(gpu.endSeconds());
     }
 }
@@ -207,14 +209,14 @@ void registerAll() {
     auto once = [](benchmark::internal::Benchmark* b) {
         b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     };
-    for (ShaderPass& pass : scenePasses) {
+    for (ShaderPass& pass : show.scenePasses) {
         once(benchmark::RegisterBenchmark(("Compile/scene/" + stem(pass.name)).c_str(), compileOnce, &pass));
     }
     for (size_t i = 0; i < PostPassCount; ++i) {
-        once(benchmark::RegisterBenchmark(("Compile/post/" + stem(postPasses[i].name)).c_str(), compileOnce,
-                                          &postPasses[i]));
+        once(benchmark::RegisterBenchmark(("Compile/post/" + stem(show.postPasses[i].name)).c_str(), compileOnce,
+                                          &show.postPasses[i]));
         once(benchmark::RegisterBenchmark(("CreateTarget/" + std::to_string(i)).c_str(), createTarget,
-                                          &renderTargets[i]));
+                                          &show.renderTargets[i]));
     }
     once(benchmark::RegisterBenchmark("Compile/ibl/irradiance", compileOnce, &irradiancePass));
     once(benchmark::RegisterBenchmark("Compile/ibl/prefilter", compileOnce, &prefilterPass));
@@ -227,7 +229,7 @@ void registerAll() {
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
     for (int32_t step = 0; step < FrameStepCount; ++step) {
-        const std::string name = step == 0 ? "scene0" : stem(postPasses[static_cast<size_t>(step - 1)].name);
+        const std::string name = step == 0 ? "scene0" : stem(show.postPasses[static_cast<size_t>(step - 1)].name);
         benchmark::RegisterBenchmark(("FrameStep/" + std::to_string(step) + "/" + name).c_str(), FrameStep, step)
             ->UseManualTime()
             ->Iterations(5)
@@ -244,7 +246,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_bench: %s\n", error.c_str());
         return 1;
     }
-    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     if (!gpu.create()) {
         std::fprintf(stderr, "render_bench: the GL driver offers no timer queries; a GL 3.3 or newer driver has them.\n");
         return 1;
@@ -254,7 +255,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (iblOnceSeconds > 0 && iblPerProbeSeconds > 0) {
-        std::printf("IBL for both sky probes: computed once %.1f s, per probe %.1f s, ratio %.3f\n", iblOnceSeconds,
+        std::printf("IBL for both sky show.probes: computed once %.1f s, per probe %.1f s, ratio %.3f\n", iblOnceSeconds,
                     iblPerProbeSeconds, iblOnceSeconds / iblPerProbeSeconds);
     }
     platform::close();

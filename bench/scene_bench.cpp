@@ -16,10 +16,11 @@
 #include "embedded/demo_scene_shaders.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
+#include "render/show_size.h"
 #include "render/shader_pass.h"
-#include "tests/picture_file.h"
-#include "tests/scene_stand_ins.h"
-#include "tests/scene_views.h"
+#include "support/picture_file.h"
+#include "support/scene_stand_ins.h"
+#include "support/scene_views.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,7 @@
 
 namespace {
 
-constexpr int32_t Width = 1280, Height = 720;
+constexpr int32_t Width = ShowWidth, Height = ShowHeight;
 
 SceneTextures textures;
 
@@ -122,14 +123,14 @@ struct Program {
 };
 
 void SceneFrame(benchmark::State& state, const SceneView* view) {
-    const EmbeddedFile& source = *Sources[view->scene];
+    const EmbeddedFile& source = *Sources[indexOf(view->scene)];
     Program current(source.text(), source.name);
     if (!current.compile(*view)) {
         state.SkipWithError("the scene program did not compile");
         return;
     }
-    const bool paired = !baselineSources[view->scene].empty();
-    Program baseline(paired ? baselineSources[view->scene] : std::string(), source.name);
+    const bool paired = !baselineSources[indexOf(view->scene)].empty();
+    Program baseline(paired ? baselineSources[indexOf(view->scene)] : std::string(), source.name);
     if (paired && !baseline.compile(*view)) {
         state.SkipWithError("the baseline program did not compile");
         return;

@@ -105,11 +105,12 @@ int main(int argc, char** argv) {
     if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {
         return fail("decoding the music failed: " + error);
     }
-    LoadedShow show;
+    Show show;
     std::string warning;
     IblSettings iblSettings = captureIblSettings(options);
     iblSettings.work.keepGoing = {[](void*) { return !interrupts::stopAsked(); }, nullptr};
-    if (!loadShow(show, options.width, options.height, iblSettings, iblCacheFolder("demo"), warning, error)) {
+    if (!show.load({options.width, options.height, iblSettings, platform::screenFramebuffer()}, iblCacheFolder("demo"), warning,
+                   error)) {
         if (interrupts::stopAsked()) {
             std::fprintf(stderr, "capture: stopped while drawing the lighting maps; nothing was written\n");
             return 130;
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
         const double seconds = options.fromSeconds + double(n) / options.fps;
         const int32_t clock = clockAt(seconds, rate);
         auto step = std::chrono::steady_clock::now();
-        drawShowFrame(clock);
+        drawShowFrame(show, clock);
         drawing += secondsSince(step);
         ++drawn;
         step = std::chrono::steady_clock::now();
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
     if (partShard) abandonVideo(video);
     else if (writesVideo(options.kind)) kept = finishVideo(video, finishError);
     const double finishing = secondsSince(finishStart);
-    releaseShow(show);
+    show.release();
     audio::releaseMusic(music);
 
     if (options.timings) {

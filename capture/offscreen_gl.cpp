@@ -28,7 +28,5 @@ bool openOffscreenGl(int32_t width, int32_t height, std::string& error) {
                 std::to_string(limit) + " pixels per side; choose a smaller size";
         return false;
     }
-    if (!openAt(width, height, error)) return false;
-    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
-    return true;
+    return openAt(width, height, error);
 }

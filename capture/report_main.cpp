@@ -92,11 +92,12 @@ int main(int argc, char** argv) {
     const int32_t rate = music.sampleRate;
     audio::releaseMusic(music);  // only its rate is needed: the clock counts its sample frames
 
-    LoadedShow show;
+    Show show;
     std::string warning;
     IblSettings iblSettings = options.smallIbl ? quickIblSettings() : IblSettings{};
     iblSettings.work.keepGoing = {[](void*) { return !interrupts::stopAsked(); }, nullptr};
-    if (!loadShow(show, options.width, options.height, iblSettings, iblCacheFolder("demo"), warning, error)) {
+    if (!show.load({options.width, options.height, iblSettings, platform::screenFramebuffer()}, iblCacheFolder("demo"), warning,
+                   error)) {
         if (interrupts::stopAsked()) {
             std::fprintf(stderr, "show-report: stopped while drawing the lighting maps; nothing was written\n");
             return 130;
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     for (const int64_t sample : plan) {
         if (interrupts::stopAsked()) break;
         const int32_t clock = audio::milliBeatsFromFrames(static_cast<uint32_t>(sample), rate);
-        drawShowFrame(clock);
+        drawShowFrame(show, clock);
         platform::present();
         const platform::headless::Frame& frame = platform::headless::lastFrame();
         const PictureView now{frame.rgba.data(), frame.width, frame.height};
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
         if (terminal) showProgress(frames.size(), plan.size(), secondsSince(loopStart));
     }
     if (terminal) std::fputc('\n', stderr);
-    releaseShow(show);
+    show.release();
     platform::close();
     if (interrupts::stopAsked()) {
         std::fprintf(stderr, "show-report: stopped after %zu of %zu frames; nothing was written\n", frames.size(),

@@ -38,7 +38,7 @@ void readScreen(int32_t width, int32_t height, void* destination) {
     GLint previousRead = 0, previousPack = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
     glGetIntegerv(GL_PACK_ALIGNMENT, &previousPack);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, platform::headless::screenFramebuffer());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, platform::screenFramebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
     glPixelStorei(GL_PACK_ALIGNMENT, previousPack);

@@ -1,9 +1,8 @@
 #include "capture/show_frames.h"
 
-#include "render/frame_pipeline.h"
 #include "timeline/scene_schedule.h"
 
-void drawShowFrame(int32_t clock) {
+void drawShowFrame(const Show& show, int32_t clock) {
     const int32_t t = clock + CaptureLead;
-    drawFrame(sceneAt(t), t, t);
+    show.drawFrame(sceneAt(t), t, t);
 }

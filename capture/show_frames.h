@@ -1,8 +1,8 @@
-// The show as the capture draws it: everything loaded once (render/show_loading.h), then any frame
+// The show as the capture draws it: everything loaded once (Show::load), then any frame
 // at any time.
 #pragma once
 
-#include "render/show_loading.h"
+#include "render/show.h"
 
 #include <cstdint>
 #include <string>
@@ -14,4 +14,4 @@ constexpr int32_t CaptureLead = 0;
 
 // Draws the frame a capture shows when the music's clock reads `clock` (MilliBeats) onto the
 // screen: the show at frame time clock + CaptureLead.
-void drawShowFrame(int32_t clock);
+void drawShowFrame(const Show& show, int32_t clock);

@@ -40,6 +40,9 @@ bool prepareContext(GetProcAddress getProc, const char* who, std::string& error)
 
     if (gl_check::requested()) gl_check::install();
 
+    // Lighting maps are sampled near their faces' edges; filtering across them hides the seams.
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+
     // A core-profile context draws nothing without a vertex array bound, even an empty one.
     GLint profile = 0;
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);

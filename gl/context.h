@@ -20,8 +20,9 @@ bool isSoftwareRenderer(const char* renderer);
 namespace gl {
 
 // Checks that the current context offers OpenGL 4.3, fetches the entry points through `getProc`,
-// turns the GL checking mode on when DEMO_GL_CHECK=1 asks for it (gl/gl_check.h) and, on a
-// core-profile context, binds the empty vertex array such a context needs to draw at all. `who` names the program in the message ("the demo", "capture"). Answers false with one
+// turns the GL checking mode on when DEMO_GL_CHECK=1 asks for it (gl/gl_check.h), turns on cube-map
+// filtering across faces and, on a core-profile context, binds the empty vertex array such a
+// context needs to draw at all. `who` names the program in the message ("the demo", "capture"). Answers false with one
 // sentence in `error` saying what failed and what to do.
 bool prepareContext(GetProcAddress getProc, const char* who, std::string& error);
 

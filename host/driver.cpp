@@ -17,24 +17,21 @@
 #include "host/loading_bar.h"
 #include "host/play_loop.h"
 #include "platform/platform.h"
-#include "render/overlay_images.h"
 #include "embedded/demo_music.h"
 
 #include <cstdio>
 #include <iterator>
 #include <string>
 
-// The program-wide render objects are constructed before the driver runs, in this order: the 26
-// post passes, the 3 scene passes, the 3 environment probes, the 4 overlay images, the 26 render
-// targets (render/) and the LoadingBar (host/loading_bar.cpp). Their constructors only store
-// their parameters, so the order across files does not matter and no GL call happens before
+// The loading bar (host/loading_bar.cpp) is constructed before the driver runs and the Show when
+// the run begins; their constructors only store their parameters, so no GL call happens before
 // the context exists.
 
 namespace {
 
 // [SECTION] The run's state --------------------------------------------------------------------
 
-constexpr int32_t WarmUpRounds = 60;            // each round draws scene 0, 1 and 2 once
+constexpr int32_t WarmUpRounds = 60;            // each round draws every scene once
 constexpr int32_t PauseSliceMilliseconds = 50;  // the pause looks at input this often
 
 struct Run {
@@ -42,9 +39,7 @@ struct Run {
     audio::Music music;                // decoded whole before anything is drawn
     audio::Playback playback;          // the music's device, or the silent clock
     bool playbackOpen = false;         // openPlayback was called
-    ShaderPass irradiancePass = makeIrradiancePass();  // the lighting filters
-    ShaderPass prefilterPass = makePrefilterPass();
-    BrdfLut brdfLut;
+    Show* show = nullptr;              // the engine: passes, targets, lighting, pictures
     float progress = 0.0f;             // the loading bar's fill; only grows
     int64_t startStamp = 0;            // platform milliseconds when loading began
     std::string error;                 // what failed, for the one sentence on stderr
@@ -64,73 +59,40 @@ void barStep(int32_t steps) {
 }
 
 void bindScreen() {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
     glViewport(0, 0, run.settings->width, run.settings->height);
 }
 
-bool compile(ShaderPass& pass) { return pass.compile(run.error); }
-
 // [SECTION] Loading: the table of steps ---------------------------------------------------------
-
-// The work of one loading step for one index; false when it failed (run.error says why).
-using StepWork = bool (*)(int32_t index);
-
-bool compileLoadingBar(int32_t) { return compile(loadingBar); }
-
-bool compileScenePass(int32_t scene) { return compile(scenePasses[scene]); }
-
-bool compilePostPassCreateTarget(int32_t pass) {
-    if (!compile(postPasses[pass])) return false;
-    renderTargets[pass].create(run.settings->width, run.settings->height);
-    return true;
-}
 
 // Long lighting work looks at input between its tiles, faces and levels and stops on Escape; the
 // early exit follows at the step's pump.
-IblSettings lightingSettings() {
-    IblSettings settings = run.settings->ibl;
-    settings.work.keepGoing = {[](void*) { return input::glance(); }, nullptr};
-    return settings;
+ShowSetup showSetup() {
+    ShowSetup setup{run.settings->width, run.settings->height, run.settings->ibl, platform::screenFramebuffer()};
+    setup.ibl.work.keepGoing = {[](void*) { return input::glance(); }, nullptr};
+    return setup;
 }
 
-bool setUpLighting(int32_t) {
-    run.error.clear();
-    if (!run.brdfLut.create(run.error, lightingSettings()) && !run.error.empty()) return false;
-    return compile(run.irradiancePass) && compile(run.prefilterPass);
-}
-
-bool precomputeProbe(int32_t scene) {
-    if (!probes[scene].hasSky()) return true;
-    run.error.clear();
-    return probes[scene].precompute(run.irradiancePass, run.prefilterPass, run.error, lightingSettings()) ||
-           run.error.empty();  // stopped by Escape: not a failure
-}
-
-bool uploadOverlayImage(int32_t image) {
-    overlayImages[image].upload();
-    return true;
-}
+// The loading bar's own program, then the show's loading steps in their order.
+constexpr int32_t BarStep = -1;
 
 struct LoadingStep {
-    const char* what;     // names the step in timings and GL check reports
-    int32_t count;        // the work runs for index 0 … count − 1, each followed by the rest of the row
-    StepWork work;
+    int32_t showStep;     // a LoadStep, or BarStep: compile the loading bar once
     bool pumps;           // pump messages after the work: Escape takes the early exit
     bool rebindsScreen;   // then bind the default framebuffer and the full viewport
     int32_t barSteps;     // then the progress grows by this many steps and the bar is drawn
 };
 
-constexpr int32_t count(const auto& table) { return static_cast<int32_t>(std::size(table)); }
-
 const LoadingStep LoadingSteps[] = {
-    //  what                                          count                   work                         pumps  rebinds bar
-    {"compile the loading bar",                       1,                      compileLoadingBar,           true,  false,  0},
-    {"compile scene pass",                            count(scenePasses),     compileScenePass,            true,  false,  1},
-    {"compile post pass and create render target",    count(postPasses),      compilePostPassCreateTarget, true,  true,   1},
-    {"create the BRDF table and compile the filters", 1,                      setUpLighting,               true,  true,   2},
-    {"precompute environment probe",                  count(probes),          precomputeProbe,             true,  true,   1},
-    {"upload overlay image",                          count(overlayImages),   uploadOverlayImage,          false, false,  1},
+    //  step                                              pumps  rebinds bar
+    {BarStep,                                             true,  false,  0},
+    {static_cast<int32_t>(LoadStep::ScenePasses),          true,  false,  1},
+    {static_cast<int32_t>(LoadStep::PostPassesAndTargets), true,  true,   1},
+    {static_cast<int32_t>(LoadStep::Lighting),             true,  true,   2},
+    {static_cast<int32_t>(LoadStep::Probes),               true,  true,   1},
+    {static_cast<int32_t>(LoadStep::Images),               false, false,  1},
 };
+static_assert(std::size(LoadingSteps) == LoadStepCount + 1, "every loading step of the show has its row");
 
 enum class Outcome {
     GoOn,
@@ -143,11 +105,17 @@ void recordTime(const char* what, int32_t index, int64_t since) {
 }
 
 Outcome load() {
+    const ShowSetup setup = showSetup();
     for (const LoadingStep& step : LoadingSteps) {
-        for (int32_t i = 0; i < step.count; ++i) {
+        const LoadStep showStep = static_cast<LoadStep>(step.showStep);
+        const char* what = step.showStep == BarStep ? "compile the loading bar" : Show::loadStepName(showStep);
+        const int32_t runs = step.showStep == BarStep ? 1 : run.show->loadStepRuns(showStep);
+        for (int32_t i = 0; i < runs; ++i) {
             const int64_t begun = platform::nowMilliseconds();
-            gl_check::setStage(step.what, i);
-            if (!step.work(i)) return Outcome::Failure;
+            gl_check::setStage(what, i);
+            const bool done = step.showStep == BarStep ? loadingBar.compile(run.error)
+                                                       : run.show->runLoadStep(showStep, i, setup, run.error);
+            if (!done) return Outcome::Failure;
             if (step.pumps) {
                 if (!input::pump()) return Outcome::Escape;
             } else {
@@ -155,7 +123,7 @@ Outcome load() {
             }
             if (step.rebindsScreen) bindScreen();
             barStep(step.barSteps);
-            recordTime(step.what, i, begun);
+            recordTime(what, i, begun);
         }
     }
     return Outcome::GoOn;
@@ -170,15 +138,15 @@ Outcome load() {
 void warmUp() {
     gl_check::setStage("warm-up");
     for (int32_t round = 0; round < WarmUpRounds; ++round) {
-        for (int32_t scene = 0; scene < count(scenePasses); ++scene) {
+        for (int32_t scene = 0; scene < SceneCount; ++scene) {
             const int64_t begun = platform::nowMilliseconds();
             for (int32_t step = 0; step < FrameStepCount; ++step) {
                 if (!input::glance()) return;
-                drawFrameStep(scene, step, -1, 0);
+                run.show->drawFrameStep(static_cast<Scene>(scene), step, -1, 0);
             }
             platform::present();
             barStep(1);
-            recordTime("warm-up frame", round * count(scenePasses) + scene, begun);
+            recordTime("warm-up frame", round * SceneCount + scene, begun);
         }
     }
     input::glance();
@@ -199,18 +167,7 @@ void pause() {
 
 void shutDown() {
     gl_check::setStage("shutdown");
-    for (int32_t i = 0; i < count(scenePasses); ++i) {
-        scenePasses[i].release();
-        if (probes[i].hasSky()) probes[i].release();
-    }
-    for (int32_t i = 0; i < count(postPasses); ++i) {
-        postPasses[i].release();
-        renderTargets[i].release();
-    }
-    for (OverlayImage& image : overlayImages) image.release();
-    run.irradiancePass.release();
-    run.prefilterPass.release();
-    run.brdfLut.release();
+    run.show->release();
 }
 
 // On every way out, right before the process ends: the audio device and the window close, which
@@ -234,6 +191,8 @@ struct EndRunOnEveryWayOut {
 int runDemo(const DemoSettings& settings) {
     run = Run{};
     run.settings = &settings;
+    Show ownShow;
+    run.show = settings.show ? settings.show : &ownShow;
     input::reset();
     const EndRunOnEveryWayOut endRunOnEveryWayOut;
 
@@ -264,7 +223,6 @@ int runDemo(const DemoSettings& settings) {
     if (!input::pump()) return 0;
 
     run.startStamp = platform::nowMilliseconds();
-    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     platform::present();
@@ -292,9 +250,9 @@ int runDemo(const DemoSettings& settings) {
     audio::startPlayback(run.playback);
     gl_check::setStage("play");
     runPlayLoop([] { return audio::readClock(run.playback); },
-                [](int32_t scene, int32_t t) {
+                [](Scene scene, int32_t t) {
                     if (run.settings->playedFrames) run.settings->playedFrames->push_back({scene, t});
-                    drawFrame(scene, t, t);
+                    run.show->drawFrame(scene, t, t);
                 });
 
     shutDown();

@@ -2,7 +2,7 @@
 // thread.
 #pragma once
 
-#include "render/frame_pipeline.h"
+#include "render/show.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,18 +16,19 @@ struct StepTime {
 
 // One frame of the played show, for tests and the benchmark.
 struct PlayedFrame {
-    int32_t scene;  // scene index drawn
+    Scene scene;    // drawn
     int32_t t;      // frame time (MilliBeats)
 };
 
 struct DemoSettings {
-    int32_t width = 1280;                         // the picture (pixels); tests run smaller
-    int32_t height = 720;
+    int32_t width = ShowWidth;                    // the picture (pixels); tests run smaller
+    int32_t height = ShowHeight;
     bool changeDisplayMode = true;                // ask the display for width × height
     int32_t minimumLoadingMilliseconds = 5000;    // the music never starts earlier after start-up
     IblSettings ibl;                              // sizes and sample counts of the lighting precompute
     std::vector<StepTime>* stepTimes = nullptr;   // when set, receives the time of every piece of loading
     std::vector<PlayedFrame>* playedFrames = nullptr;  // when set, receives every frame of the play loop
+    Show* show = nullptr;                         // when set, the run loads and releases this one (tests look at it)
 };
 
 // Runs the whole show; answers the process exit code: 0 when it ran to its end or Escape or an

@@ -3,12 +3,10 @@
 #pragma once
 
 #include "gl/context.h"  // GlVersion
+#include "render/show_size.h"
 
 #include <cstdint>
 #include <string>
-
-constexpr int32_t ScreenWidth = 1280;
-constexpr int32_t ScreenHeight = 720;
 
 // Opens the platform's window and context, checks that the driver offers OpenGL 4.3 and fetches
 // the entry points. Answers false with one sentence in `error` saying what failed and what to do.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// The bar's pass, one of the program-wide render objects (constructed last of them).
+// The bar's pass, built before the driver runs; construction only stores.
 extern ShaderPass loadingBar;
 
 // The bar grows by one step per finished piece of loading: the float nearest to 1/41 (IEEE

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 
 ShowEnd runPlayLoop(const std::function<int32_t()>& readClock,
-                    const std::function<void(int32_t scene, int32_t t)>& drawFrame) {
+                    const std::function<void(Scene scene, int32_t t)>& drawFrame) {
     SchedulePosition schedule;
     for (;;) {
         if (!input::pump()) return ShowEnd::Escape;

@@ -23,4 +23,4 @@ constexpr bool clockReachesTheEnd(int32_t finalClock) { return ShowEndClock < fi
 // schedule on, calls drawFrame(scene, t) and presents. No frame limiter: it runs as fast as
 // presenting allows.
 ShowEnd runPlayLoop(const std::function<int32_t()>& readClock,
-                    const std::function<void(int32_t scene, int32_t t)>& drawFrame);
+                    const std::function<void(Scene scene, int32_t t)>& drawFrame);

@@ -1,9 +1,8 @@
 // Headless backend: a GL context on EGL's surfaceless platform (Mesa), no window at all.
 //
 // A surfaceless context has no usable default framebuffer, and a pbuffer's would not be
-// sRGB-capable, so "the screen" is an sRGB8 render target of our own. The backend hands out a
-// glBindFramebuffer that maps framebuffer 0 to it: code written for a window binds 0 as usual
-// and draws into the screen target, sRGB encoding included.
+// sRGB-capable, so "the screen" is an sRGB8 render target of our own, which screenFramebuffer
+// names for the code that draws the picture.
 #include "platform/headless.h"
 #include "platform/monotonic_clock.h"
 #include "platform/platform.h"
@@ -45,11 +44,6 @@ struct HeadlessHost {
 };
 
 HeadlessHost host;
-
-// Stands in for glBindFramebuffer: 0 means the screen target.
-void APIENTRY bindFramebufferMappingScreen(GLenum target, GLuint framebuffer) {
-    host.bindFramebuffer(target, framebuffer == 0 ? host.screenFramebuffer : framebuffer);
-}
 
 template <typename F>
 F fetch(const char* name) {
@@ -184,9 +178,10 @@ int64_t nowMilliseconds() {
 
 
 void* getProcAddress(const char* name) {
-    if (std::strcmp(name, "glBindFramebuffer") == 0) return reinterpret_cast<void*>(&bindFramebufferMappingScreen);
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
+
+uint32_t screenFramebuffer() { return host.screenFramebuffer; }
 
 const char* backendName() { return "headless (EGL)"; }
 
@@ -219,7 +214,6 @@ void setEscapeDown(bool down) {
     host.escapeDown = down;
     if (down) host.escapePressed = true;
 }
-uint32_t screenFramebuffer() { return host.screenFramebuffer; }
 
 void startRecording() {
     host.recording = true;

@@ -22,9 +22,6 @@ const Frame& lastFrame();
 void pressEscape();
 void setEscapeDown(bool down);
 
-// GL name of the framebuffer that stands in for the default one.
-uint32_t screenFramebuffer();
-
 // The recording mode, for tests of the order of work: every pump, present and sleep is written
 // down, and sleeping advances a virtual clock (nowMilliseconds) instead of waiting, so a padded
 // pause costs no time.

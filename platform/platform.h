@@ -32,6 +32,11 @@ int64_t nowMilliseconds();
 
 // Address of a GL function by name, or null; valid only after open.
 void* getProcAddress(const char* name);
+// The GL framebuffer whose picture the screen shows, for the last pass of a frame to draw into:
+// 0 on Windows and on a desktop window of the picture's size; the picture's own framebuffer when
+// the desktop scales it to fit a smaller display, and the off-screen sRGB screen when headless.
+// Valid after open, for as long as the window stays open.
+uint32_t screenFramebuffer();
 
 // Name of the backend, for messages ("desktop (SDL2)", "headless (EGL)", "Windows").
 const char* backendName();

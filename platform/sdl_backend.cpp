@@ -43,7 +43,7 @@ struct DesktopHost {
 
     int32_t pictureWidth = 0;    // the picture's size as opened (pixels)
     int32_t pictureHeight = 0;
-    GLuint pictureFramebuffer = 0;  // framebuffer 0 as the program sees it, when fitting; 0 otherwise
+    GLuint pictureFramebuffer = 0;  // the screen as the program draws it, when fitting; 0 otherwise
     GLuint pictureTexture = 0;
     FitGl gl;
 };
@@ -79,11 +79,6 @@ void requestContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-}
-
-// Stands in for glBindFramebuffer while fitting: 0 means the picture's framebuffer.
-void APIENTRY bindFramebufferMappingPicture(GLenum target, GLuint framebuffer) {
-    host.gl.bindFramebuffer(target, framebuffer == 0 ? host.pictureFramebuffer : framebuffer);
 }
 
 template <typename F>
@@ -261,12 +256,9 @@ void sleep(int32_t milliseconds) {
 
 int64_t nowMilliseconds() { return static_cast<int64_t>(SDL_GetTicks64()); }
 
-void* getProcAddress(const char* name) {
-    if (host.pictureFramebuffer != 0 && SDL_strcmp(name, "glBindFramebuffer") == 0) {
-        return reinterpret_cast<void*>(&bindFramebufferMappingPicture);
-    }
-    return SDL_GL_GetProcAddress(name);
-}
+void* getProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+uint32_t screenFramebuffer() { return host.pictureFramebuffer; }
 
 const char* backendName() { return "desktop (SDL2)"; }
 

@@ -255,6 +255,9 @@ void* getProcAddress(const char* name) {
     return address;
 }
 
+// The window's own framebuffer: the picture is always drawn at the window's size.
+uint32_t screenFramebuffer() { return 0; }
+
 const char* backendName() { return "Windows"; }
 
 void close() {

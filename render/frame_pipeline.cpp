@@ -1,9 +1,6 @@
 #include "render/frame_pipeline.h"
 
-#include "gl/gl.h"
-#include "embedded/demo_ibl_shaders.h"
 #include "embedded/demo_post_shaders.h"
-#include "embedded/demo_scene_shaders.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -72,70 +69,12 @@ constexpr std::array<RenderTarget, sizeof...(I)> renderTargetsFromTable(std::ind
                          TargetTable[I].attachments.entries)...};
 }
 
-ShaderPass scenePass(const EmbeddedFile& program) { return ShaderPass(program.text(), 0, nullptr, program.name); }
-
 }  // namespace
 
-std::array<ShaderPass, PostPassCount> postPasses = postPassesFromTable(std::make_index_sequence<PostPassCount>());
-
-ShaderPass scenePasses[SceneCount] = {
-    scenePass(scene_shaders::figure),
-    scenePass(scene_shaders::title_card),
-    scenePass(scene_shaders::lattice),
-};
-
-EnvironmentProbe probes[SceneCount] = {
-    EnvironmentProbe(ibl_shaders::sky.text()),
-    EnvironmentProbe(nullptr),  // the title card is not lit by its surroundings
-    EnvironmentProbe(ibl_shaders::sky.text(), &probes[0]),  // the same sky, so the same maps
-};
-
-std::array<RenderTarget, RenderTargetCount> renderTargets =
-    renderTargetsFromTable(std::make_index_sequence<RenderTargetCount>());
-
-void drawFrameStep(int32_t scene, int32_t step, int32_t t, int32_t tOutput) {
-    if (step == 0) {
-        // Without a probe, the cube units keep the maps bound last; such a scene does not read them.
-        if (probes[scene].hasSky()) probes[scene].bind();
-        const RenderTarget& target = renderTargets[0];
-        target.bind();
-        scenePasses[scene].draw(target.width, target.height, t);
-        target.finishRender();
-    } else if (step <= OutputPass) {
-        const RenderTarget& target = renderTargets[static_cast<size_t>(step)];
-        target.bind();
-        postPasses[static_cast<size_t>(step - 1)].draw(target.width, target.height, t);
-        target.finishRender();
-    } else {
-        const RenderTarget& frame = renderTargets[0];
-        glEnable(GL_FRAMEBUFFER_SRGB);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, frame.width, frame.height);
-        postPasses[OutputPass].draw(frame.width, frame.height, tOutput);
-        glDisable(GL_FRAMEBUFFER_SRGB);
-    }
+std::array<ShaderPass, PostPassCount> postPassesOfTable() {
+    return postPassesFromTable(std::make_index_sequence<PostPassCount>());
 }
 
-void drawFrame(int32_t scene, int32_t t, int32_t tOutput) {
-    for (int32_t step = 0; step < FrameStepCount; ++step) drawFrameStep(scene, step, t, tOutput);
-}
-
-bool loadPipeline(int32_t fullWidth, int32_t fullHeight, std::string& diagnostic) {
-    for (ShaderPass& pass : scenePasses) {
-        if (!pass.compile(diagnostic)) return false;
-    }
-    for (size_t i = 0; i < PostPassCount; ++i) {
-        if (!postPasses[i].compile(diagnostic)) return false;
-        renderTargets[i].create(fullWidth, fullHeight);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return true;
-}
-
-void releasePipeline() {
-    for (ShaderPass& pass : scenePasses) pass.release();
-    for (size_t i = 0; i < PostPassCount; ++i) {
-        postPasses[i].release();
-        renderTargets[i].release();
-    }
+std::array<RenderTarget, RenderTargetCount> renderTargetsOfTable() {
+    return renderTargetsFromTable(std::make_index_sequence<RenderTargetCount>());
 }

@@ -1,6 +1,6 @@
 // OverlayImage: one built-in RGBA8 picture on its own texture unit for the whole run.
 //
-// Construction only stores, so the program-wide images can be built statically before any GL
+// Construction only stores, so the show's images can be built before any GL
 // context exists. `upload` leaves the texture bound on `unit`; nothing else is ever bound there,
 // so shaders read the picture through that fixed binding number.
 #pragma once

@@ -2,9 +2,12 @@
 
 #include "embedded/demo_overlay_pixels.h"
 
-OverlayImage overlayImages[OverlayImageCount] = {
+std::array<OverlayImage, OverlayImageCount> overlayImagesOfTable() {
+    return {
+
 #define DEMO_OVERLAY_IMAGE_ENTRY(index, unit, width, height) \
     OverlayImage(unit, content::overlay_pixels.data + overlayImageOffset(index), width, height),
     DEMO_OVERLAY_IMAGES(DEMO_OVERLAY_IMAGE_ENTRY)
 #undef DEMO_OVERLAY_IMAGE_ENTRY
-};
+    };
+}

@@ -10,6 +10,7 @@
 #include "render/overlay_image.h"
 #include "render/texture_units.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,4 +37,5 @@ constexpr size_t overlayImageOffset(int32_t index) {
     return offset;
 }
 
-extern OverlayImage overlayImages[OverlayImageCount];
+// The four pictures as the table gives them; construction only stores.
+std::array<OverlayImage, OverlayImageCount> overlayImagesOfTable();

@@ -35,8 +35,9 @@ struct ShaderPass {
     // and leaves no GL object behind: `program` is 0.
     bool compile(std::string& diagnostic);
     void use() const;
-    // Draws into the bound target of width × height pixels at demo time t (MilliBeats); t < 0
-    // sets neither `time` nor the animated parameters.
-    void draw(int32_t width, int32_t height, int32_t t) const;
+    // Draws into the bound target of width × height pixels at demo time t (MilliBeats), sending
+    // `timeline`'s animated parameters at t; t < 0 sets neither `time` nor the parameters, and
+    // without a timeline there are no parameters to send.
+    void draw(int32_t width, int32_t height, int32_t t, const timeline::Timeline* timeline = nullptr) const;
     void release();
 };

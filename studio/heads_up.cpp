@@ -2,6 +2,7 @@
 
 #include "embedded/demo_studio_texts.h"
 #include "gl/gl.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -79,7 +80,7 @@ void HeadsUp::draw(const std::vector<TextLine>& lines, int32_t width, int32_t he
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, grid.columns, grid.rows, GL_RED_INTEGER, GL_UNSIGNED_BYTE, grid.cells.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
     glViewport(0, 0, width, height);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
     platform::setWindowTitle("demo-studio");
     // The show's lighting maps come from the cache the capture program shares: minutes to draw
     // once on a software renderer, under a second to read back.
-    studio.ibl = options.draftLighting ? studio::draftIblSettings() : IblSettings{};
+    studio.ibl = options.draftLighting ? quickIblSettings() : IblSettings{};
     studio.lightingCache = iblCacheFolder("demo");
-    const std::string entry = iblCacheEntry(studio.lightingCache, probes, SceneCount, studio.ibl);
+    const std::string entry = iblCacheEntry(studio.lightingCache, studio.show.probes.data(), SceneCount, studio.ibl);
     if (entry.empty() || !std::filesystem::exists(entry)) {
         std::fprintf(stderr, "demo-studio: drawing the lighting maps%s; Escape stops.\n",
                      options.draftLighting ? "" : entry.empty() ? " at the show's sizes (minutes without a GPU; set XDG_CACHE_HOME to keep them)"

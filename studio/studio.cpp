@@ -3,7 +3,6 @@
 #include "embedded/demo_music.h"
 #include "gl/gl.h"
 #include "platform/platform.h"
-#include "render/frame_pipeline.h"
 #include "studio/show_schedule.h"
 
 #include <algorithm>
@@ -28,11 +27,6 @@ void reportCacheWarning(const std::string& warning, const std::string& cacheFold
 
 }  // namespace
 
-IblSettings draftIblSettings() {
-    return {.radianceSize = 256, .irradianceSize = 32, .specularSize = 256, .irradianceSamples = 256,
-            .prefilterSamples = 256, .brdfSize = 128, .brdfSamples = 256, .work = {}};
-}
-
 bool Studio::load(std::string& error) {
     if (music.pcm == nullptr && !audio::decodeMusic(content::music.data, content::music.size, music, error)) return false;
     if (options.mute) {
@@ -42,15 +36,16 @@ bool Studio::load(std::string& error) {
         std::fprintf(stderr, "demo-studio: %s.\n", warning.c_str());
     }
 
-    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glClearColor(0, 0, 0, 1);
-    workshop.begin(options.sourceRoot);
+    workshop.begin(options.sourceRoot, show);
     ibl.work.keepGoing = {&keepLoading, this};
     std::string warning;
-    if (!loadShow(show, options.width, options.height, ibl, lightingCache, warning, error)) return false;
+    if (!show.load({options.width, options.height, ibl, platform::screenFramebuffer()}, lightingCache, warning, error)) {
+        return false;
+    }
     reportCacheWarning(warning, lightingCache);
     if (!headsUp.create(options.width, options.height, error)) return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
 
     // The tree may differ from what was built: take it in at once, as after a save.
     reloadSources();
@@ -65,7 +60,7 @@ bool Studio::load(std::string& error) {
 void Studio::unload() {
     watch.stop();
     headsUp.release();
-    releaseShow(show);
+    show.release();
     workshop.end();
     audio::closePlayback(playback);
     audio::releaseMusic(music);
@@ -105,7 +100,7 @@ ReloadResult Studio::reloadSources() {
                      options.draftLighting ? "" : " at the show's sizes (minutes without a GPU; --draft-lighting takes seconds)");
         std::string warning;
         std::string error;
-        if (!relightShow(show, ibl, lightingCache, warning, error)) {
+        if (!show.relight(ibl, lightingCache, warning, error)) {
             workshop.error += "the lighting maps: " + error + "\n";
             result.ok = false;
         }
@@ -121,7 +116,7 @@ ReloadResult Studio::reloadSources() {
 }
 
 std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds) const {
-    static const char* const sceneNames[] = {"figure", "title card", "lattice"};
+    static const char* const sceneNames[SceneCount] = {"figure", "title card", "lattice"};  // by Scene
     std::vector<TextLine> lines;
     if (statusShown) {
         char reload[48] = "";
@@ -132,7 +127,7 @@ std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds)
         }
         char line[160];
         std::snprintf(line, sizeof line, "beat %d.%03d  (%d)  %s  lead %d  %d ms  %.1f fps%s%s%s", t / 1000, t % 1000,
-                      t, sceneNames[sceneAt(t)], options.lead, frameMilliseconds, frameRate.perSecond(),
+                      t, sceneNames[indexOf(sceneAt(t))], options.lead, frameMilliseconds, frameRate.perSecond(),
                       paused() ? "  paused" : "",
                       loop.on ? "  loop" : "", reload);
         lines.push_back({line, TextKind::Text});
@@ -149,7 +144,7 @@ std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds)
     return lines;
 }
 
-void Studio::draw(int32_t t) { drawFrame(sceneAt(t), t, t); }
+void Studio::draw(int32_t t) { show.drawFrame(sceneAt(t), t, t); }
 
 bool Studio::frame() {
     if (quitRequested || !platform::pumpMessages()) return false;

@@ -7,7 +7,7 @@
 #include "audio/music.h"
 #include "audio/playback.h"
 #include "platform/keys.h"
-#include "render/show_loading.h"
+#include "render/show.h"
 #include "studio/file_watch.h"
 #include "studio/frame_rate.h"
 #include "studio/heads_up.h"
@@ -21,9 +21,6 @@
 
 namespace studio {
 
-// Lighting maps a software renderer draws in seconds, close enough to judge a sky by.
-IblSettings draftIblSettings();
-
 struct Studio {
     Options options;
     IblSettings ibl;           // the image-based lighting's sizes and sample counts
@@ -32,7 +29,7 @@ struct Studio {
     audio::Playback playback;
     Workshop workshop;
     FileWatch watch;
-    LoadedShow show;
+    Show show;
     HeadsUp headsUp;
     Loop loop;
     bool quitRequested = false;           // Escape or a closed window during long loading work

@@ -1,11 +1,9 @@
 #include "studio/workshop.h"
 
 #include "files/read_file.h"
-#include "render/frame_pipeline.h"
 #include "shaders/compose.h"
 #include "shaders/post_pass_text.h"
 #include "shaders/units.h"
-#include "timeline/apply.h"
 #include "timeline/parameter_block.h"
 
 #include <filesystem>
@@ -17,19 +15,9 @@ constexpr size_t MaxTreeFileBytes = size_t{16} << 20;  // far above any shader t
 
 const std::string PostPieceFolder = "shaders/post/";
 
-ShaderPass* passBuiltFrom(const EmbeddedFile& embedded, ShaderPass& skyPass) {
-    for (ShaderPass& pass : postPasses)
-        if (pass.source == embedded.text()) return &pass;
-    for (ShaderPass& pass : scenePasses)
-        if (pass.source == embedded.text()) return &pass;
-    for (const EnvironmentProbe& probe : probes)
-        if (probe.skySource == embedded.text()) return &skyPass;
-    return nullptr;
-}
-
-void giveProbesSky(const char* source) {
-    for (EnvironmentProbe& probe : probes)
-        if (probe.hasSky()) probe.skySource = source;
+ShaderPass* passBuiltFrom(const EmbeddedFile& embedded, Show& show, ShaderPass& skyPass) {
+    if (ShaderPass* pass = show.passRunning(embedded.text())) return pass;
+    return show.skyIs(embedded.text()) ? &skyPass : nullptr;
 }
 
 std::string timelineRelativePath() {
@@ -101,13 +89,14 @@ bool Workshop::compose(const LiveProgram& program, const timeline_source::Timeli
     return true;
 }
 
-void Workshop::begin(const std::string& sourceRoot) {
+void Workshop::begin(const std::string& sourceRoot, Show& show_) {
+    show = &show_;
     root = sourceRoot.empty() ? BuiltSourceRoot : sourceRoot;
     timelinePath = (std::filesystem::path(root) / timelineRelativePath()).string();
     programs.clear();
     for (int32_t i = 0; i < ProgramRecipeCount; ++i) {
         const ProgramRecipe& recipe = ProgramRecipes[i];
-        ShaderPass* pass = passBuiltFrom(*recipe.embedded, skyPass);
+        ShaderPass* pass = passBuiltFrom(*recipe.embedded, show_, skyPass);
         if (!pass) continue;
         LiveProgram program{pass, &recipe, "", recipe.embedded->text(), "", ""};
         const pipeline::PostPassRow* row = recipe.text ? nullptr : pipeline::findPostPass(recipe.symbol);
@@ -167,7 +156,7 @@ ReloadResult Workshop::reload() {
         program.source = std::move(text);
         program.pass->source = program.source.c_str();
         if (program.pass == &skyPass) {
-            giveProbesSky(program.source.c_str());
+            show->useSky(program.source.c_str());
             result.skySwapped = true;
         }
         program.failedSource.clear();
@@ -181,7 +170,7 @@ ReloadResult Workshop::reload() {
         hasTimeline = true;
         flat = timeline_source::flatten(timeline);
         view = flat.view();
-        timeline::applyTimeline(&view);
+        show->useTimeline(&view);
         result.timelineSwapped = true;
     }
 
@@ -195,9 +184,9 @@ ReloadResult Workshop::reload() {
 }
 
 void Workshop::end() {
-    timeline::applyTimeline(nullptr);
+    if (show) show->useTimeline(nullptr);
     for (LiveProgram& program : programs) {
-        if (program.pass == &skyPass) giveProbesSky(program.recipe->embedded->text());
+        if (program.pass == &skyPass) show->useSky(program.recipe->embedded->text());
         program.pass->source = program.recipe->embedded->text();
         program.pass->name = program.recipe->embedded->name;
     }

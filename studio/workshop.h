@@ -5,7 +5,7 @@
 // good version in place and is described, file:line first, in `error` until a good save clears it.
 #pragma once
 
-#include "render/shader_pass.h"
+#include "render/show.h"
 #include "studio/recipes.h"
 #include "timeline/source.h"
 
@@ -46,14 +46,16 @@ struct Workshop {
     ShaderPass skyPass{nullptr, 0, nullptr, ""};
     std::string error;  // what failed at the last reload; empty when everything is current
 
-    // Takes the tree and the passes as built (before or after loadPipeline); makes no GL call.
-    void begin(const std::string& sourceRoot);
+    Show* show = nullptr;  // whose passes, sky and timeline are swapped
+
+    // Takes the tree and the show's passes as built (before or after loading); makes no GL call.
+    void begin(const std::string& sourceRoot, Show& show);
     // Re-reads the tree and swaps in what changed and works; needs the GL context.
     ReloadResult reload();
     // Composes one program from the tree with `source`'s parameters; false with `why`.
     bool compose(const LiveProgram& program, const timeline_source::TimelineSource& source, std::string& text,
                  std::string& why);
-    // Hands the passes and probes their built texts back and the draws the built timeline.
+    // Hands the passes and probes their built texts back and the show its built timeline.
     void end();
 
     std::map<std::string, std::string> fileCache;  // per reload: path → text

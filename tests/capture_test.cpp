@@ -7,10 +7,10 @@
 #include "capture/offscreen_gl.h"
 #include "capture/show_frames.h"
 #include "gl/gl.h"
-#include "picture_file.h"
+#include "support/picture_file.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "render/frame_pipeline.h"
+#include "render/show.h"
 #include "render/ibl_cache.h"
 #include "embedded/demo_music.h"
 #include "timeline/scene_schedule.h"
@@ -234,15 +234,14 @@ std::vector<uint8_t> presentedRgb() {
 TEST_F(CaptureGl, AStillIsTheShowAtItsOwnTimeAndTwoCapturesOfItAreIdentical) {
     // Beat 190: the Lattice with the strobing words, whose probe takes the Figure's maps. A capture
     // has no display delay to make up for, so its frame at clock T is the show at T, not T + lead.
-    LoadedShow show;
+    Show show;
     std::string warning, error;
-    ASSERT_TRUE(loadShow(show, Width, Height, smallIbl(), (folder / "cache" / "demo").string(), warning, error))
-        << error;
-    drawFrame(2, 190000, 190000);
+    ASSERT_TRUE(show.load({Width, Height, smallIbl(), platform::screenFramebuffer()}, (folder / "cache" / "demo").string(), warning, error)) << error;
+    show.drawFrame(Scene::Lattice, 190000, 190000);
     const std::vector<uint8_t> expected = presentedRgb();
-    drawFrame(2, 190000 + ClockLead, 190000 + ClockLead);
+    show.drawFrame(Scene::Lattice, 190000 + ClockLead, 190000 + ClockLead);
     const std::vector<uint8_t> demoLed = presentedRgb();
-    releaseShow(show);
+    show.release();
     ASSERT_NE(expected, demoLed) << "the two times must differ for the still to tell them apart";
 
     const fs::path first = folder / "out" / "first.png", second = folder / "out" / "second.png";
@@ -759,6 +758,8 @@ std::vector<uint16_t> specularLevel1(const EnvironmentProbe& probe, int32_t size
 TEST_F(CaptureGl, TheCacheGivesBackTheDrawnMapsAndADamagedEntryIsDrawnAgainAndReplaced) {
     const IblSettings settings = smallIbl();
     const std::string cache = (folder / "cache" / "demo").string();
+    Show show;  // its probes
+    std::array<EnvironmentProbe, SceneCount>& probes = show.probes;
     ShaderPass irradiance = makeIrradiancePass(), prefilter = makePrefilterPass();
     std::string diagnostic, warning;
     ASSERT_TRUE(irradiance.compile(diagnostic) && prefilter.compile(diagnostic)) << diagnostic;
@@ -768,7 +769,7 @@ TEST_F(CaptureGl, TheCacheGivesBackTheDrawnMapsAndADamagedEntryIsDrawnAgainAndRe
     auto load = [&](const IblSettings& s) {
         BrdfLut brdf;
         IblSource source{};
-        EXPECT_TRUE(loadOrPrecomputeIbl(probes, SceneCount, brdf, irradiance, prefilter, s, cache, source, warning,
+        EXPECT_TRUE(loadOrPrecomputeIbl(probes.data(), SceneCount, brdf, irradiance, prefilter, s, cache, source, warning,
                                         diagnostic))
             << diagnostic;
         EXPECT_EQ(warning, "");
@@ -781,7 +782,7 @@ TEST_F(CaptureGl, TheCacheGivesBackTheDrawnMapsAndADamagedEntryIsDrawnAgainAndRe
 
     EXPECT_EQ(load(settings), IblSource::Drawn);
     const std::vector<uint16_t> drawn = texels;
-    const fs::path entry = fs::path(cache) / ("ibl-" + iblCacheKey(probes, SceneCount, settings) + ".bin");
+    const fs::path entry = fs::path(cache) / ("ibl-" + iblCacheKey(probes.data(), SceneCount, settings) + ".bin");
     ASSERT_TRUE(fs::exists(entry));
     const std::vector<unsigned char> sound = fileBytes(entry);
     EXPECT_EQ(load(settings), IblSource::Cache);

@@ -11,7 +11,7 @@
 #include "platform/headless.h"
 #include "platform/headless_audio.h"
 #include "tests/allocation_counter.h"
-#include "tests/gl_call_counter.h"
+#include "support/gl_call_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +58,6 @@ int32_t barColumnsShown(const platform::headless::Frame& frame) {
 
 // Columns the bar lights at progress p, the way the fragment program decides it.
 // The lighting precompute at a size a software renderer does in a moment.
-IblSettings smallIbl() { return quickIblSettings(); }
-
 int32_t columnsLit(float progress) {
     int32_t columns = 0;
     for (int32_t x = 0; x < Width; ++x) {
@@ -103,14 +101,16 @@ ShowRun runShow(int64_t escapeAfterPresent, uint32_t framesPerPresent = 88200) {
     settings.width = Width;
     settings.height = Height;
     settings.changeDisplayMode = false;
-    settings.ibl = smallIbl();
+    settings.ibl = quickIblSettings();
     settings.playedFrames = &run.frames;
+    Show show;
+    settings.show = &show;
     run.exitCode = runDemo(settings);
     run.calls = platform::headless::recordedCalls();
     platform::headless::stopRecording();
     run.musicStarted = musicStarted;
     run.renderer = renderer;
-    run.scenePassesReleased = std::all_of(std::begin(scenePasses), std::end(scenePasses),
+    run.scenePassesReleased = std::all_of(show.scenePasses.begin(), show.scenePasses.end(),
                                           [](const ShaderPass& pass) { return pass.program == 0; });
     return run;
 }
@@ -248,7 +248,7 @@ TEST(Driver, APlayedFrameAllocatesNothingAndCreatesNoGlObject) {
     settings.width = Width;
     settings.height = Height;
     settings.changeDisplayMode = false;
-    settings.ibl = smallIbl();
+    settings.ibl = quickIblSettings();
     settings.minimumLoadingMilliseconds = 0;
     EXPECT_EQ(runDemo(settings), 0);
     platform::headless::stopRecording();

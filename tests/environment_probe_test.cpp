@@ -16,19 +16,6 @@ namespace {
 
 using Vec3 = std::array<float, 3>;
 
-IblSettings smallIbl() {
-    IblSettings s;
-    s.radianceSize = 32;
-    s.irradianceSize = 8;
-    s.specularSize = 32;
-    s.specularLevels = 3;
-    s.irradianceSamples = 32;
-    s.prefilterSamples = 32;
-    s.brdfSize = 16;
-    s.brdfSamples = 64;
-    return s;
-}
-
 void setSampleCountOf(const ShaderPass& pass, int32_t count) {
     pass.use();
     glUniform1i(UniformLocation::SampleCount, count);
@@ -51,7 +38,7 @@ protected:
         std::string diagnostic;
         ASSERT_TRUE(irradiancePass.compile(diagnostic)) << diagnostic;
         ASSERT_TRUE(prefilterPass.compile(diagnostic)) << diagnostic;
-        ASSERT_TRUE(probe.precompute(irradiancePass, prefilterPass, diagnostic, smallIbl())) << diagnostic;
+        ASSERT_TRUE(probe.precompute(irradiancePass, prefilterPass, diagnostic, quickIblSettings())) << diagnostic;
     }
     static void TearDownTestSuite() {
         probe.release();
@@ -67,7 +54,7 @@ protected:
 // Filtered at roughness 0, level 0 would differ from the sky by rounding alone: at most one step
 // of the half floats.
 TEST_F(ImageBasedLighting, TheSpecularCubeIsTheSkyAtLevel0AndTheFilterAbove) {
-    const IblSettings s = smallIbl();
+    const IblSettings s = quickIblSettings();
     CubeMapTarget filtered{GL_TEXTURE3};
     setSampleCountOf(prefilterPass, s.prefilterSamples);
     ASSERT_TRUE(filtered.render(s.specularSize, s.specularSize, s.specularLevels, prefilterPass));
@@ -144,7 +131,7 @@ float difference(const Vec3& a, const Vec3& b) {
 }
 
 TEST_F(ImageBasedLighting, TheSixSkyFacesMeetWithoutSeams) {
-    const int32_t n = smallIbl().radianceSize;
+    const int32_t n = quickIblSettings().radianceSize;
     std::vector<Vec3> faces[6];
     for (int32_t k = 0; k < 6; ++k) faces[k] = readFace(probe.radiance.texture, CubeFaces[k].face, 0, n);
     auto texel = [&](int32_t k, int32_t x, int32_t y) { return faces[k][static_cast<size_t>(y * n + x)]; };
@@ -176,7 +163,7 @@ TEST_F(ImageBasedLighting, TheSixSkyFacesMeetWithoutSeams) {
 TEST_F(ImageBasedLighting, AProbeWithTheSameSkyTakesTheMapsAndLeavesThemToTheirOwner) {
     EnvironmentProbe sharer(ibl_shaders::sky.text(), &probe);
     std::string diagnostic;
-    ASSERT_TRUE(sharer.precompute(irradiancePass, prefilterPass, diagnostic, smallIbl()));
+    ASSERT_TRUE(sharer.precompute(irradiancePass, prefilterPass, diagnostic, quickIblSettings()));
     EXPECT_EQ(sharer.radiance.texture, probe.radiance.texture);
     EXPECT_EQ(sharer.irradiance.texture, probe.irradiance.texture);
     EXPECT_EQ(sharer.specular.texture, probe.specular.texture);
@@ -185,12 +172,12 @@ TEST_F(ImageBasedLighting, AProbeWithTheSameSkyTakesTheMapsAndLeavesThemToTheirO
     glBindTexture(GL_TEXTURE_CUBE_MAP, probe.specular.texture);
     GLint width = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_TEXTURE_WIDTH, &width);
-    EXPECT_EQ(width, smallIbl().specularSize) << "the owner's maps outlive the sharer";
+    EXPECT_EQ(width, quickIblSettings().specularSize) << "the owner's maps outlive the sharer";
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 
     EnvironmentProbe none(nullptr);
     EXPECT_FALSE(none.hasSky());
-    EXPECT_TRUE(none.precompute(irradiancePass, prefilterPass, diagnostic, smallIbl()));
+    EXPECT_TRUE(none.precompute(irradiancePass, prefilterPass, diagnostic, quickIblSettings()));
     EXPECT_EQ(none.radiance.texture, 0u);
 }
 
@@ -208,7 +195,7 @@ bool countingHook(void* context) {
 TEST_F(ImageBasedLighting, TheHookIsAskedAfterEveryTileAndStopsTheWork) {
     while (glGetError() != GL_NO_ERROR) {
     }
-    IblSettings settings = smallIbl();
+    IblSettings settings = quickIblSettings();
     settings.work.tileWidth = 16;
     settings.work.tileHeight = 8;
     settings.work.longestWaitMs = 0;  // fixed tiles, so their number is known
@@ -217,8 +204,8 @@ TEST_F(ImageBasedLighting, TheHookIsAskedAfterEveryTileAndStopsTheWork) {
     std::string diagnostic;
     EnvironmentProbe complete(ibl_shaders::sky.text());
     ASSERT_TRUE(complete.precompute(irradiancePass, prefilterPass, diagnostic, settings));
-    // radiance 32: 8 tiles a face; irradiance 8: 1; specular 16 and 8: 2 and 1 (level 0 is a copy)
-    EXPECT_EQ(all.calls, 6 * (8 + 1 + 2 + 1));
+    // radiance 16: 2 tiles a face; irradiance 8: 1; specular level 1 of 8: 1 (level 0 is a copy)
+    EXPECT_EQ(all.calls, 6 * (2 + 1 + 1));
     complete.release();
 
     HookCalls stopping{0, 3};
@@ -273,7 +260,7 @@ std::array<float, 2> integrateBrdf(float roughness, float NoV, int32_t samples) 
 }
 
 TEST(BrdfLut, TexelsMatchTheIntegrationAtPixelCentres) {
-    const IblSettings settings = smallIbl();
+    const IblSettings settings = quickIblSettings();
     BrdfLut lut;
     std::string diagnostic;
     ASSERT_TRUE(lut.create(diagnostic, settings)) << diagnostic;

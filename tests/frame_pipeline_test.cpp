@@ -1,4 +1,4 @@
-#include "render/frame_pipeline.h"
+#include "render/show.h"
 
 #include "gl/gl.h"
 #include "platform/platform.h"
@@ -19,8 +19,6 @@ namespace {
 // Small enough for the bloom chain's 1/128 targets to keep a pixel.
 constexpr int32_t FrameWidth = 256;
 constexpr int32_t FrameHeight = 144;
-
-IblSettings smallIbl() { return quickIblSettings(); }
 
 GLuint boundTexture(int32_t unit, GLenum binding) {
     glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
@@ -59,54 +57,52 @@ std::set<GLint> samplerBindings(GLuint program) {
 
 class FramePipeline : public testing::Test {
 protected:
+    // The passes, targets and lighting as the demo loads them, without the pictures.
     static void SetUpTestSuite() {
+        show = new Show;
+        const ShowSetup setup{FrameWidth, FrameHeight, quickIblSettings(), platform::screenFramebuffer()};
         std::string diagnostic;
-        ASSERT_TRUE(loadPipeline(FrameWidth, FrameHeight, diagnostic)) << diagnostic;
-        const IblSettings settings = smallIbl();
-        ASSERT_TRUE(brdf.create(diagnostic, settings)) << diagnostic;
-        ASSERT_TRUE(irradiancePass.compile(diagnostic)) << diagnostic;
-        ASSERT_TRUE(prefilterPass.compile(diagnostic)) << diagnostic;
-        for (EnvironmentProbe& probe : probes) {
-            ASSERT_TRUE(probe.precompute(irradiancePass, prefilterPass, diagnostic, settings)) << diagnostic;
+        for (LoadStep step : {LoadStep::ScenePasses, LoadStep::PostPassesAndTargets, LoadStep::Lighting, LoadStep::Probes}) {
+            for (int32_t i = 0; i < show->loadStepRuns(step); ++i) {
+                ASSERT_TRUE(show->runLoadStep(step, i, setup, diagnostic)) << diagnostic;
+                ASSERT_EQ(diagnostic, "") << "stopped";
+            }
+            if (step == LoadStep::PostPassesAndTargets) glBindFramebuffer(GL_FRAMEBUFFER, setup.screenFramebuffer);
         }
     }
     static void TearDownTestSuite() {
-        for (EnvironmentProbe& probe : probes) probe.release();
-        releasePipeline();
-        irradiancePass.release();
-        prefilterPass.release();
-        glDeleteTextures(1, &brdf.texture);
+        show->release();
+        delete show;
+        show = nullptr;
     }
-    static inline BrdfLut brdf;
-    static inline ShaderPass irradiancePass = makeIrradiancePass();
-    static inline ShaderPass prefilterPass = makePrefilterPass();
+    static inline Show* show = nullptr;
 };
 
 TEST_F(FramePipeline, TargetsHoldTheirTexturesOnTheirOwnUnits) {
     std::set<int32_t> units;
-    for (const RenderTarget& target : renderTargets) {
+    for (const RenderTarget& target : show->renderTargets) {
         for (int32_t i = 0; i < target.attachmentCount; ++i) {
             const int32_t unit = FirstTargetUnit + target.attachments[i].unitIndex;
             EXPECT_TRUE(units.insert(unit).second) << "unit " << unit << " twice";
             EXPECT_EQ(boundTexture(unit, GL_TEXTURE_BINDING_2D), target.textures[i]) << "unit " << unit;
         }
     }
-    EXPECT_EQ(boundTexture(BrdfUnit, GL_TEXTURE_BINDING_2D), brdf.texture);
-    const RenderTarget& smallest = *std::min_element(renderTargets.begin(), renderTargets.end(),
+    EXPECT_EQ(boundTexture(BrdfUnit, GL_TEXTURE_BINDING_2D), show->brdf.texture);
+    const RenderTarget& smallest = *std::min_element(show->renderTargets.begin(), show->renderTargets.end(),
         [](const RenderTarget& a, const RenderTarget& b) { return a.width * a.height < b.width * b.height; });
     EXPECT_EQ(smallest.width, FrameWidth / SmallestFrameSide);
     EXPECT_EQ(smallest.height, 1);
 }
 
 TEST_F(FramePipeline, ProbeScenesFindTheirMapsOnTheirUnitsAndScene1LeavesThem) {
-    drawFrame(0, -1, 0);
-    const CubeMapTarget* cubes[] = {&probes[0].radiance, &probes[0].irradiance, &probes[0].specular};
+    show->drawFrame(Scene::Figure, -1, 0);
+    const CubeMapTarget* cubes[] = {&show->probes[0].radiance, &show->probes[0].irradiance, &show->probes[0].specular};
     for (int32_t k = 0; k < 3; ++k) {
         EXPECT_NE(cubes[k]->texture, 0u);
         EXPECT_EQ(boundTexture(cubes[k]->unit, GL_TEXTURE_BINDING_CUBE_MAP), cubes[k]->texture) << "unit " << cubes[k]->unit;
     }
-    EXPECT_EQ(probes[2].radiance.texture, probes[0].radiance.texture) << "one sky, one set of maps";
-    EXPECT_EQ(probes[2].specular.texture, probes[0].specular.texture);
+    EXPECT_EQ(show->probes[2].radiance.texture, show->probes[0].radiance.texture) << "one sky, one set of maps";
+    EXPECT_EQ(show->probes[2].specular.texture, show->probes[0].specular.texture);
 
     GLuint markers[3];
     glGenTextures(3, markers);
@@ -114,16 +110,16 @@ TEST_F(FramePipeline, ProbeScenesFindTheirMapsOnTheirUnitsAndScene1LeavesThem) {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + cubes[k]->unit));
         glBindTexture(GL_TEXTURE_CUBE_MAP, markers[k]);
     }
-    drawFrame(1, 1500, 1500);
+    show->drawFrame(Scene::TitleCard, 1500, 1500);
     for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(boundTexture(cubes[k]->unit, GL_TEXTURE_BINDING_CUBE_MAP), markers[k]);
-    drawFrame(2, -1, 0);
+    show->drawFrame(Scene::Lattice, -1, 0);
     for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(boundTexture(cubes[k]->unit, GL_TEXTURE_BINDING_CUBE_MAP), cubes[k]->texture);
     glDeleteTextures(3, markers);
 }
 
 TEST_F(FramePipeline, EveryPostPassSamplesItsInputsAndNeverItsOwnTarget) {
     for (int32_t p = 0; p < PostPassCount; ++p) {
-        const ShaderPass& pass = postPasses[static_cast<size_t>(p)];
+        const ShaderPass& pass = show->postPasses[static_cast<size_t>(p)];
         const std::set<GLint> bindings = samplerBindings(pass.program);
         std::set<GLint> listed;
         for (int32_t i = 0; i < pass.inputCount; ++i) listed.insert(FirstTargetUnit + pass.inputs[i].unitIndex);
@@ -133,7 +129,7 @@ TEST_F(FramePipeline, EveryPostPassSamplesItsInputsAndNeverItsOwnTarget) {
             EXPECT_TRUE(listed.count(unit) == 1 || image) << pass.name << " samples unit " << unit << " unlisted";
         }
         if (p == OutputPass) continue;
-        const RenderTarget& own = renderTargets[static_cast<size_t>(p + 1)];
+        const RenderTarget& own = show->renderTargets[static_cast<size_t>(p + 1)];
         for (int32_t i = 0; i < own.attachmentCount; ++i) {
             EXPECT_EQ(bindings.count(FirstTargetUnit + own.attachments[i].unitIndex), 0u) << pass.name;
         }
@@ -145,17 +141,17 @@ TEST_F(FramePipeline, SceneColourGoesToDrawBuffer0AndDepthToDrawBuffer1) {
     auto getFragDataLocation =
         reinterpret_cast<GetFragDataLocation>(platform::getProcAddress("glGetFragDataLocation"));
     ASSERT_NE(getFragDataLocation, nullptr);
-    for (const ShaderPass& scene : scenePasses) {
+    for (const ShaderPass& scene : show->scenePasses) {
         EXPECT_EQ(getFragDataLocation(scene.program, "out_color"), 0) << scene.name;
         EXPECT_EQ(getFragDataLocation(scene.program, "out_depth"), 1) << scene.name;
     }
 }
 
 TEST_F(FramePipeline, Level1OfTheDepthCopyIsThe2x2AverageAfterEveryFrame) {
-    const RenderTarget& copy = renderTargets[1];
+    const RenderTarget& copy = show->renderTargets[1];
     ASSERT_EQ(copy.attachmentCount, 2);
-    for (int32_t scene : {0, 2}) {
-        drawFrame(scene, -1, 0);
+    for (Scene scene : {Scene::Figure, Scene::Lattice}) {
+        show->drawFrame(scene, -1, 0);
         const int32_t w = copy.width, h = copy.height;
         const std::vector<float> level0 = readLevel(copy.textures[1], 0, w, h);
         const std::vector<float> level1 = readLevel(copy.textures[1], 1, w / 2, h / 2);
@@ -165,7 +161,7 @@ TEST_F(FramePipeline, Level1OfTheDepthCopyIsThe2x2AverageAfterEveryFrame) {
                 const float average = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
                                        at(2 * x + 1, 2 * y + 1)) / 4;
                 ASSERT_NEAR(level1[static_cast<size_t>(y * (w / 2) + x)], average, 4e-3f * average)
-                    << "scene " << scene << " texel " << x << "," << y;
+                    << "scene " << static_cast<int>(scene) << " texel " << x << "," << y;
             }
         }
     }
@@ -177,7 +173,7 @@ float srgbEncoded(float linear) {
 }
 
 TEST_F(FramePipeline, TheOutputPassPutsTheLastTargetOnTheScreenSrgbEncoded) {
-    drawFrame(1, 1500, 1500);
+    show->drawFrame(Scene::TitleCard, 1500, 1500);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], FrameWidth);
@@ -186,7 +182,7 @@ TEST_F(FramePipeline, TheOutputPassPutsTheLastTargetOnTheScreenSrgbEncoded) {
     glGetIntegerv(GL_FRAMEBUFFER_SRGB, &srgb);
     EXPECT_EQ(srgb, GL_FALSE) << "sRGB encoding is for the output pass only";
 
-    const RenderTarget& last = renderTargets[RenderTargetCount - 1];
+    const RenderTarget& last = show->renderTargets[RenderTargetCount - 1];
     std::vector<float> linear(static_cast<size_t>(last.width * last.height * 3));
     glActiveTexture(GL_TEXTURE0 + 3);
     glBindTexture(GL_TEXTURE_2D, last.textures[0]);
@@ -196,7 +192,7 @@ TEST_F(FramePipeline, TheOutputPassPutsTheLastTargetOnTheScreenSrgbEncoded) {
 
     constexpr int32_t Screen = 64;  // the test program's screen
     std::vector<uint8_t> screen(Screen * Screen * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, platform::screenFramebuffer());
     glReadPixels(0, 0, Screen, Screen, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
     for (int32_t y = 0; y < Screen; y += 7) {
         for (int32_t x = 0; x < Screen; x += 5) {
@@ -249,9 +245,9 @@ TEST_F(FramePipeline, FramesAllocateNothingAndCreateNoGlObject) {
     }
     // The driver builds its machine code at the first draws of a program, as the demo's warm-up
     // frames let it.
-    for (int32_t scene : {0, 1, 2}) {
-        drawFrame(scene, -1, 0);
-        drawFrame(scene, 2000, 2000);
+    for (Scene scene : {Scene::Figure, Scene::TitleCard, Scene::Lattice}) {
+        show->drawFrame(scene, -1, 0);
+        show->drawFrame(scene, 2000, 2000);
     }
     // Whether GL hands a deleted name out again or moves on, it does the same after the frames
     // unless they made a texture.
@@ -262,9 +258,10 @@ TEST_F(FramePipeline, FramesAllocateNothingAndCreateNoGlObject) {
     {
         CreationCounter counter;
         const int64_t before = allocation_counter::count();
-        for (int32_t scene : {0, 1, 2}) {
-            drawFrame(scene, -1, 0);
-            drawFrame(scene, 4000 + 1000 * scene, 4000 + 1000 * scene);
+        for (Scene scene : {Scene::Figure, Scene::TitleCard, Scene::Lattice}) {
+            const int32_t t = 4000 + 1000 * static_cast<int32_t>(scene);
+            show->drawFrame(scene, -1, 0);
+            show->drawFrame(scene, t, t);
         }
         allocations = allocation_counter::count() - before;
         created = CreationCounter::created;

@@ -1,6 +1,6 @@
 // The lighting-map cache against what a folder on disk can hold in an entry's place, and its
 // housekeeping: a bounded number of entries and no temporary file left by a writer that is gone.
-#include "render/frame_pipeline.h"
+#include "render/show.h"
 #include "render/ibl_cache.h"
 
 #include "gl/gl.h"
@@ -43,17 +43,18 @@ protected:
         BrdfLut brdf;
         IblSource source{};
         std::string diagnostic;
-        EXPECT_TRUE(loadOrPrecomputeIbl(probes, SceneCount, brdf, irradiance, prefilter, settings, folder.string(), source,
+        EXPECT_TRUE(loadOrPrecomputeIbl(show.probes.data(), SceneCount, brdf, irradiance, prefilter, settings, folder.string(), source,
                                         warning, diagnostic))
             << diagnostic;
-        for (EnvironmentProbe& probe : probes) probe.release();
+        for (EnvironmentProbe& probe : show.probes) probe.release();
         glDeleteTextures(1, &brdf.texture);
         return source;
     }
     fs::path entryOf(const IblSettings& settings) const {
-        return folder / ("ibl-" + iblCacheKey(probes, SceneCount, settings) + ".bin");
+        return folder / ("ibl-" + iblCacheKey(show.probes.data(), SceneCount, settings) + ".bin");
     }
 
+    Show show;  // its probes
     static inline ShaderPass irradiance = makeIrradiancePass();
     static inline ShaderPass prefilter = makePrefilterPass();
     fs::path folder;

@@ -14,6 +14,8 @@
 
 namespace {
 
+std::array<OverlayImage, OverlayImageCount> overlayImages = overlayImagesOfTable();
+
 struct Rgba {
     int r, g, b, a;
 };

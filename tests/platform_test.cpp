@@ -55,6 +55,17 @@ TEST(GlCheck, APreparedContextIsCheckedWhenTheEnvironmentAsks) {
         << "the programs in use are followed";
 }
 
+// Cube maps are filtered across their faces' edges in every program, so a scene's lighting shows
+// no seams wherever it is drawn.
+TEST(GlContext, APreparedContextFiltersCubeMapsAcrossFaces) {
+    glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    std::string error;
+    ASSERT_TRUE(gl::prepareContext(&platform::getProcAddress, "the test", error)) << error;
+    GLint seamless = GL_FALSE;
+    glGetIntegerv(GL_TEXTURE_CUBE_MAP_SEAMLESS, &seamless);
+    EXPECT_EQ(seamless, GL_TRUE);
+}
+
 TEST(GlVersion, LeadingMajorAndMinorAreRead) {
     struct Case {
         const char* text;
@@ -88,7 +99,7 @@ TEST(GlRenderer, SoftwareRenderersAreKnownByName) {
     for (const Row& row : rows) EXPECT_EQ(isSoftwareRenderer(row.renderer), row.software) << (row.renderer ? row.renderer : "none");
 }
 
-TEST(HeadlessScreen, FramebufferZeroIsAnSrgbScreenThatPresentHandsOver) {
+TEST(HeadlessScreen, TheScreenFramebufferIsAnSrgbScreenThatPresentHandsOver) {
     const char* half = R"(#version 430
 out vec4 out_color;
 void main() { out_color = vec4(0.5, 0.0, 1.0, 1.0); }
@@ -97,10 +108,9 @@ void main() { out_color = vec4(0.5, 0.0, 1.0, 1.0); }
     std::string diagnostic;
     ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLint bound = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    EXPECT_EQ(static_cast<uint32_t>(bound), platform::headless::screenFramebuffer());
+    const uint32_t screen = platform::screenFramebuffer();
+    EXPECT_NE(screen, 0u) << "a surfaceless context has no default framebuffer to draw into";
+    glBindFramebuffer(GL_FRAMEBUFFER, screen);
 
     glViewport(0, 0, 64, 64);
     glEnable(GL_FRAMEBUFFER_SRGB);

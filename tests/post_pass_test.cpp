@@ -2,7 +2,7 @@
 // with chosen inputs on their units and fixture uniform values; results are compared with the
 // same formulas computed in C++.
 #include "tests/glsl_harness.h"
-#include "tests/post_rig.h"
+#include "support/post_rig.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // a tone-mapped PNG, for looking at the scenes without the frame pipeline and the show's data.
 #include "host/graphics.h"
 #include "platform/platform.h"
-#include "render/frame_pipeline.h"
+#include "render/show.h"
 #include "render/shader_pass.h"
-#include "tests/picture_file.h"
-#include "tests/scene_stand_ins.h"
-#include "tests/scene_views.h"
+#include "support/picture_file.h"
+#include "support/scene_stand_ins.h"
+#include "support/scene_views.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ShaderPass (&passes)[SceneCount] = scenePasses;  // the pipeline's own, by scene number
+    Show show;
+    std::array<ShaderPass, SceneCount>& passes = show.scenePasses;  // the show's own, by scene number
     for (ShaderPass& pass : passes)
         if (!pass.compile(error)) {
             std::fprintf(stderr, "scene_stills: %s\n", error.c_str());
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
         }
     SceneTextures textures;
     textures.create(bannerPicture(), wordsPicture(), titleCardPicture());
+    // The reference pictures sample the stand-in cube faces each on its own.
+    glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     SceneTarget target(width, height);
     target.create();
 
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
         if (!wanted) continue;
         Settings settings = view.settings;
         settings.insert(settings.end(), overrides.begin(), overrides.end());
-        for (const std::string& name : drawScene(passes[view.scene], target, settings))
+        for (const std::string& name : drawScene(passes[indexOf(view.scene)], target, settings))
             std::fprintf(stderr, "scene_stills: view %s: the program has no parameter '%s'.\n", view.name, name.c_str());
         const std::string path = folder + "/" + view.name + ".png";
         if (!writePng(path, width, height, 3, toneMapped(target.readColor(), width, height).data(), error)) {

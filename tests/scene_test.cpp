@@ -4,9 +4,9 @@
 #include "embedded/demo_scene_shaders.h"
 #include "render/shader_pass.h"
 #include "tests/gl_test_support.h"
-#include "tests/picture_file.h"
-#include "tests/scene_stand_ins.h"
-#include "tests/scene_views.h"
+#include "support/picture_file.h"
+#include "support/scene_stand_ins.h"
+#include "support/scene_views.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-enum Scene { Figure = 0, TitleCard = 1, Lattice = 2 };
+using enum Scene;
 
 class Scenes : public testing::Test {
 protected:
@@ -33,6 +33,8 @@ protected:
             ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
         }
         textures.create(bannerPicture(), wordsPicture(), titleCardPicture());
+        // The reference pictures sample the stand-in cube faces each on its own.
+        glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     }
     static void TearDownTestSuite() {
         textures.release();
@@ -48,7 +50,7 @@ protected:
     static Drawn draw(Scene scene, int32_t width, int32_t height, const Settings& settings) {
         SceneTarget target(width, height);
         target.create();
-        const std::vector<std::string> unknown = drawScene((*passes)[scene], target, settings);
+        const std::vector<std::string> unknown = drawScene((*passes)[indexOf(scene)], target, settings);
         EXPECT_TRUE(unknown.empty()) << "the program does not use " << unknown.front();
         Drawn drawn{target.readColor(), target.readDepth()};
         target.release();
@@ -89,12 +91,12 @@ TEST_F(Scenes, TheSideBarsOf2DModeStayBlackWhateverTheExposure) {
                     const auto& c = drawn.color[static_cast<size_t>(y * W + x)];
                     const bool bar = std::fabs((static_cast<float>(x) + .5f) / W * 2 - 1) > .75f;
                     if (bar) {
-                        ASSERT_EQ(c[0] + c[1] + c[2], 0.f) << "scene " << scene << ", exposure " << exposure << ", bar pixel " << x;
+                        ASSERT_EQ(c[0] + c[1] + c[2], 0.f) << "scene " << static_cast<int>(scene) << ", exposure " << exposure << ", bar pixel " << x;
                     } else if (c[0] + c[1] + c[2] > 0) {
                         ++lit;
                     }
                 }
-            EXPECT_EQ(lit, H * (W / 2 + W / 4)) << "every pixel of the 4:3 area shows something, scene " << scene;
+            EXPECT_EQ(lit, H * (W / 2 + W / 4)) << "every pixel of the 4:3 area shows something, scene " << static_cast<int>(scene);
         }
     }
 }
@@ -352,7 +354,7 @@ TEST_F(Scenes, RepresentativeViewsMatchTheirReferencePictures) {
     constexpr int32_t Loose = 3;
     const bool rewrite = std::getenv("DEMO_WRITE_SCENE_REFERENCES") != nullptr;
     for (const SceneView& view : representativeViews()) {
-        const Drawn drawn = draw(static_cast<Scene>(view.scene), W, H, view.settings);
+        const Drawn drawn = draw(view.scene, W, H, view.settings);
         const std::vector<uint8_t> got = toneMapped(drawn.color, W, H);
         const std::string path = std::string(DEMO_SOURCE_DIR) + "/tests/scene_references/" + view.name + ".png";
         std::string error;

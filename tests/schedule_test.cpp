@@ -12,12 +12,12 @@
 namespace {
 
 struct Drawn {
-    int32_t scene;
+    Scene scene;
     int32_t t;
     bool operator==(const Drawn&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Drawn& d) { return out << "{scene " << d.scene << ", t " << d.t << "}"; }
+std::ostream& operator<<(std::ostream& out, const Drawn& d) { return out << "{scene " << static_cast<int>(d.scene) << ", t " << d.t << "}"; }
 
 // Runs the loop on clock readings (MilliBeats) in turn, then on a clock far past the end;
 // answers how it ended and what it drew.
@@ -25,10 +25,11 @@ ShowEnd playOn(const std::vector<int32_t>& clockReadings, std::vector<Drawn>& dr
     size_t next = 0;
     drawn.clear();
     return runPlayLoop([&] { return next < clockReadings.size() ? clockReadings[next++] : 1'000'000; },
-                       [&](int32_t scene, int32_t t) { drawn.push_back({scene, t}); });
+                       [&](Scene scene, int32_t t) { drawn.push_back({scene, t}); });
 }
 
 TEST(SceneSchedule, RowsAdvanceOnceAFramePastTheirEndAndTheShowEndsAfterTheLast) {
+    constexpr Scene F = Scene::Figure, T = Scene::TitleCard, L = Scene::Lattice;
     struct Case {
         const char* what;
         std::vector<int32_t> clock;
@@ -36,13 +37,13 @@ TEST(SceneSchedule, RowsAdvanceOnceAFramePastTheirEndAndTheShowEndsAfterTheLast)
     } cases[] = {
         {"t equal to a row's end stays in it, the next t moves on; t > 219750 ends the show",
          {0, 3750, 3751, 175750, 175751, 209250, 209251, 219500, 219501},
-         {{0, 250}, {0, 4000}, {0, 4001}, {0, 176000}, {2, 176001}, {2, 209500}, {1, 209501}, {1, 219750}}},
+         {{F, 250}, {F, 4000}, {F, 4001}, {F, 176000}, {L, 176001}, {L, 209500}, {T, 209501}, {T, 219750}}},
         {"several ends between two frames: one row a frame",
          {100, 219000, 219000, 219000, 219000},
-         {{0, 350}, {0, 219250}, {2, 219250}, {1, 219250}, {1, 219250}}},
+         {{F, 350}, {F, 219250}, {L, 219250}, {T, 219250}, {T, 219250}}},
         {"a clock that jumps past the end still passes one row a frame before the show ends",
          {0},
-         {{0, 250}, {0, 1'000'250}, {2, 1'000'250}, {1, 1'000'250}}},
+         {{F, 250}, {F, 1'000'250}, {L, 1'000'250}, {T, 1'000'250}}},
     };
     for (const Case& c : cases) {
         const int64_t presentsBefore = platform::headless::lastFrame().index;
@@ -103,10 +104,10 @@ TEST(PlayLoop, WithoutAnAudioDeviceTheSilentClockStillEndsTheShow) {
     playback.silentStartNanoseconds -= 105'300'000'000;  // 219.375 beats ago: the last row is being drawn
     std::vector<Drawn> drawn;
     const ShowEnd end = runPlayLoop([&] { return audio::readClock(playback); },
-                                    [&](int32_t scene, int32_t t) { drawn.push_back({scene, t}); });
+                                    [&](Scene scene, int32_t t) { drawn.push_back({scene, t}); });
     EXPECT_EQ(end, ShowEnd::ScheduleDone);
     ASSERT_GE(drawn.size(), 3u) << "one frame for each row passed on the way";
-    EXPECT_EQ(drawn[2].scene, 1);
+    EXPECT_EQ(drawn[2].scene, Scene::TitleCard);
     EXPECT_LE(drawn.back().t, 219750);
     EXPECT_GT(audio::readClock(playback), 219500);
 }

@@ -5,7 +5,7 @@
 #include "capture/report_analysis.h"
 #include "capture/report_plan.h"
 #include "capture/report_text.h"
-#include "picture_file.h"
+#include "support/picture_file.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,11 @@
 // pictures), read back from the sRGB screen. Optionally joins the stills into a sheet.
 #include "host/graphics.h"
 #include "platform/platform.h"
-#include "render/frame_pipeline.h"
+#include "render/show.h"
 #include "render/shader_pass.h"
-#include "render/show_loading.h"
-#include "tests/picture_file.h"
-#include "tests/scene_drawing.h"
-#include "tests/scene_stand_ins.h"
+#include "support/picture_file.h"
+#include "support/scene_drawing.h"
+#include "support/scene_stand_ins.h"
 #include "timeline/evaluate.h"
 #include "timeline/scene_schedule.h"
 #include "timeline/show.h"
@@ -85,18 +84,10 @@ bool writeSheet(const std::string& folder, int32_t width, int32_t height, int32_
 // The whole frame pipeline at each time, read back from the screen (rows top-down, RGB).
 int drawFrames(const std::string& folder, int32_t width, int32_t height, const std::vector<int32_t>& times, int32_t columns) {
     std::string diagnostic;
-    IblSettings ibl;  // small maps: the stills are for looking at the animation, not the lighting
-    ibl.radianceSize = 128;
-    ibl.irradianceSize = 16;
-    ibl.specularSize = 128;
-    ibl.specularLevels = 5;
-    ibl.irradianceSamples = 64;
-    ibl.prefilterSamples = 64;
-    ibl.brdfSize = 64;
-    ibl.brdfSamples = 64;
-    LoadedShow show;
+    const IblSettings ibl = quickIblSettings();  // the stills are for looking at the animation, not the lighting
+    Show show;
     std::string noCache;
-    if (!loadShow(show, width, height, ibl, "", noCache, diagnostic)) {
+    if (!show.load({width, height, ibl, platform::screenFramebuffer()}, "", noCache, diagnostic)) {
         std::fprintf(stderr, "show_stills: %s\n", diagnostic.c_str());
         return 1;
     }
@@ -104,8 +95,8 @@ int drawFrames(const std::string& folder, int32_t width, int32_t height, const s
     std::vector<std::vector<uint8_t>> stills;
     std::vector<uint8_t> rgba(static_cast<size_t>(width * height * 4));
     for (int32_t t : times) {
-        drawFrame(sceneAt(t), t, t);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        show.drawFrame(sceneAt(t), t, t);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, platform::screenFramebuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         std::vector<uint8_t> rgb(static_cast<size_t>(width * height * 3));
@@ -117,7 +108,7 @@ int drawFrames(const std::string& folder, int32_t width, int32_t height, const s
         stills.push_back(std::move(rgb));
     }
     if (columns > 0 && !writeSheet(folder, width, height, columns, stills)) status = 1;
-    releaseShow(show);
+    show.release();
     return status;
 }
 
@@ -166,7 +157,8 @@ int main(int argc, char** argv) {
         platform::close();
         return status;
     }
-    ShaderPass (&passes)[SceneCount] = scenePasses;  // the pipeline's own, by scene number
+    Show show;
+    std::array<ShaderPass, SceneCount>& passes = show.scenePasses;  // the show's own, by scene number
     for (ShaderPass& pass : passes)
         if (!pass.compile(error)) {
             std::fprintf(stderr, "show_stills: %s\n", error.c_str());
@@ -174,6 +166,8 @@ int main(int argc, char** argv) {
         }
     SceneTextures textures;
     textures.create(bannerPicture(), wordsPicture(), titleCardPicture());
+    // The reference pictures sample the stand-in cube faces each on its own.
+    glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     SceneTarget target(width, height);
     target.create();
 
@@ -181,7 +175,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<uint8_t>> stills;
     for (int32_t t : times) {
         const Settings settings = showSettings(t);
-        drawScene(passes[sceneAt(t)], target, settings);
+        drawScene(passes[indexOf(sceneAt(t))], target, settings);
         stills.push_back(toneMapped(target.readColor(), width, height));
         if (!writeStill(folder + stillName("show", t), width, height, stills.back())) status = 1;
     }

@@ -8,7 +8,7 @@
 #include "platform/headless_audio.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "render/frame_pipeline.h"
+#include "render/show.h"
 #include "studio/recipes.h"
 #include "studio/show_schedule.h"
 #include "studio/studio.h"
@@ -52,8 +52,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 // The finished picture before the output pass: render target 25, read back as floats.
-std::vector<float> finishedPicture() {
-    const RenderTarget& target = renderTargets[25];
+std::vector<float> finishedPicture(const Show& show) {
+    const RenderTarget& target = show.renderTargets[25];
     std::vector<float> texels(static_cast<size_t>(target.width * target.height * 4));
     glActiveTexture(GL_TEXTURE0 + 3);  // a unit the pipeline leaves to the images
     GLint previous = 0;
@@ -136,7 +136,7 @@ TEST_F(Studio, SeekingShowsThePictureThatPlayingThereShows) {
         platform::headless::audio::setPosition(audio::frameAtClock(t - s->options.lead, s->music.sampleRate));
         ASSERT_EQ(s->frameTime(), t);
         s->draw(s->frameTime());
-        const std::vector<float> played = finishedPicture();
+        const std::vector<float> played = finishedPicture(s->show);
         platform::headless::audio::followClock();
 
         // Elsewhere, paused, then back by keys: one bar forward and a beat back, sixteen back.
@@ -148,7 +148,7 @@ TEST_F(Studio, SeekingShowsThePictureThatPlayingThereShows) {
         platform::headless::pressKey(platform::Key::PageUp);
         ASSERT_TRUE(s->frame());
         EXPECT_EQ(s->frameTime(), t);
-        EXPECT_EQ(finishedPicture(), played) << "frame time " << t;
+        EXPECT_EQ(finishedPicture(s->show), played) << "frame time " << t;
         s->togglePause();
     }
 }
@@ -262,16 +262,16 @@ std::vector<float> cubeFace(uint32_t texture, GLenum face) {
 TEST_F(Studio, AnEditedSkyRelightsTheScenesAndABrokenOneIsKeptAway) {
     const fs::path file = tree / "shaders" / "scenes" / "sky.frag";
     const std::string original = readText(file);
-    const std::vector<float> before = cubeFace(probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
+    const std::vector<float> before = cubeFace(s->show.probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
 
     writeText(file, replaced(original, "out_color = max(sky(sky_d), 0);", "out_color = vec3(2, 0, 0);"));
     studio::ReloadResult result = s->reloadSources();
     EXPECT_TRUE(result.ok) << s->workshop.error;
     EXPECT_TRUE(result.skySwapped);
-    const std::vector<float> red = cubeFace(probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
+    const std::vector<float> red = cubeFace(s->show.probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
     EXPECT_EQ(red[0], 2.0f);
     EXPECT_EQ(red[1], 0.0f);
-    EXPECT_EQ(probes[2].radiance.texture, probes[0].radiance.texture) << "the Lattice shares the Figure's maps";
+    EXPECT_EQ(s->show.probes[2].radiance.texture, s->show.probes[0].radiance.texture) << "the Lattice shares the Figure's maps";
 
     // Broken on its last line: named, and the red maps stay.
     const int32_t lines = static_cast<int32_t>(std::count(original.begin(), original.end(), '\n'));
@@ -281,12 +281,12 @@ TEST_F(Studio, AnEditedSkyRelightsTheScenesAndABrokenOneIsKeptAway) {
     EXPECT_FALSE(result.skySwapped);
     EXPECT_NE(s->workshop.error.find("shaders/scenes/sky.frag:" + std::to_string(lines - 1)), std::string::npos)
         << s->workshop.error;
-    EXPECT_EQ(cubeFace(probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X), red);
+    EXPECT_EQ(cubeFace(s->show.probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X), red);
 
     writeText(file, original);
     result = s->reloadSources();
     EXPECT_TRUE(result.ok && result.skySwapped) << s->workshop.error;
-    EXPECT_EQ(cubeFace(probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X), before);
+    EXPECT_EQ(cubeFace(s->show.probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X), before);
 }
 
 // The pixels of the heads-up text's colours in a presented frame (straight RGB bytes).

@@ -7,6 +7,7 @@
 #include "tests/timeline_test_support.h"
 #include "timeline/apply.h"
 #include "timeline/evaluate.h"
+#include "timeline/show.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ void main() { out_color = vec4(post_strobo, time, 0, 1); }
     ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
     while (glGetError() != GL_NO_ERROR) {
     }
-    pass.draw(target.width, target.height, 100156);
+    pass.draw(target.width, target.height, 100156, &timeline::show);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     auto pixel = target.pixel(0, 0);
     EXPECT_EQ(pixel[0], 0.5f);

@@ -57,15 +57,15 @@ void checkLoadingBar() {
         std::printf("%s\n", diagnostic.c_str());
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, ScreenWidth, ScreenHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
+    glViewport(0, 0, ShowWidth, ShowHeight);
     glDisable(GL_FRAMEBUFFER_SRGB);
     bar.use();
     glUniform1f(UniformLocation::Progress, 0.5f);
-    bar.draw(ScreenWidth, ScreenHeight, -1);
-    const Pixel filled = readBackPixel(ScreenWidth / 4, ScreenHeight / 2);
-    const Pixel empty = readBackPixel(ScreenWidth * 3 / 4, ScreenHeight / 2);
-    const Pixel above = readBackPixel(ScreenWidth / 4, ScreenHeight * 3 / 4);
+    bar.draw(ShowWidth, ShowHeight, -1);
+    const Pixel filled = readBackPixel(ShowWidth / 4, ShowHeight / 2);
+    const Pixel empty = readBackPixel(ShowWidth * 3 / 4, ShowHeight / 2);
+    const Pixel above = readBackPixel(ShowWidth / 4, ShowHeight * 3 / 4);
     std::printf("loading bar at 0.5: filled part (%d,%d,%d), empty part (%d,%d,%d), above it (%d,%d,%d)\n", filled.r,
                 filled.g, filled.b, empty.r, empty.g, empty.b, above.r, above.g, above.b);
     check(isGrey(filled, 255, 0) && isGrey(empty, 0, 0) && isGrey(above, 0, 0),
@@ -88,9 +88,9 @@ void main() { out_color = vec4(vec3(0.2140), 1.0); }
         return;
     }
     glEnable(GL_FRAMEBUFFER_SRGB);
-    grey.draw(ScreenWidth, ScreenHeight, -1);
+    grey.draw(ShowWidth, ShowHeight, -1);
     glDisable(GL_FRAMEBUFFER_SRGB);
-    const Pixel p = readBackPixel(ScreenWidth / 2, ScreenHeight / 2);
+    const Pixel p = readBackPixel(ShowWidth / 2, ShowHeight / 2);
     const bool encoded = isGrey(p, 128, 2);
     const bool chosen = platform::win32::srgbPixelFormatChosen();
     std::printf("sRGB-capable pixel format chosen: %s; linear 0.214 reads back as %d (%s)\n", chosen ? "yes" : "no", p.r,
@@ -247,7 +247,7 @@ void checkEscape() {
 
 int main() {
     std::string error;
-    if (!openGraphics(ScreenWidth, ScreenHeight, true, error)) {
+    if (!openGraphics(ShowWidth, ShowHeight, true, error)) {
         std::printf("FAILED: opening the window: %s\n", error.c_str());
         return 1;
     }

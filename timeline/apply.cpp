@@ -2,7 +2,6 @@
 
 #include "gl/gl.h"
 #include "timeline/evaluate.h"
-#include "timeline/show.h"
 
 namespace timeline {
 
@@ -16,17 +15,9 @@ void GlUniformSink::send(int32_t location, int32_t count, const float* c) {
     }
 }
 
-namespace {
-
-const Timeline* applied = nullptr;  // null: the show
-
-}  // namespace
-
-void applyToCurrentProgram(const LocationSet& declared, int32_t t) {
+void applyToCurrentProgram(const Timeline& timeline, const LocationSet& declared, int32_t t) {
     GlUniformSink sink;
-    evaluate(applied ? *applied : show, t, sink, declared);
+    evaluate(timeline, t, sink, declared);
 }
-
-void applyTimeline(const Timeline* timeline) { applied = timeline; }
 
 }  // namespace timeline

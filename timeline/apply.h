@@ -14,12 +14,8 @@ struct GlUniformSink final : UniformSink {
     void send(int32_t location, int32_t count, const float* components) override;
 };
 
-// Evaluates the show (or the timeline given to applyTimeline) at t and sends only the locations the current program declares: a program
+// Evaluates `timeline` at t and sends only the locations the current program declares: a program
 // ignores the others anyway, and calls into it would only raise GL errors.
-void applyToCurrentProgram(const LocationSet& declared, int32_t t);
-
-// Makes draws apply `timeline` instead of the show (a tool that reloads the timeline source
-// while playing); null goes back to the show. The data must stay unchanged while in use.
-void applyTimeline(const Timeline* timeline);
+void applyToCurrentProgram(const Timeline& timeline, const LocationSet& declared, int32_t t);
 
 }  // namespace timeline

@@ -1,23 +1,30 @@
 // The scene schedule: which scene the show draws until which frame time, and when it ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // MilliBeats the demo's pictures run ahead of the heard music: a quarter beat, which absorbs the
 // display's delay. Programs without a display in between (the capture) draw with no lead.
 constexpr int32_t ClockLead = 250;
 
+// The show's scenes, each one fragment program (shaders/scenes/).
+enum class Scene : int32_t { Figure, TitleCard, Lattice };
+constexpr int32_t SceneCount = 3;
+
+constexpr size_t indexOf(Scene scene) { return static_cast<size_t>(scene); }
+
 struct SceneCue {
     int32_t start;  // MilliBeats; equals the end of the row before, kept for reading only
     int32_t end;    // MilliBeats; the row is left on the first frame whose time is past it
-    int32_t scene;  // scene index: 0 Figure, 1 Title card, 2 Lattice
+    Scene scene;
 };
 
 inline constexpr SceneCue SceneSchedule[] = {
-    {0, 4000, 0},
-    {4000, 176000, 0},
-    {176000, 209500, 2},
-    {209500, 219750, 1},
+    {0, 4000, Scene::Figure},
+    {4000, 176000, Scene::Figure},
+    {176000, 209500, Scene::Lattice},
+    {209500, 219750, Scene::TitleCard},
 };
 inline constexpr int32_t SceneCueCount = sizeof SceneSchedule / sizeof SceneSchedule[0];
 
@@ -31,7 +38,7 @@ constexpr int32_t ShowEndClock = showEndClock(ClockLead);
 
 struct SchedulePosition {
     int32_t row = 0;                         // index into SceneSchedule
-    int32_t scene = SceneSchedule[0].scene;  // scene index drawn now
+    Scene scene = SceneSchedule[0].scene;  // drawn now
 };
 
 // Moves on by at most one row a frame once frame time t (MilliBeats) is past the current row's
@@ -55,7 +62,7 @@ constexpr int32_t scheduleRowAt(int32_t t) {
 
 // The scene drawn at frame time t, recomputed from the time alone, so that a tool that seeks or
 // draws any time lands on the scene that playing there shows; the last scene past the end.
-constexpr int32_t sceneAt(int32_t t) {
+constexpr Scene sceneAt(int32_t t) {
     const int32_t row = scheduleRowAt(t);
     return SceneSchedule[row < 0 ? SceneCueCount - 1 : row].scene;
 }

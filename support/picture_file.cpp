@@ -1,4 +1,4 @@
-#include "tests/picture_file.h"
+#include "support/picture_file.h"
 
 #include <png.h>
 

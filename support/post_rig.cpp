@@ -1,4 +1,4 @@
-#include "tests/post_rig.h"
+#include "support/post_rig.h"
 
 #include <cstring>
 #include <string>

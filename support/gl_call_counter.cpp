@@ -1,4 +1,4 @@
-#include "tests/gl_call_counter.h"
+#include "support/gl_call_counter.h"
 
 #include <dlfcn.h>
 

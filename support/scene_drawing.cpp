@@ -1,4 +1,4 @@
-#include "tests/scene_drawing.h"
+#include "support/scene_drawing.h"
 
 #include "render/shader_pass.h"
 

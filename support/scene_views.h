@@ -2,16 +2,16 @@
 // benchmark.
 #pragma once
 
-#include "tests/scene_drawing.h"
+#include "support/scene_drawing.h"
+#include "timeline/scene_schedule.h"
 
 #include <cstdint>
 #include <vector>
 
-// Settings that show a scene as it looks in the show, by name. The scene is the index of the
-// scene schedule: 0 Figure, 1 Title card, 2 Lattice.
+// Settings that show a scene as it looks in the show, by name.
 struct SceneView {
     const char* name;  // file-name friendly
-    int32_t scene;
+    Scene scene;
     Settings settings;
 };
 const std::vector<SceneView>& representativeViews();

@@ -1,4 +1,4 @@
-#include "tests/scene_stand_ins.h"
+#include "support/scene_stand_ins.h"
 
 #include "render/texture_units.h"
 

@@ -1,4 +1,4 @@
-#include "tests/scene_views.h"
+#include "support/scene_views.h"
 
 #include <cmath>
 
@@ -78,8 +78,8 @@ Settings latticeBase() {
 
 const std::vector<SceneView>& representativeViews() {
     static const std::vector<SceneView> views = {
-        {"figure_solo", 0, figureBase()},
-        {"figure_field", 0,
+        {"figure_solo", Scene::Figure, figureBase()},
+        {"figure_field", Scene::Figure,
          overridden(figureBase(), {{"aman_domrep_qx_bool", {1}},
                              {"camera_position", {-2.5f, 3.2f, -3}},
                              {"camera_rotation", lookRotation(-2.3f, -.35f)},
@@ -88,7 +88,7 @@ const std::vector<SceneView>& representativeViews() {
                              {"aman_single_jump_height_qx_float", {3}},
                              {"aman_eye_switch_qx_bool", {1}},
                              {"aman_ceiling_qx_bool", {1}}})},
-        {"figure_2d", 0,
+        {"figure_2d", Scene::Figure,
          overridden(figureBase(), {{"aman_2D_mode_qx_bool", {1}},
                              {"aman_2D_camera_width_qx_float", {1.7f}},
                              {"camera_position", {.6f, 1.55f, 5}},
@@ -100,15 +100,15 @@ const std::vector<SceneView>& representativeViews() {
                              {"overlay_offset_y", {-.85f}},
                              {"overlay_scale", {1}},
                              {"camera_exposure_qx_float", {0}}})},
-        {"lattice_inside", 2, latticeBase()},
-        {"lattice_outside", 2,
+        {"lattice_inside", Scene::Lattice, latticeBase()},
+        {"lattice_outside", Scene::Lattice,
          overridden(latticeBase(), {{"camera_position", {-4, 4, 4}}, {"camera_rotation", lookRotation(-1.3f, -.22f)}})},
-        {"lattice_words", 2,
+        {"lattice_words", Scene::Lattice,
          overridden(latticeBase(), {{"camera_position", {-4, 4, 4}},
                               {"camera_rotation", lookRotation(-1.3f, -.22f)},
                               {"overlay_visible_are_you_ready_qx_float", {3}},
                               {"overlay_strobo_qx_float", {.2f}}})},
-        {"title_card", 1,
+        {"title_card", Scene::TitleCard,
          {{"overlay_offset_x", {0}},
           {"overlay_offset_y", {0}},
           {"overlay_scale", {1}},

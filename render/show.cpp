@@ -1,0 +1,179 @@
+#include "render/show.h"
+
+#include "gl/gl.h"
+#include "embedded/demo_ibl_shaders.h"
+#include "embedded/demo_scene_shaders.h"
+#include "timeline/show.h"
+
+#include <cstddef>
+
+namespace {
+
+ShaderPass scenePass(const EmbeddedFile& program) { return ShaderPass(program.text(), 0, nullptr, program.name); }
+
+}  // namespace
+
+Show::Show()
+    // In the order of Scene.
+    : scenePasses{scenePass(scene_shaders::figure), scenePass(scene_shaders::title_card),
+                  scenePass(scene_shaders::lattice)},
+      postPasses(postPassesOfTable()),
+      renderTargets(renderTargetsOfTable()),
+      probes{
+          EnvironmentProbe(ibl_shaders::sky.text()),
+          EnvironmentProbe(nullptr),  // the title card is not lit by its surroundings
+          EnvironmentProbe(ibl_shaders::sky.text(), &probes[0]),  // the same sky, so the same maps
+      },
+      images(overlayImagesOfTable()),
+      irradiancePass(makeIrradiancePass()),
+      prefilterPass(makePrefilterPass()),
+      timeline(&timeline::show) {}
+
+const char* Show::loadStepName(LoadStep step) {
+    switch (step) {
+        case LoadStep::ScenePasses: return "compile scene pass";
+        case LoadStep::PostPassesAndTargets: return "compile post pass and create render target";
+        case LoadStep::Lighting: return "create the BRDF table and compile the filters";
+        case LoadStep::Probes: return "precompute environment probe";
+        case LoadStep::Images: return "upload overlay image";
+    }
+    return "";
+}
+
+int32_t Show::loadStepRuns(LoadStep step) const {
+    switch (step) {
+        case LoadStep::ScenePasses: return static_cast<int32_t>(scenePasses.size());
+        case LoadStep::PostPassesAndTargets: return static_cast<int32_t>(postPasses.size());
+        case LoadStep::Lighting: return 1;
+        case LoadStep::Probes: return static_cast<int32_t>(probes.size());
+        case LoadStep::Images: return static_cast<int32_t>(images.size());
+    }
+    return 0;
+}
+
+bool Show::runLoadStep(LoadStep step, int32_t index, const ShowSetup& setup, std::string& error) {
+    const size_t i = static_cast<size_t>(index);
+    screenFramebuffer = setup.screenFramebuffer;
+    switch (step) {
+        case LoadStep::ScenePasses: return scenePasses[i].compile(error);
+        case LoadStep::PostPassesAndTargets:
+            if (!postPasses[i].compile(error)) return false;
+            renderTargets[i].create(setup.width, setup.height);
+            return true;
+        case LoadStep::Lighting:
+            error.clear();
+            if (!brdf.create(error, setup.ibl) && !error.empty()) return false;
+            return irradiancePass.compile(error) && prefilterPass.compile(error);
+        case LoadStep::Probes:
+            if (!probes[i].hasSky()) return true;
+            error.clear();
+            return probes[i].precompute(irradiancePass, prefilterPass, error, setup.ibl) || error.empty();
+        case LoadStep::Images: images[i].upload(); return true;
+    }
+    return true;
+}
+
+namespace {
+
+bool light(Show& show, const IblSettings& ibl, const std::string& cacheFolder, std::string& warning,
+           std::string& error) {
+    std::string diagnostic;
+    if (!loadOrPrecomputeIbl(show.probes.data(), SceneCount, show.brdf, show.irradiancePass, show.prefilterPass, ibl,
+                             cacheFolder, show.iblSource, warning, diagnostic)) {
+        error = diagnostic.empty() ? "drawing the lighting maps was stopped" : "drawing the lighting maps failed: " + diagnostic;
+        return false;
+    }
+    return true;
+}
+
+void releaseLighting(Show& show) {
+    for (EnvironmentProbe& probe : show.probes) probe.release();
+    show.brdf.release();
+}
+
+}  // namespace
+
+bool Show::load(const ShowSetup& setup, const std::string& cacheFolder, std::string& warning, std::string& error) {
+    std::string diagnostic;
+    for (LoadStep step : {LoadStep::ScenePasses, LoadStep::PostPassesAndTargets}) {
+        for (int32_t i = 0; i < loadStepRuns(step); ++i) {
+            if (!runLoadStep(step, i, setup, diagnostic)) {
+                error = "building the shaders failed: " + diagnostic;
+                return false;
+            }
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+    if (!irradiancePass.compile(diagnostic) || !prefilterPass.compile(diagnostic)) {
+        error = "building the shaders failed: " + diagnostic;
+        return false;
+    }
+    if (!light(*this, setup.ibl, cacheFolder, warning, error)) return false;
+    for (OverlayImage& image : images) image.upload();
+    return true;
+}
+
+bool Show::relight(const IblSettings& ibl, const std::string& cacheFolder, std::string& warning, std::string& error) {
+    releaseLighting(*this);
+    return light(*this, ibl, cacheFolder, warning, error);
+}
+
+void Show::release() {
+    for (OverlayImage& image : images) image.release();
+    releaseLighting(*this);
+    for (ShaderPass& pass : scenePasses) pass.release();
+    for (size_t i = 0; i < PostPassCount; ++i) {
+        postPasses[i].release();
+        renderTargets[i].release();
+    }
+    irradiancePass.release();
+    prefilterPass.release();
+}
+
+void Show::drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) const {
+    if (step == 0) {
+        // Without a probe, units 21 to 23 keep the maps bound last; such a scene does not read them.
+        if (probes[indexOf(scene)].hasSky()) probes[indexOf(scene)].bind();
+        const RenderTarget& target = renderTargets[0];
+        target.bind();
+        scenePasses[indexOf(scene)].draw(target.width, target.height, t, timeline);
+        target.finishRender();
+    } else if (step <= OutputPass) {
+        const RenderTarget& target = renderTargets[static_cast<size_t>(step)];
+        target.bind();
+        postPasses[static_cast<size_t>(step - 1)].draw(target.width, target.height, t, timeline);
+        target.finishRender();
+    } else {
+        const RenderTarget& frame = renderTargets[0];
+        glEnable(GL_FRAMEBUFFER_SRGB);
+        glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+        glViewport(0, 0, frame.width, frame.height);
+        postPasses[OutputPass].draw(frame.width, frame.height, tOutput, timeline);
+        glDisable(GL_FRAMEBUFFER_SRGB);
+    }
+}
+
+void Show::drawFrame(Scene scene, int32_t t, int32_t tOutput) const {
+    for (int32_t step = 0; step < FrameStepCount; ++step) drawFrameStep(scene, step, t, tOutput);
+}
+
+ShaderPass* Show::passRunning(const char* source) {
+    for (ShaderPass& pass : postPasses)
+        if (pass.source == source) return &pass;
+    for (ShaderPass& pass : scenePasses)
+        if (pass.source == source) return &pass;
+    return nullptr;
+}
+
+bool Show::skyIs(const char* source) const {
+    for (const EnvironmentProbe& probe : probes)
+        if (probe.skySource == source) return true;
+    return false;
+}
+
+void Show::useSky(const char* source) {
+    for (EnvironmentProbe& probe : probes)
+        if (probe.hasSky()) probe.skySource = source;
+}
+
+void Show::useTimeline(const timeline::Timeline* timeline_) { timeline = timeline_ ? timeline_ : &timeline::show; }

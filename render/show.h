@@ -1,0 +1,94 @@
+// The show's engine as one record: the scene and post passes, their render targets, the
+// environment probes with the lighting filters and the BRDF table, the built-in pictures and the
+// timeline the draws evaluate. Construction only stores (the records come from the tables of
+// frame_pipeline.cpp and overlay_images.h); loading, drawing and releasing are explicit calls.
+//
+// Loading comes two ways: step by step (the demo draws its loading bar between the steps) or in
+// one call that takes the lighting maps from the on-disk cache when it has them (capture, the
+// studio, tests and benchmarks).
+#pragma once
+
+#include "render/environment_probe.h"
+#include "render/frame_pipeline.h"
+#include "render/ibl_cache.h"
+#include "render/overlay_images.h"
+#include "render/render_target.h"
+#include "render/shader_pass.h"
+#include "render/show_size.h"
+#include "timeline/scene_schedule.h"
+#include "timeline/timeline.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// What a load needs to know.
+struct ShowSetup {
+    int32_t width = 0;   // the full frame (pixels)
+    int32_t height = 0;
+    IblSettings ibl;     // sizes and sample counts of the lighting maps; its keepGoing may stop them
+    uint32_t screenFramebuffer = 0;  // where the output pass draws: the platform's screen
+};
+
+// The steps of loading, in order; each runs for index 0 … loadStepRuns(step) − 1.
+enum class LoadStep : int32_t {
+    ScenePasses,           // compile scene pass `index`
+    PostPassesAndTargets,  // compile post pass `index` and create its render target
+    Lighting,              // create the BRDF table and compile the two lighting filters
+    Probes,                // draw the lighting maps of probe `index`
+    Images,                // upload picture `index`
+};
+constexpr int32_t LoadStepCount = 5;
+
+struct Show {
+    std::array<ShaderPass, SceneCount> scenePasses;
+    std::array<ShaderPass, PostPassCount> postPasses;
+    std::array<RenderTarget, RenderTargetCount> renderTargets;
+    std::array<EnvironmentProbe, SceneCount> probes;  // by scene; the Lattice shares the Figure's maps
+    std::array<OverlayImage, OverlayImageCount> images;
+    ShaderPass irradiancePass;
+    ShaderPass prefilterPass;
+    BrdfLut brdf;
+    IblSource iblSource = IblSource::Drawn;  // where the last lighting maps came from
+    const timeline::Timeline* timeline;      // what draws evaluate; the show's own unless swapped
+    uint32_t screenFramebuffer = 0;          // where the output pass draws, as the last load said
+
+    Show();
+    // The probes point into their own array.
+    Show(const Show&) = delete;
+    Show& operator=(const Show&) = delete;
+
+    static const char* loadStepName(LoadStep step);
+    int32_t loadStepRuns(LoadStep step) const;
+    // Runs one piece of loading. Answers false with the failing source or work described in
+    // `error`; lighting work stopped by keepGoing answers true with `error` empty.
+    bool runLoadStep(LoadStep step, int32_t index, const ShowSetup& setup, std::string& error);
+
+    // Everything at once: the passes and render targets, the lighting maps (from the cache in
+    // `cacheFolder` when it has them) and the pictures. `warning` tells about a cache that could
+    // not be used. Answers false with a sentence in `error`.
+    bool load(const ShowSetup& setup, const std::string& cacheFolder, std::string& warning, std::string& error);
+    // Gives the probes and the BRDF table their maps again, as after a change to a sky source; the
+    // maps held before are released first. Answers as load.
+    bool relight(const IblSettings& ibl, const std::string& cacheFolder, std::string& warning, std::string& error);
+    // Frees every GL object the loading made.
+    void release();
+
+    // Draws one frame of `scene`: passes up to the last post pass at demo time t, the output pass
+    // at tOutput (MilliBeats, or -1 for none). The output pass covers the size of render target 0
+    // on the screen framebuffer. The caller presents.
+    void drawFrame(Scene scene, int32_t t, int32_t tOutput) const;
+    // One step of drawFrame: 0 binds the scene's probe (if any) and draws the scene into target 0,
+    // step s from 1 to 25 draws post pass s - 1 into target s, step 26 the output pass.
+    void drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) const;
+
+    // Swaps for a tool that edits the show while it plays. The texts and the timeline must stay
+    // unchanged while in use.
+    // The scene or post pass that runs `source`; null when none does.
+    ShaderPass* passRunning(const char* source);
+    // Whether the probes draw their sky from `source`, and giving them another one.
+    bool skyIs(const char* source) const;
+    void useSky(const char* source);
+    // Null goes back to the show's own timeline.
+    void useTimeline(const timeline::Timeline* timeline);
+};
