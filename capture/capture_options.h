@@ -7,6 +7,7 @@
 #pragma once
 
 #include "render/environment_probe.h"
+#include "render/show_size.h"
 
 #include <cstdint>
 #include <string>
@@ -26,8 +27,8 @@ struct CaptureOptions {
     double toSeconds = 0.0;       // the range ends before this time; the end of the show by default
     double stillSeconds = -1.0;   // the still's clock time, or -1 for a range
     int32_t fps = 60;
-    int32_t width = 1280;
-    int32_t height = 720;
+    int32_t width = ShowWidth;
+    int32_t height = ShowHeight;
     int32_t scale = 1;            // every drawn pixel is written as a scale × scale block
     int32_t shard = 0;            // K of --shard K/N (1 to N), or 0 for the whole range
     int32_t shards = 0;           // N of --shard K/N

@@ -132,7 +132,7 @@ void Show::release() {
 
 void Show::drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) const {
     if (step == 0) {
-        // Without a probe, units 21 to 23 keep the maps bound last; such a scene does not read them.
+        // Without a probe, the cube units keep the maps bound last; such a scene does not read them.
         if (probes[indexOf(scene)].hasSky()) probes[indexOf(scene)].bind();
         const RenderTarget& target = renderTargets[0];
         target.bind();

@@ -79,7 +79,7 @@ struct Show {
     // on the screen framebuffer. The caller presents.
     void drawFrame(Scene scene, int32_t t, int32_t tOutput) const;
     // One step of drawFrame: 0 binds the scene's probe (if any) and draws the scene into target 0,
-    // step s from 1 to 25 draws post pass s - 1 into target s, step 26 the output pass.
+    // step s up to OutputPass draws post pass s - 1 into target s, the last step the output pass.
     void drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) const;
 
     // Swaps for a tool that edits the show while it plays. The texts and the timeline must stay

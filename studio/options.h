@@ -2,6 +2,7 @@
 // is one sentence saying what to give.
 #pragma once
 
+#include "render/show_size.h"
 #include "studio/show_schedule.h"
 
 #include <cstdint>
@@ -12,8 +13,8 @@ namespace studio {
 
 struct Options {
     bool windowed = false;
-    int32_t width = 1280;  // size of the full frame; the render targets follow their size rules
-    int32_t height = 720;
+    int32_t width = ShowWidth;  // size of the full frame; the render targets follow their size rules
+    int32_t height = ShowHeight;
     int32_t start = 0;      // frame time to begin at, MilliBeats
     int32_t lead = DemoLead;  // MilliBeats the frame time runs ahead of the heard music
     bool loop = false;      // play loopFrom … loopTo over and over
