@@ -1,16 +1,15 @@
 #include "base/picture_size.h"
 
+#include "base/digits.h"
+
 namespace base {
 namespace {
 
-// Up to five digits: anything longer is out of range anyway and must not overflow.
+// Up to five digits: anything longer is out of range anyway.
 bool parseSide(std::string_view s, int32_t& value) {
-    if (s.empty() || s.size() > 5) return false;
-    value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
+    int64_t digits = 0;
+    if (!parseDigits(s, 5, digits)) return false;
+    value = static_cast<int32_t>(digits);
     return true;
 }
 

@@ -1,20 +1,14 @@
 #include "base/show_time.h"
 
+#include "base/digits.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace base {
 namespace {
 
-bool parseDigits(std::string_view s, int64_t& value) {
-    if (s.empty() || s.size() > 12) return false;
-    value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
+constexpr size_t MaxDigits = 12;  // far beyond any show, far below an overflow
 
 // A decimal with at most three decimals, in thousandths: "12" → 12000, "65.5" → 65500.
 bool parseThousandths(std::string_view s, int64_t& thousandths) {
@@ -24,9 +18,9 @@ bool parseThousandths(std::string_view s, int64_t& thousandths) {
     if (dot != std::string_view::npos && (decimals.empty() || decimals.size() > 3)) return false;
     int64_t units = 0;
     int64_t fraction = 0;
-    if (!parseDigits(whole, units)) return false;
+    if (!parseDigits(whole, MaxDigits, units)) return false;
     if (!decimals.empty()) {
-        if (!parseDigits(decimals, fraction)) return false;
+        if (!parseDigits(decimals, MaxDigits, fraction)) return false;
         for (size_t i = decimals.size(); i < 3; ++i) fraction *= 10;
     }
     thousandths = units * 1000 + fraction;
@@ -54,7 +48,7 @@ bool parseShowTime(std::string_view text, ShowTime& time) {
         return true;
     }
     time.seconds = false;
-    return parseDigits(text, time.thousandths);
+    return parseDigits(text, MaxDigits, time.thousandths);
 }
 
 int32_t ShowTime::milliBeats(int32_t beatsPerMinute) const {

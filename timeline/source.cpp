@@ -1,5 +1,6 @@
 #include "timeline/source.h"
 
+#include "base/digits.h"
 #include "base/line_reader.h"
 #include "base/show_time.h"
 #include "files/read_file.h"
@@ -56,15 +57,7 @@ std::string quoted(std::string_view s) {
     return out + "'";
 }
 
-bool parseDigits(std::string_view s, int64_t& value) {
-    if (s.empty() || s.size() > 12) return false;
-    value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
+constexpr size_t MaxDigits = 12;  // locations and repeat counts: far beyond any limit they are checked against
 
 }  // namespace
 
@@ -226,7 +219,7 @@ private:
             p.location = -1;
         } else {
             int64_t location = 0;
-            if (!parseDigits(t[3], location)) return fail("location " + quoted(t[3]) + " is not a number or none");
+            if (!base::parseDigits(t[3], MaxDigits, location)) return fail("location " + quoted(t[3]) + " is not a number or none");
             if (location > timeline::MaxLocation) {
                 return fail("location " + quoted(t[3]) + " lies beyond the highest uniform location, " +
                             std::to_string(timeline::MaxLocation));
@@ -318,7 +311,7 @@ private:
         if (t.size() != 3) return fail("expected: repeat <count> <period>");
         int64_t count = 0;
         int32_t period = 0;
-        if (!parseDigits(t[1], count) || count < 1 || count > MaxRepeat) {
+        if (!base::parseDigits(t[1], MaxDigits, count) || count < 1 || count > MaxRepeat) {
             return fail("repeat count " + quoted(t[1]) + " is not a number from 1 to " + std::to_string(MaxRepeat));
         }
         if (!parseTime(t[2], period) || period <= 0) return fail("repeat period " + quoted(t[2]) + " is not a time above 0");

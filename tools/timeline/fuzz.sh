@@ -19,7 +19,7 @@ cp "$root/content/timeline/show.timeline" "$root"/tests/timeline_fixtures/*.time
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root" \
   "$root/tools/timeline/fuzz_source.cpp" "$root/timeline/source.cpp" "$root/timeline/catalogue.cpp" \
   "$root/timeline/parameter_block.cpp" "$root/tools/timeline/data_source.cpp" "$root/base/line_reader.cpp" \
-  "$root/base/show_time.cpp" "$root/files/read_file.cpp" "$root/timeline/clip_keys.cpp" \
+  "$root/base/show_time.cpp" "$root/base/digits.cpp" "$root/files/read_file.cpp" "$root/timeline/clip_keys.cpp" \
   "$root/timeline/interpolate.cpp" "$root/timeline/evaluate.cpp" -o "$out/timeline_fuzz"
 cd "$out"
 ./timeline_fuzz -max_total_time="$seconds" -max_len=8192 -dict="$root/tools/timeline/fuzz.dict" \
