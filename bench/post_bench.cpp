@@ -9,7 +9,9 @@
 //   build/bench/post_bench [--benchmark_filter=<pass>]
 //   build/bench/post_bench --dump=<folder>   writes the chain's finished picture, everything on
 //                                            and quiet, as <folder>/on.ppm and quiet.ppm, to
-//                                            compare the pixels of two builds
+//                                            compare the pixels of two builds, and every
+//                                            target's floats as <folder>/on_<pass>.f32 (RGBA,
+//                                            rows bottom-up) to compare each pass bit for bit
 #include "gl/gl.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
@@ -257,7 +259,17 @@ bool dumpChain(bool effectsOn, const std::string& path) {
         std::fprintf(stderr, "post_bench: %s\n", c.error.c_str());
         return false;
     }
-    for (size_t i = 0; i < PostPasses.size(); ++i) drawPass(c, i, effectsOn);
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const std::string prefix = effectsOn ? "on_" : "quiet_";
+    for (size_t i = 0; i < PostPasses.size(); ++i) {
+        drawPass(c, i, effectsOn);
+        if (i + 1 == PostPasses.size()) break;
+        const std::vector<Rgba> floats = c.targets[i].read();
+        std::FILE* file = std::fopen((folder + prefix + PostPasses[i].name + ".f32").c_str(), "wb");
+        if (file == nullptr) continue;
+        std::fwrite(floats.data(), sizeof(Rgba), floats.size(), file);
+        std::fclose(file);
+    }
     const RigTexture& screen = c.targets.back();
     std::vector<unsigned char> pixels(static_cast<size_t>(screen.width * screen.height * 4));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.framebuffer);

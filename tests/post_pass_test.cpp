@@ -577,6 +577,31 @@ TEST(PostPasses, DoubleImageDarkensBySevenEighthsAndItsShiftedCopyWrapsAround) {
     }
 }
 
+// Nine lookups at half-pixel spacing soften the picture; on the texels that is a 3 x 3 kernel of
+// e/2, 1 + e, e/2 along each axis (e = exp(-1/2)) over 2 pi, whichever lookups deliver it.
+TEST(PostPasses, DoubleImageSoftensASingleTexelByTheKernelOfItsNineLookups) {
+    const int32_t size = 16, lit = 8;
+    std::vector<Rgba> picture(static_cast<size_t>(size * size), Rgba{0, 0, 0, 1});
+    picture[static_cast<size_t>(lit * size + lit)] = Rgba{1, 1, 1, 1};
+    CompiledPass pass("hustensaft");
+    RigTexture in = input(pass.entry.inputs[0].unitIndex, size, size, picture);
+    RigTexture out = pass.target(size, size);
+    pass.draw(out, [] { glUniform2f(71, 0, 0); });
+    const std::vector<Rgba> got = out.read();
+    const float e = std::exp(-.5f);
+    const float axis[3] = {e / 2, 1 + e, e / 2};
+    for (int32_t y = lit - 2; y <= lit + 2; ++y) {
+        for (int32_t x = lit - 2; x <= lit + 2; ++x) {
+            const int32_t dx = x - lit, dy = y - lit;
+            const bool inside = std::abs(dx) <= 1 && std::abs(dy) <= 1;
+            const float want = inside ? axis[1 - dx] * axis[1 - dy] / (2 * 3.14159265359f) : 0;
+            EXPECT_NEAR(got[static_cast<size_t>(y * size + x)][1], want, 1e-5f) << "offset " << dx << ", " << dy;
+        }
+    }
+    in.release();
+    out.release();
+}
+
 TEST(PostPasses, ScanlinesOffDrawNoBannerWhileOnTheBannerShowsAtTheTop) {
     const int32_t size = 32;
     const std::vector<Rgba> picture = randomPixels(size, size, 0, 1, 9);

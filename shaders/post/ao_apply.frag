@@ -6,4 +6,4 @@
 
 layout(location = 0) out vec3 out_color;
 
-void main() { out_color = textureLod(color, tc, 0.).rgb * textureLod(ao, tc, 0.).r; }
+void main() { out_color = texelAt(color, ivec2(0)).rgb * textureLod(ao, tc, 0.).r; }

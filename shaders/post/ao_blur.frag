@@ -18,7 +18,7 @@ void main() {
     float weightSum = 0;
     for (int i = -n_width; i <= n_width; ++i) {
         vec2 coordinate = tc + i * pixelSize * blurDirection;
-        float value = textureLod(ao, coordinate, 0.).r;
+        float value = texelAt(ao, i * ivec2(blurDirection)).r;
         float sampleDepth = textureLod(depth, coordinate, 0.).r;
         float gaussian = exp(-.5 * square(i / stddev)) + post_ao_gauss_offset_qx_float;
         float bilateral = exp(-.5 * square(abs(sampleDepth - centerDepth) / post_ao_edge_blurriness_qx_float));

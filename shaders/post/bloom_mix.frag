@@ -9,5 +9,5 @@ layout(location = 0) out vec3 out_color;
 void main() {
     CrtDisplay display = CrtDisplay(res / 6, -4., -4., .5, 1.5);
     vec3 glow = Tri(previous, display, tc) / 7 * Mask(display, gl_FragCoord.xy);
-    out_color = glow * post_bloom_amount + textureLod(color, tc, 0.).rgb;
+    out_color = glow * post_bloom_amount + texelAt(color, ivec2(0)).rgb;
 }

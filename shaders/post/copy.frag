@@ -12,6 +12,6 @@ layout(location = 0) out vec3 out_color;
 layout(location = 1) out float out_depth;
 
 void main() {
-    out_color = texture(color, tc, 0.).rgb;
-    out_depth = textureLod(depth, tc, 0.).r;
+    out_color = texelFetch(color, ivec2(gl_FragCoord.xy), 0).rgb;
+    out_depth = texelFetch(depth, ivec2(gl_FragCoord.xy), 0).r;
 }

@@ -36,7 +36,7 @@ vec3 godRays(int count) {
 }
 
 void main() {
-    out_color = textureLod(color, tc, 0.).rgb;
+    out_color = texelAt(color, ivec2(0)).rgb;
     // Disabled or at intensity 0 the streaks are invisible: take no samples. A loop bound, unlike
     // a branch, also saves the work on rasterisers that run both sides of a branch (llvmpipe).
     bool shown = !post_disable_godrays_qx_bool && post_godray_intesity_qx_float != 0;

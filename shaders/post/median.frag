@@ -34,14 +34,13 @@ float median(float v[9]) {
 }
 
 void main() {
-    vec2 pixelSize = 1 / vec2(textureSize(color, 0));
     vec3 samples[9];
     float lumas[9];
     float mean = 0;
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
             int k = 3 * y + x;
-            samples[k] = textureLod(color, tc - pixelSize + vec2(x, y) * pixelSize, 0.).rgb;
+            samples[k] = texelAt(color, ivec2(x - 1, y - 1)).rgb;
             float luma = rgb2luma(samples[k]);
             // NaN orders like nothing in min and max: count it as the brightest there is.
             lumas[k] = isnan(luma) ? Real_Inf : luma;

@@ -31,7 +31,7 @@ vec3 banner(vec3 c) {
 
 void main() {
     if (!post_scanlines) {
-        out_color = textureLod(color, tc, 0.).rgb;
+        out_color = texelAt(color, ivec2(0)).rgb;
         return;
     }
     // A white mask: the display shows scanlines only.
