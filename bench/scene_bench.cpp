@@ -13,10 +13,14 @@
 // and by how many levels at most, and the time each program took to build (compile, link and
 // the driver's code at the first draw; with MESA_SHADER_CACHE_DISABLE=true, else a program built
 // before comes from Mesa's cache).
+//
+// The program of a view is drawn as the show draws it: with its switches (render/pass_variants.h)
+// fixed at the view's values. --unfixed draws the program with every switch a uniform.
 #include "embedded/demo_scene_shaders.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
 #include "render/show_size.h"
+#include "render/pass_variants.h"
 #include "render/shader_pass.h"
 #include "support/picture_file.h"
 #include "support/scene_stand_ins.h"
@@ -43,6 +47,7 @@ const EmbeddedFile* const Sources[3] = {&scene_shaders::figure, &scene_shaders::
 const char* const FileNames[3] = {"figure.frag", "title_card.frag", "lattice.frag"};
 std::string baselineSources[3];  // empty without --baseline
 int32_t pairs = 3;
+bool unfixed = false;  // draw the programs with their switches as uniforms
 
 // The program with a step counter in the march, writing the count as its colour; empty when the
 // source has no march (the title card) or its text no longer has the expected lines. The count
@@ -122,9 +127,25 @@ struct Program {
     void release() { pass.release(); }
 };
 
+// The switch values of a view: on where its last setting of the switch is not zero.
+uint32_t viewKey(const SwitchSet& set, const SceneView& view) {
+    uint32_t key = 0;
+    for (int32_t i = 0; i < set.count; ++i) {
+        bool on = false;
+        for (const Setting& s : view.settings) {
+            if (s.name != set.entries[i].name) continue;
+            on = s.value[0] != 0 || s.value[1] != 0 || s.value[2] != 0 || s.value[3] != 0;
+        }
+        if (on) key |= uint32_t{1} << i;
+    }
+    return key;
+}
+
 void SceneFrame(benchmark::State& state, const SceneView* view) {
     const EmbeddedFile& source = *Sources[indexOf(view->scene)];
-    Program current(source.text(), source.name);
+    const SwitchSet switches = switchesOf(source.text());
+    Program current(unfixed ? std::string(source.text()) : fixedText(source.text(), switches, viewKey(switches, *view)),
+                    source.name);
     if (!current.compile(*view)) {
         state.SkipWithError("the scene program did not compile");
         return;
@@ -210,6 +231,8 @@ int main(int argc, char** argv) {
                     return 2;
                 }
             }
+        } else if (arg == "--unfixed") {
+            unfixed = true;
         } else if (arg.rfind("--pairs=", 0) == 0) {
             pairs = std::max(1, std::atoi(arg.c_str() + std::strlen("--pairs=")));
         } else {

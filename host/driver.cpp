@@ -137,6 +137,7 @@ Outcome load() {
 // show.
 void warmUp() {
     gl_check::setStage("warm-up");
+    run.show->warmVariants();
     for (int32_t round = 0; round < WarmUpRounds; ++round) {
         for (int32_t scene = 0; scene < SceneCount; ++scene) {
             const int64_t begun = platform::nowMilliseconds();

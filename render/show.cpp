@@ -11,6 +11,19 @@ namespace {
 
 ShaderPass scenePass(const EmbeddedFile& program) { return ShaderPass(program.text(), 0, nullptr, program.name); }
 
+// Switch values change at key times; a hundredth of a beat finds every value held for longer.
+constexpr int32_t SwitchSampleStep = 10;
+
+// Compiles `base` and its copies for the switch values `timeline` reaches where `counts(t)`.
+template <class Counts>
+bool compileWithVariants(ShaderPass& base, PassVariants& variants, const timeline::Timeline& timeline, Counts counts,
+                         std::string& error) {
+    if (!base.compile(error)) return false;
+    variants.switches = switchesOf(base.source);
+    const auto keys = reachedKeys(timeline, variants.switches, 0, ShowEndTime, SwitchSampleStep, counts);
+    return variants.build(base, keys, error);
+}
+
 }  // namespace
 
 Show::Show()
@@ -55,9 +68,12 @@ bool Show::runLoadStep(LoadStep step, int32_t index, const ShowSetup& setup, std
     const size_t i = static_cast<size_t>(index);
     screenFramebuffer = setup.screenFramebuffer;
     switch (step) {
-        case LoadStep::ScenePasses: return scenePasses[i].compile(error);
+        case LoadStep::ScenePasses:
+            return compileWithVariants(scenePasses[i], sceneVariants[i], *timeline,
+                                       [&](int32_t t) { return indexOf(sceneAt(t)) == i; }, error);
         case LoadStep::PostPassesAndTargets:
-            if (!postPasses[i].compile(error)) return false;
+            if (!compileWithVariants(postPasses[i], postVariants[i], *timeline, [](int32_t) { return true; }, error))
+                return false;
             renderTargets[i].create(setup.width, setup.height);
             return true;
         case LoadStep::Lighting:
@@ -121,6 +137,7 @@ bool Show::relight(const IblSettings& ibl, const std::string& cacheFolder, std::
 void Show::release() {
     for (OverlayImage& image : images) image.release();
     releaseLighting(*this);
+    forgetVariants();
     for (ShaderPass& pass : scenePasses) pass.release();
     for (size_t i = 0; i < PostPassCount; ++i) {
         postPasses[i].release();
@@ -136,12 +153,14 @@ void Show::drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) 
         if (probes[indexOf(scene)].hasSky()) probes[indexOf(scene)].bind();
         const RenderTarget& target = renderTargets[0];
         target.bind();
-        scenePasses[indexOf(scene)].draw(target.width, target.height, t, timeline);
+        const size_t s = indexOf(scene);
+        sceneVariants[s].choose(scenePasses[s], *timeline, t, variantsOnDemand).draw(target.width, target.height, t, timeline);
         target.finishRender();
     } else if (step <= OutputPass) {
         const RenderTarget& target = renderTargets[static_cast<size_t>(step)];
         target.bind();
-        postPasses[static_cast<size_t>(step - 1)].draw(target.width, target.height, t, timeline);
+        const size_t p = static_cast<size_t>(step - 1);
+        postVariants[p].choose(postPasses[p], *timeline, t, variantsOnDemand).draw(target.width, target.height, t, timeline);
         target.finishRender();
     } else {
         const RenderTarget& frame = renderTargets[0];
@@ -151,6 +170,25 @@ void Show::drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) 
         postPasses[OutputPass].draw(frame.width, frame.height, tOutput, timeline);
         glDisable(GL_FRAMEBUFFER_SRGB);
     }
+}
+
+void Show::warmVariants() const {
+    for (size_t s = 0; s < SceneCount; ++s) {
+        if (probes[s].hasSky()) probes[s].bind();
+        renderTargets[0].bind();
+        glViewport(0, 0, 1, 1);
+        sceneVariants[s].warm();
+    }
+    for (size_t p = 0; p < OutputPass; ++p) {
+        renderTargets[p + 1].bind();
+        glViewport(0, 0, 1, 1);
+        postVariants[p].warm();
+    }
+}
+
+void Show::forgetVariants() {
+    for (PassVariants& variants : sceneVariants) variants.release();
+    for (PassVariants& variants : postVariants) variants.release();
 }
 
 void Show::drawFrame(Scene scene, int32_t t, int32_t tOutput) const {

@@ -12,6 +12,7 @@
 #include "render/frame_pipeline.h"
 #include "render/ibl_cache.h"
 #include "render/overlay_images.h"
+#include "render/pass_variants.h"
 #include "render/render_target.h"
 #include "render/shader_pass.h"
 #include "render/show_size.h"
@@ -43,6 +44,12 @@ constexpr int32_t LoadStepCount = 5;
 struct Show {
     std::array<ShaderPass, SceneCount> scenePasses;
     std::array<ShaderPass, PostPassCount> postPasses;
+    // Their copies with the switches fixed, made from the show's own timeline as the passes
+    // compile: one for each set of switch values the show reaches (a scene's in its own time).
+    // A cache: drawing may fill it when variantsOnDemand is set.
+    mutable std::array<PassVariants, SceneCount> sceneVariants;
+    mutable std::array<PassVariants, PostPassCount> postVariants;
+    bool variantsOnDemand = false;  // make missing copies as frames need them (a tool that edits the show)
     std::array<RenderTarget, RenderTargetCount> renderTargets;
     std::array<EnvironmentProbe, SceneCount> probes;  // by scene; the Lattice shares the Figure's maps
     std::array<OverlayImage, OverlayImageCount> images;
@@ -71,6 +78,12 @@ struct Show {
     // Gives the probes and the BRDF table their maps again, as after a change to a sky source; the
     // maps held before are released first. Answers as load.
     bool relight(const IblSettings& ibl, const std::string& cacheFolder, std::string& warning, std::string& error);
+    // Draws every copy of a pass with fixed switches once, one pixel, so that their code is built
+    // before the show plays rather than at their first frame.
+    void warmVariants() const;
+    // Drops those copies, as after a pass's program was swapped; with variantsOnDemand they are
+    // made again as frames need them.
+    void forgetVariants();
     // Frees every GL object the loading made.
     void release();
 

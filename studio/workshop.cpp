@@ -91,6 +91,10 @@ bool Workshop::compose(const LiveProgram& program, const timeline_source::Timeli
 
 void Workshop::begin(const std::string& sourceRoot, Show& show_) {
     show = &show_;
+    // The programs are swapped while the show plays: their copies with fixed switches are made as
+    // frames need them, from the text running then.
+    show->forgetVariants();
+    show->variantsOnDemand = true;
     root = sourceRoot.empty() ? BuiltSourceRoot : sourceRoot;
     timelinePath = (std::filesystem::path(root) / timelineRelativePath()).string();
     programs.clear();
@@ -164,6 +168,7 @@ ReloadResult Workshop::reload() {
         ++result.programsSwapped;
     }
 
+    if (result.programsSwapped > 0) show->forgetVariants();
     if (timelineGood) {
         goodTimelineText = std::move(timelineText);
         timeline = std::move(candidate);
@@ -184,7 +189,11 @@ ReloadResult Workshop::reload() {
 }
 
 void Workshop::end() {
-    if (show) show->useTimeline(nullptr);
+    if (show) {
+        show->useTimeline(nullptr);
+        show->forgetVariants();
+        show->variantsOnDemand = false;
+    }
     for (LiveProgram& program : programs) {
         if (program.pass == &skyPass) show->useSky(program.recipe->embedded->text());
         program.pass->source = program.recipe->embedded->text();

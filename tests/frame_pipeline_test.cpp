@@ -244,7 +244,8 @@ TEST_F(FramePipeline, FramesAllocateNothingAndCreateNoGlObject) {
     while (glGetError() != GL_NO_ERROR) {
     }
     // The driver builds its machine code at the first draws of a program, as the demo's warm-up
-    // frames let it.
+    // lets it.
+    show->warmVariants();
     for (Scene scene : {Scene::Figure, Scene::TitleCard, Scene::Lattice}) {
         show->drawFrame(scene, -1, 0);
         show->drawFrame(scene, 2000, 2000);

@@ -326,6 +326,7 @@ TEST_F(Studio, TheHeadsUpTextLiesOverTheTopLeftAndShowsErrorsEvenWhenHidden) {
 TEST_F(Studio, AHundredReloadsLeaveNoGlObjectBehind) {
     const fs::path output = tree / "shaders" / "post" / "output.frag";
     const std::string original = readText(output);
+    s->show.forgetVariants();  // copies with fixed switches that earlier frames made; a reload drops them too
     const int32_t before = liveProgramsAndShaders();
     for (int32_t i = 0; i < 100; ++i) {
         const std::string colour = "vec3(" + std::to_string(i % 7) + ", 0, 1)";
