@@ -113,6 +113,7 @@ void ShowFrames(benchmark::State& state) {
     const auto height = static_cast<int32_t>(state.range(1));
     prepare(state, width, height);
     // The driver builds each program's code at its first draw: not part of the rate.
+    show.warmVariants();
     for (int32_t scene = 0; scene < SceneCount; ++scene) show.drawFrame(static_cast<Scene>(scene), 0, 0);
     glFinish();
     int32_t frames = 0;

@@ -131,13 +131,16 @@ Outcome load() {
 
 // [SECTION] Warm-up, pause, shutdown, final clean-up -----------------------------------------------
 
-// Every scene through the whole pipeline, each frame followed by a bar frame. The frame is drawn
-// pass by pass with a look at input after each (a full-size frame takes seconds on a software
-// renderer); an Escape seen ends the warm-up early and the play loop's first pump then ends the
-// show.
+// First one pixel of each pass copy with fixed switches, then every scene through the whole
+// pipeline, each frame followed by a bar frame. The frame is drawn pass by pass with a look at
+// input after each (a full-size frame takes seconds on a software renderer); an Escape seen ends
+// the warm-up early and the play loop's first pump then ends the show.
 void warmUp() {
     gl_check::setStage("warm-up");
-    run.show->warmVariants();
+    for (int32_t i = 0; i < run.show->variantCount(); ++i) {
+        if (!input::glance()) return;
+        run.show->warmVariant(i);
+    }
     for (int32_t round = 0; round < WarmUpRounds; ++round) {
         for (int32_t scene = 0; scene < SceneCount; ++scene) {
             const int64_t begun = platform::nowMilliseconds();

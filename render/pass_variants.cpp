@@ -152,12 +152,6 @@ const ShaderPass& PassVariants::choose(const ShaderPass& base, const timeline::T
     return v.pass;
 }
 
-void PassVariants::warm() const {
-    for (const PassVariant& v : variants) {
-        v.pass.use();
-        v.pass.draw(1, 1, -1);
-    }
-}
 
 void PassVariants::release() {
     for (PassVariant& v : variants) v.pass.release();

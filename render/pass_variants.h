@@ -77,9 +77,6 @@ struct PassVariants {
     // for the values at t is made then (a program edited while the show plays); without, nothing
     // is compiled or allocated.
     const ShaderPass& choose(const ShaderPass& base, const timeline::Timeline& timeline, int32_t t, bool onDemand);
-    // Draws every copy once into the bound target, so the driver builds their code now rather
-    // than at their first frame.
-    void warm() const;
     void release();
 };
 

@@ -172,18 +172,39 @@ void Show::drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) 
     }
 }
 
-void Show::warmVariants() const {
+int32_t Show::variantCount() const {
+    size_t count = 0;
+    for (const PassVariants& v : sceneVariants) count += v.variants.size();
+    for (const PassVariants& v : postVariants) count += v.variants.size();
+    return static_cast<int32_t>(count);
+}
+
+void Show::warmVariant(int32_t index) const {
+    size_t i = static_cast<size_t>(index);
+    // Drawn as a frame draws it: into the pass's target, with the scene's maps bound.
     for (size_t s = 0; s < SceneCount; ++s) {
-        if (probes[s].hasSky()) probes[s].bind();
-        renderTargets[0].bind();
-        glViewport(0, 0, 1, 1);
-        sceneVariants[s].warm();
+        if (i < sceneVariants[s].variants.size()) {
+            if (probes[s].hasSky()) probes[s].bind();
+            renderTargets[0].bind();
+            glViewport(0, 0, 1, 1);
+            sceneVariants[s].variants[i].pass.draw(1, 1, -1);
+            return;
+        }
+        i -= sceneVariants[s].variants.size();
     }
     for (size_t p = 0; p < OutputPass; ++p) {
-        renderTargets[p + 1].bind();
-        glViewport(0, 0, 1, 1);
-        postVariants[p].warm();
+        if (i < postVariants[p].variants.size()) {
+            renderTargets[p + 1].bind();
+            glViewport(0, 0, 1, 1);
+            postVariants[p].variants[i].pass.draw(1, 1, -1);
+            return;
+        }
+        i -= postVariants[p].variants.size();
     }
+}
+
+void Show::warmVariants() const {
+    for (int32_t i = 0; i < variantCount(); ++i) warmVariant(i);
 }
 
 void Show::forgetVariants() {

@@ -78,9 +78,11 @@ struct Show {
     // Gives the probes and the BRDF table their maps again, as after a change to a sky source; the
     // maps held before are released first. Answers as load.
     bool relight(const IblSettings& ibl, const std::string& cacheFolder, std::string& warning, std::string& error);
-    // Draws every copy of a pass with fixed switches once, one pixel, so that their code is built
-    // before the show plays rather than at their first frame.
-    void warmVariants() const;
+    // Draws copy `index` (0 … variantCount() − 1) of the passes with fixed switches once, one
+    // pixel, so that its code is built before the show plays rather than at its first frame.
+    int32_t variantCount() const;
+    void warmVariant(int32_t index) const;
+    void warmVariants() const;  // all of them
     // Drops those copies, as after a pass's program was swapped; with variantsOnDemand they are
     // made again as frames need them.
     void forgetVariants();
