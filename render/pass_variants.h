@@ -9,31 +9,45 @@
 #include "render/shader_pass.h"
 #include "timeline/timeline.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // The parameters that act as switches wherever a program declares them as uniforms.
 inline constexpr const char* SwitchParameters[] = {
-    "aman_2D_mode_qx_bool",           // flat, unlit side view instead of the lit scene
-    "aman_ceiling_qx_bool",           // the tube over the field
-    "aman_domrep_qx_bool",            // the field of figures instead of one
+    // the figures
+    "aman_2D_mode_qx_bool",  // flat, unlit side view instead of the lit scene
+    "aman_ceiling_qx_bool",  // the tube over the field
+    "aman_domrep_qx_bool",   // the field of figures instead of one
     "aman_mirror_qx_bool",
+    "aman_hand_up_left",
+    "aman_hand_up_right",
+    "aman_hand_up_solo_qx_bool",
+    "aman_eye_switch_qx_bool",
+    "aman_glow_single_qx_bool",
+    // the floor, the sky, the pictures laid over the scenes
     "main_ground_plane_enabled_qx_bool",
+    "plate_show_color_qx_bool",
+    "plate_show_single1_qx_bool",
+    "plate_show_single2_qx_bool",
+    "sky_sun_enabled_qx_bool",
     "overlay_visible_qx_loves_mirova_qx_bool",  // the banner
     "overlay_visible_are_you_ready_qx_float",   // the words
-    "sky_sun_enabled_qx_bool",
+    // the post passes
     "post_disable_godrays_qx_bool",
     "post_godray_intesity_qx_float",
-    "post_image_distortion",          // row jitter
+    "post_image_distortion",  // row jitter
     "post_gradient_alpha_qx_float",
     "post_strobo",
     "post_hustensaft_offset_qx_vec2",  // the second copy of the double image
     "post_scanlines",
 };
 
-constexpr int32_t MaxSwitches = 8;   // per program
-constexpr int32_t MaxVariants = 16;  // per program; values beyond draw with the fallback
+constexpr int32_t MaxSwitches = 16;  // per program
+// Per program. The show's most varied, the figures, reaches about 40 sets of values: the 24 held
+// longest cover 95 % of its time; the rest draw with the fallback.
+constexpr int32_t MaxVariants = 24;
 
 struct Switch {
     const char* name;  // one of SwitchParameters
@@ -81,18 +95,29 @@ struct PassVariants {
 };
 
 // The distinct keys of `set` that `timeline` reaches at the times from `from` to `to` (MilliBeats,
-// inclusive) in steps of `step` at which `counts(t)` holds, first reached first.
+// inclusive) in steps of `step` at which `counts(t)` holds, the longest held first (of equals,
+// the first reached).
 template <class Counts>
 std::vector<uint32_t> reachedKeys(const timeline::Timeline& timeline, const SwitchSet& set, int32_t from, int32_t to,
                                   int32_t step, Counts counts) {
     std::vector<uint32_t> keys;
+    std::vector<int32_t> held;
     if (set.count == 0) return keys;
     for (int32_t t = from; t <= to; t += step) {
         if (!counts(t)) continue;
         const uint32_t key = switchKey(timeline, set, t);
-        bool known = false;
-        for (uint32_t k : keys) known = known || k == key;
-        if (!known) keys.push_back(key);
+        size_t k = 0;
+        while (k < keys.size() && keys[k] != key) ++k;
+        if (k == keys.size()) {
+            keys.push_back(key);
+            held.push_back(0);
+        }
+        ++held[k];
     }
-    return keys;
+    std::vector<size_t> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return held[a] > held[b]; });
+    std::vector<uint32_t> sorted;
+    for (size_t i : order) sorted.push_back(keys[i]);
+    return sorted;
 }
