@@ -69,7 +69,7 @@ TEST(PassVariants, FixedTextMakesConstantsOfTheSwitchesAtTheirValuesOnTheirOwnLi
     }
 }
 
-TEST(PassVariants, KeysFollowTheTimelineAndTheReachedOnesAreListedOnce) {
+TEST(PassVariants, KeysFollowTheTimelineAndTheReachedOnesAreListedOnceLongestHeldFirst) {
     SmallTimeline tl(Switches);
     const timeline::Timeline view = tl.flat.view();
     const SwitchSet set = switchesOf(Program);
@@ -78,7 +78,8 @@ TEST(PassVariants, KeysFollowTheTimelineAndTheReachedOnesAreListedOnce) {
     EXPECT_EQ(switchKey(view, set, 1550), 0b011u);
     EXPECT_EQ(switchKey(view, set, 3500), 0b100u);
     const std::vector<uint32_t> keys = reachedKeys(view, set, 0, 5000, 10, [](int32_t) { return true; });
-    EXPECT_EQ(keys, (std::vector<uint32_t>{0b000, 0b001, 0b011, 0b100}));
+    // Held for 3000, 1000, 900 and 100 MilliBeats.
+    EXPECT_EQ(keys, (std::vector<uint32_t>{0b000, 0b100, 0b001, 0b011}));
     const std::vector<uint32_t> late = reachedKeys(view, set, 0, 5000, 10, [](int32_t t) { return t >= 2500; });
     EXPECT_EQ(late, (std::vector<uint32_t>{0b000, 0b100}));
 }
