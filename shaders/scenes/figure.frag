@@ -205,6 +205,8 @@ PointLight spotLight(vec3 position, vec2 direction, float angle, vec3 color, flo
     return PointLight(position, unitVector(Tau * direction), Tau * angle, color, 1e5 * power);
 }
 
+bool sceneNeedsNormals() { return !aman_2D_mode_qx_bool; }  // the 2-D mode is unlit
+
 vec3 applyLights(vec3 origin, float marched, vec3 direction, vec3 hit, vec3 normal, MaterialId materialId,
                  Material material) {
     if (aman_2D_mode_qx_bool) return material.color;  // flat and unlit

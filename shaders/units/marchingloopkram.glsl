@@ -3,9 +3,10 @@
 // main_marching_distance (far limit of the march, world units), fMain, the normals (sdfNormalRaw,
 // sdfNormal, sdfNormalForeward, sdfGradient), the sphere tracer sdfMarchAdvanced, the scene
 // march with the ground plane sdfMarch, and main. The scene text after this unit must define
-// fScene, fSceneFar, getMaterial, applyLights and applyAfterEffects (declared below). Needs every unit
-// before it in the scene programs and, from the parameter block, aman_2D_mode_qx_bool,
-// aman_2D_camera_width_qx_float, main_ground_plane_enabled_qx_bool and camera_exposure_qx_float.
+// fScene, fSceneFar, getMaterial, applyLights, applyAfterEffects and sceneNeedsNormals (declared
+// below). Needs every unit before it in the scene programs and, from the parameter block,
+// aman_2D_mode_qx_bool, aman_2D_camera_width_qx_float, main_ground_plane_enabled_qx_bool and
+// camera_exposure_qx_float.
 
 float fScene(vec3 p);
 // fScene's value at p where the scene can give it without its costly shapes (true), else false.
@@ -16,6 +17,9 @@ Material getMaterial(MaterialId m);
 vec3 applyLights(vec3 origin, float marched, vec3 direction, vec3 hit, vec3 normal, MaterialId materialId,
                  Material material);
 vec3 applyAfterEffects(vec3 origin, float marched, vec3 direction, vec3 color);
+// Whether applyLights reads its normal; the same for every pixel. Without it the driver takes no
+// normal samples.
+bool sceneNeedsNormals();
 
 const float id_ground_plane = 4235;
 MaterialId m_ground_plane = MaterialId(id_ground_plane, vec3(0), vec4(0));
@@ -35,11 +39,11 @@ float fMain(vec3 p, bool calc_m) {
 
 // Central differences, unnormalised. A loop over the offsets keeps one copy of the scene function
 // in the compiled program instead of six; the samples take fSceneFar's distance until it has none.
-// Unless `needed` (the same for every pixel) it takes no samples and answers (0, 0, 0): on
+// Unless `needed` (the same for every pixel) it takes no samples and the result has no value: on
 // llvmpipe, which runs both sides of an if, a loop bound of 0 leaves one masked pass of twelve.
 vec3 sdfNormalRaw(vec3 p, float e, bool needed) {
     const vec3 offsets[6] = vec3[](vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(-1, 0, 0), vec3(0, -1, 0), vec3(0, 0, -1));
-    float d[6] = float[](0, 0, 0, 0, 0, 0);
+    float d[6];
     int count = needed ? 6 : 0;
     int i = 0;
     bool far = true;
@@ -201,7 +205,7 @@ void main() {
         if (!hit_ground_plane) {
             fMain(hit, true);
             materialId = current_material;
-            normal = sdfNormalForeward(hit, direction, !aman_2D_mode_qx_bool);  // 2-D is unlit
+            normal = sdfNormalForeward(hit, direction, sceneNeedsNormals());
         }
         Material material = getMaterial(materialId);
         material.roughness = square(material.roughness);
