@@ -147,8 +147,8 @@ const int aman_glow_group_map[18 * 18] = int[](
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  6, -1, -1, -1, -1, -1, -1, -1,  // row 0
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  6, -1, -1, -1, -1, -1, -1, -1);  // row -1
 
-// The group of the voxel (column, row), or -1. One lookup in the picture: a search of the
-// groups' lists cost llvmpipe every step of it at every pixel.
+// The group of the voxel (column, row), or -1: one lookup, where a search through lists of voxels
+// would run to its end at every pixel on llvmpipe.
 int amanGlowGroup(ivec2 voxel) {
     ivec2 c = voxel + ivec2(3, 1);  // from column -3, row -1
     ivec2 inside = clamp(c, 0, 17);
