@@ -44,6 +44,7 @@ Material getMaterial(MaterialId m) {
     material.roughness = test_roughness;
     return material;
 }
+bool sceneNeedsNormals() { return true; }
 vec3 applyLights(vec3 origin, float marched, vec3 direction, vec3 hit, vec3 normal, MaterialId materialId, Material material) {
     return vec3(material.roughness, float(hit_ground_plane) + 10 * normal.y, marched);
 }

@@ -125,32 +125,35 @@ Material plateMaterial(vec3 hit) {
     return material;
 }
 
-// Glow groups: voxels that light up together, as (column, row); group g is the entries from
-// aman_glow_group_start[g] up to aman_glow_group_start[g + 1].
-const ivec2 aman_glow_voxels[36] = ivec2[](
-    ivec2(0, 1), ivec2(-1, 1),
-    ivec2(4, 6), ivec2(4, 7), ivec2(4, 5),
-    ivec2(9, 9), ivec2(8, 9), ivec2(9, 10), ivec2(10, 9),
-    ivec2(-2, 9), ivec2(-1, 9), ivec2(-3, 9),
-    ivec2(4, 13),
-    ivec2(13, 5), ivec2(14, 5),
-    ivec2(7, 0), ivec2(7, 1), ivec2(7, -1),
-    ivec2(7, 6), ivec2(7, 5), ivec2(7, 7),
-    ivec2(5, 11), ivec2(5, 10), ivec2(5, 12),
-    ivec2(0, 6),
-    ivec2(10, 3), ivec2(9, 3),
-    ivec2(11, 15), ivec2(11, 14), ivec2(11, 16),
-    ivec2(3, 2), ivec2(4, 2),
-    ivec2(0, 12), ivec2(0, 13),
-    ivec2(13, 9), ivec2(14, 9));
-const int aman_glow_group_start[16] = int[](0, 2, 5, 9, 12, 13, 15, 18, 21, 24, 25, 27, 30, 32, 34, 36);
+// Glow groups: voxels that light up together, numbered 0 to 14, as a picture of the voxels from
+// column -3 to 14 and row 16 down to -1; -1 where a voxel is in no group.
+const int aman_glow_group_map[18 * 18] = int[](
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 11, -1, -1, -1,  // row 16
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 11, -1, -1, -1,  // row 15
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 11, -1, -1, -1,  // row 14
+    -1, -1, -1, 13, -1, -1, -1,  4, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // row 13
+    -1, -1, -1, 13, -1, -1, -1, -1,  8, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // row 12
+    -1, -1, -1, -1, -1, -1, -1, -1,  8, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // row 11
+    -1, -1, -1, -1, -1, -1, -1, -1,  8, -1, -1, -1,  2, -1, -1, -1, -1, -1,  // row 10
+     3,  3,  3, -1, -1, -1, -1, -1, -1, -1, -1,  2,  2,  2, -1, -1, 14, 14,  // row 9
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // row 8
+    -1, -1, -1, -1, -1, -1, -1,  1, -1, -1,  7, -1, -1, -1, -1, -1, -1, -1,  // row 7
+    -1, -1, -1,  9, -1, -1, -1,  1, -1, -1,  7, -1, -1, -1, -1, -1, -1, -1,  // row 6
+    -1, -1, -1, -1, -1, -1, -1,  1, -1, -1,  7, -1, -1, -1, -1, -1,  5,  5,  // row 5
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // row 4
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 10, -1, -1, -1, -1,  // row 3
+    -1, -1, -1, -1, -1, -1, 12, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // row 2
+    -1, -1,  0,  0, -1, -1, -1, -1, -1, -1,  6, -1, -1, -1, -1, -1, -1, -1,  // row 1
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  6, -1, -1, -1, -1, -1, -1, -1,  // row 0
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  6, -1, -1, -1, -1, -1, -1, -1);  // row -1
 
-// The group that lists the voxel, or -1; no voxel is in two groups.
+// The group of the voxel (column, row), or -1: one lookup, where a search through lists of voxels
+// would run to its end at every pixel on llvmpipe.
 int amanGlowGroup(ivec2 voxel) {
-    for (int g = 0; g < 15; ++g)
-        for (int i = aman_glow_group_start[g]; i < aman_glow_group_start[g + 1]; ++i)
-            if (aman_glow_voxels[i] == voxel) return g;
-    return -1;
+    ivec2 c = voxel + ivec2(3, 1);  // from column -3, row -1
+    ivec2 inside = clamp(c, 0, 17);
+    int group = aman_glow_group_map[(17 - inside.y) * 18 + inside.x];
+    return c == inside ? group : -1;
 }
 
 // Groups offset, offset + 1, ... (mod 15) are lit, aman_glowgroup_size_qx_float of them; fifteen
@@ -201,6 +204,8 @@ Material getMaterial(MaterialId m) {
 PointLight spotLight(vec3 position, vec2 direction, float angle, vec3 color, float power) {
     return PointLight(position, unitVector(Tau * direction), Tau * angle, color, 1e5 * power);
 }
+
+bool sceneNeedsNormals() { return !aman_2D_mode_qx_bool; }  // the 2-D mode is unlit
 
 vec3 applyLights(vec3 origin, float marched, vec3 direction, vec3 hit, vec3 normal, MaterialId materialId,
                  Material material) {

@@ -105,6 +105,8 @@ Material getMaterial(MaterialId m) {
     return material;
 }
 
+bool sceneNeedsNormals() { return true; }
+
 vec3 applyLights(vec3 origin, float marched, vec3 direction, vec3 hit, vec3 normal, MaterialId materialId,
                  Material material) {
     return ambientColor(normal, -direction, material) + material.emission;

@@ -3,9 +3,10 @@
 // main_marching_distance (far limit of the march, world units), fMain, the normals (sdfNormalRaw,
 // sdfNormal, sdfNormalForeward, sdfGradient), the sphere tracer sdfMarchAdvanced, the scene
 // march with the ground plane sdfMarch, and main. The scene text after this unit must define
-// fScene, fSceneFar, getMaterial, applyLights and applyAfterEffects (declared below). Needs every unit
-// before it in the scene programs and, from the parameter block, aman_2D_mode_qx_bool,
-// aman_2D_camera_width_qx_float, main_ground_plane_enabled_qx_bool and camera_exposure_qx_float.
+// fScene, fSceneFar, getMaterial, applyLights, applyAfterEffects and sceneNeedsNormals (declared
+// below). Needs every unit before it in the scene programs and, from the parameter block,
+// aman_2D_mode_qx_bool, aman_2D_camera_width_qx_float, main_ground_plane_enabled_qx_bool and
+// camera_exposure_qx_float.
 
 float fScene(vec3 p);
 // fScene's value at p where the scene can give it without its costly shapes (true), else false.
@@ -16,6 +17,9 @@ Material getMaterial(MaterialId m);
 vec3 applyLights(vec3 origin, float marched, vec3 direction, vec3 hit, vec3 normal, MaterialId materialId,
                  Material material);
 vec3 applyAfterEffects(vec3 origin, float marched, vec3 direction, vec3 color);
+// Whether applyLights reads its normal; the same for every pixel. Without it the driver takes no
+// normal samples.
+bool sceneNeedsNormals();
 
 const float id_ground_plane = 4235;
 MaterialId m_ground_plane = MaterialId(id_ground_plane, vec3(0), vec4(0));
@@ -35,22 +39,26 @@ float fMain(vec3 p, bool calc_m) {
 
 // Central differences, unnormalised. A loop over the offsets keeps one copy of the scene function
 // in the compiled program instead of six; the samples take fSceneFar's distance until it has none.
-vec3 sdfNormalRaw(vec3 p, float e) {
+// Unless `needed` (the same for every pixel) it takes no samples and the result has no value: on
+// llvmpipe, which runs both sides of an if, a loop bound of 0 leaves one masked pass of twelve.
+vec3 sdfNormalRaw(vec3 p, float e, bool needed) {
     const vec3 offsets[6] = vec3[](vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(-1, 0, 0), vec3(0, -1, 0), vec3(0, 0, -1));
     float d[6];
+    int count = needed ? 6 : 0;
     int i = 0;
     bool far = true;
-    for (; i < 6; ++i) {
+    for (; i < count; ++i) {
         if (!fSceneFar(p + offsets[i] * e, d[i])) {
             far = false;
             break;
         }
     }
     if (!far) {
-        for (; i < 6; ++i) d[i] = fMain(p + offsets[i] * e, false);
+        for (; i < count; ++i) d[i] = fMain(p + offsets[i] * e, false);
     }
     return vec3(d[0] - d[3], d[1] - d[4], d[2] - d[5]);
 }
+vec3 sdfNormalRaw(vec3 p, float e) { return sdfNormalRaw(p, e, true); }
 
 float sdfNormalEpsilon(vec3 p) {
     return max(.00005, camGetPixelSize(distance(p, camera_position))) * main_normal_epsilon_bias;
@@ -63,8 +71,9 @@ vec3 sdfGradient(vec3 p, float epsilon) { return sdfNormalRaw(p, epsilon) / (2 *
 vec3 sdfGradient(vec3 p) { return sdfGradient(p, sdfNormalEpsilon(p)); }
 
 // A normal facing away from the eye (thin parts, grazing rays) borrows the neighbouring pixels'.
-vec3 sdfNormalForeward(vec3 p, vec3 direction) {
-    vec3 n = sdfNormal(p);
+// Unless `needed` (the same for every pixel) the samples are skipped and the normal has no value.
+vec3 sdfNormalForeward(vec3 p, vec3 direction, bool needed) {
+    vec3 n = normalize(sdfNormalRaw(p, sdfNormalEpsilon(p), needed));
     if (dot(direction, n) > 0) {
         n = normalize(dFdx(n) + n);
         if (dot(direction, n) > 0) n = normalize(dFdy(n) + n);
@@ -196,7 +205,7 @@ void main() {
         if (!hit_ground_plane) {
             fMain(hit, true);
             materialId = current_material;
-            normal = sdfNormalForeward(hit, direction);
+            normal = sdfNormalForeward(hit, direction, sceneNeedsNormals());
         }
         Material material = getMaterial(materialId);
         material.roughness = square(material.roughness);

@@ -17,6 +17,8 @@ Material getMaterial(MaterialId m) {
     return material;
 }
 
+bool sceneNeedsNormals() { return true; }
+
 vec3 applyLights(vec3 origin, float marched, vec3 direction, vec3 hit, vec3 normal, MaterialId materialId,
                  Material material) {
     PointLight spot = PointLight(vec3(0, 5, 0), normalize(vec3(0, -1, -1)), .5, vec3(1), 100);
