@@ -3,7 +3,8 @@
 // timer query (GL_TIME_ELAPSED, counter query_ms). The uniforms
 // switch every effect on (god rays, strobe, gradient, row jitter, double image, scanlines with
 // the banner), the costliest state a frame of the show can be in; the "quiet" variants leave
-// them at their resting values (intensities 0, no offset, scanlines off). A plain copy at full
+// them at their resting values (intensities 0, no offset, scanlines off) and draw, as the show
+// does, the programs with those switches fixed as constants. A plain copy at full
 // size is the floor any full-size pass pays, and a chain of 26 copies the floor of the chain.
 //
 //   build/bench/post_bench [--benchmark_filter=<pass>]
@@ -15,6 +16,7 @@
 #include "gl/gl.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
+#include "render/pass_variants.h"
 #include "render/show_size.h"
 #include "support/post_rig.h"
 
@@ -57,6 +59,9 @@ void sceneContent(std::vector<Rgba>& colour, std::vector<Rgba>& depth) {
 
 struct Chain {
     std::vector<ShaderPass> passes;
+    // As the show draws the quiet state: every switch off fixed in the program (render/pass_variants.h).
+    std::vector<std::string> quietTexts;
+    std::vector<ShaderPass> quietPasses;
     std::vector<RigTexture> targets;  // target i + 1 of the pipeline for pass i; the last is the sRGB screen
     RigTexture sceneColour{FirstTargetUnit + 0, Width, Height, 1, GL_RGB16F};
     RigTexture sceneDepth{FirstTargetUnit + 1, Width, Height, 1, GL_R16F};
@@ -76,10 +81,16 @@ Chain* buildChain() {
     chain->sceneDepth.create(depth);
     std::vector<Rgba> banner(480 * 16, Rgba{1, 1, 1, 1});
     chain->banner.create(banner);
+    chain->quietTexts.reserve(PostPasses.size());  // the quiet passes point into them
     for (const PostPassEntry& entry : PostPasses) {
         ShaderPass pass{nullptr, 0, nullptr, ""};
         if (!compilePostPass(entry, pass, chain->error)) return chain;
         chain->passes.push_back(pass);
+        chain->quietTexts.push_back(fixedText(pass.source, switchesOf(pass.source), 0));
+        pass.source = chain->quietTexts.back().c_str();
+        pass.program = 0;
+        if (!pass.compile(chain->error)) return chain;
+        chain->quietPasses.push_back(pass);
         if (entry.unitIndex < 0) {
             chain->targets.push_back({0, Width, Height, 1, GL_SRGB8_ALPHA8});
         } else {
@@ -143,7 +154,7 @@ void setUniforms(const char* name, bool effectsOn) {
 void drawPass(Chain& c, size_t i, bool effectsOn) {
     const bool screen = PostPasses[i].unitIndex < 0;
     if (screen) glEnable(GL_FRAMEBUFFER_SRGB);
-    drawPostPass(c.passes[i], c.targets[i], [&] { setUniforms(PostPasses[i].name, effectsOn); });
+    drawPostPass(effectsOn ? c.passes[i] : c.quietPasses[i], c.targets[i], [&] { setUniforms(PostPasses[i].name, effectsOn); });
     if (i == 0) c.depthCopy.finishRender();
     if (screen) glDisable(GL_FRAMEBUFFER_SRGB);
 }
