@@ -41,22 +41,27 @@ float fMain(vec3 p, bool calc_m) {
 // in the compiled program instead of six; the samples take fSceneFar's distance until it has none.
 // Unless `needed` (the same for every pixel) it takes no samples and the result has no value: on
 // llvmpipe, which runs both sides of an if, a loop bound of 0 leaves one masked pass of twelve.
+// Each sample is added along its offset: the sums are exactly the differences d+ - d- (0 + d+
+// first, then - d-), without an array of samples written at a computed index, which llvmpipe
+// keeps in memory.
 vec3 sdfNormalRaw(vec3 p, float e, bool needed) {
     const vec3 offsets[6] = vec3[](vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(-1, 0, 0), vec3(0, -1, 0), vec3(0, 0, -1));
-    float d[6];
+    vec3 g = vec3(0);
     int count = needed ? 6 : 0;
     int i = 0;
     bool far = true;
     for (; i < count; ++i) {
-        if (!fSceneFar(p + offsets[i] * e, d[i])) {
+        float d;
+        if (!fSceneFar(p + offsets[i] * e, d)) {
             far = false;
             break;
         }
+        g += offsets[i] * d;
     }
     if (!far) {
-        for (; i < count; ++i) d[i] = fMain(p + offsets[i] * e, false);
+        for (; i < count; ++i) g += offsets[i] * fMain(p + offsets[i] * e, false);
     }
-    return vec3(d[0] - d[3], d[1] - d[4], d[2] - d[5]);
+    return g;
 }
 vec3 sdfNormalRaw(vec3 p, float e) { return sdfNormalRaw(p, e, true); }
 
