@@ -110,16 +110,21 @@ std::string fixedText(const char* text, const SwitchSet& set, uint32_t key) {
     return out;
 }
 
+// Adds the copy for `key` and compiles it; a copy that fails stays, without a program.
+bool PassVariants::add(const ShaderPass& base, uint32_t key, std::string& diagnostic) {
+    variants.push_back(PassVariant{key, fixedText(base.source, switches, key), base});
+    PassVariant& v = variants.back();
+    v.pass.source = v.text.c_str();
+    v.pass.program = 0;
+    return v.pass.compile(diagnostic);
+}
+
 bool PassVariants::build(const ShaderPass& base, const std::vector<uint32_t>& keys, std::string& diagnostic) {
     release();
     variants.reserve(MaxVariants);  // the passes point into their texts, which must not move
     for (uint32_t key : keys) {
         if (variants.size() == MaxVariants) break;
-        variants.push_back(PassVariant{key, fixedText(base.source, switches, key), base});
-        PassVariant& v = variants.back();
-        v.pass.source = v.text.c_str();
-        v.pass.program = 0;
-        if (!v.pass.compile(diagnostic)) {
+        if (!add(base, key, diagnostic)) {
             release();
             return false;
         }
@@ -143,15 +148,10 @@ const ShaderPass& PassVariants::choose(const ShaderPass& base, const timeline::T
     for (const PassVariant& v : variants)
         if (v.key == key) return v.pass.program != 0 ? v.pass : base;
     if (!onDemand || variants.size() == MaxVariants) return base;
-    variants.push_back(PassVariant{key, fixedText(base.source, switches, key), base});
-    PassVariant& v = variants.back();
-    v.pass.source = v.text.c_str();
-    v.pass.program = 0;
     std::string diagnostic;
-    if (!v.pass.compile(diagnostic)) return base;  // kept with no program: not tried again
-    return v.pass;
+    if (!add(base, key, diagnostic)) return base;  // kept with no program: not tried again
+    return variants.back().pass;
 }
-
 
 void PassVariants::release() {
     for (PassVariant& v : variants) v.pass.release();

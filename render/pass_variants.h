@@ -92,6 +92,9 @@ struct PassVariants {
     // is compiled or allocated.
     const ShaderPass& choose(const ShaderPass& base, const timeline::Timeline& timeline, int32_t t, bool onDemand);
     void release();
+
+private:
+    bool add(const ShaderPass& base, uint32_t key, std::string& diagnostic);
 };
 
 // The distinct keys of `set` that `timeline` reaches at the times from `from` to `to` (MilliBeats,
