@@ -35,4 +35,20 @@ std::string programLog(uint32_t program) {
     return text.data();
 }
 
+void forEachActiveUniform(uint32_t program,
+                          const std::function<void(const char* name, int32_t size, uint32_t type, int32_t location)>& visit) {
+    GLint count = 0;
+    GLint maxLength = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+    std::vector<char> name(static_cast<size_t>(maxLength > 0 ? maxLength : 1), '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), nullptr, &size, &type,
+                           name.data());
+        visit(name.data(), size, type, glGetUniformLocation(program, name.data()));
+    }
+}
+
 }  // namespace gl_program

@@ -20,20 +20,10 @@ using gl_program::shaderLog;
 // animated parameters this program uses and no others.
 timeline::LocationSet activeUniformLocations(GLuint program) {
     timeline::LocationSet locations;
-    GLint count = 0;
-    GLint maxLength = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
-    std::vector<char> name(static_cast<size_t>(maxLength > 0 ? maxLength : 1), '\0');
-    for (GLint i = 0; i < count; ++i) {
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), nullptr, &size, &type,
-                           name.data());
-        GLint location = glGetUniformLocation(program, name.data());
-        if (location < 0) continue;  // block members and built-ins have no location
-        for (GLint element = 0; element < size; ++element) locations.add(location + element);
-    }
+    gl_program::forEachActiveUniform(program, [&](const char*, int32_t size, uint32_t, int32_t location) {
+        if (location < 0) return;  // block members and built-ins have no location
+        for (int32_t element = 0; element < size; ++element) locations.add(location + element);
+    });
     return locations;
 }
 

@@ -1,5 +1,6 @@
 #include "support/scene_drawing.h"
 
+#include "render/gl_program.h"
 #include "render/shader_pass.h"
 
 #include <map>
@@ -58,16 +59,9 @@ void SceneTarget::release() {
 
 std::vector<std::string> applySettings(GLuint program, std::span<const Setting> settings) {
     std::map<std::string, GLenum, std::less<>> types;
-    GLint count = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        char name[256];
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+    gl_program::forEachActiveUniform(program, [&](const char* name, int32_t, uint32_t type, int32_t location) {
         types[name] = type;
         // Uniforms keep their values between draws: start every parameter from 0.
-        const GLint location = glGetUniformLocation(program, name);
         switch (type) {
             case GL_BOOL: glUniform1i(location, 0); break;
             case GL_FLOAT: glUniform1f(location, 0); break;
@@ -76,7 +70,7 @@ std::vector<std::string> applySettings(GLuint program, std::span<const Setting> 
             case GL_FLOAT_VEC4: glUniform4f(location, 0, 0, 0, 0); break;
             default: break;  // samplers keep their bindings
         }
-    }
+    });
     std::vector<std::string> unknown;
     for (const Setting& s : settings) {
         const auto found = types.find(s.name);

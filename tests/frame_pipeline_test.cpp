@@ -2,6 +2,7 @@
 
 #include "gl/gl.h"
 #include "platform/platform.h"
+#include "render/gl_program.h"
 #include "tests/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -40,18 +41,12 @@ std::vector<float> readLevel(GLuint texture, GLint level, int32_t width, int32_t
 // The sampler bindings a linked program declares.
 std::set<GLint> samplerBindings(GLuint program) {
     std::set<GLint> bindings;
-    GLint count = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        char name[256];
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
-        if (type != GL_SAMPLER_2D && type != GL_SAMPLER_CUBE) continue;
+    gl_program::forEachActiveUniform(program, [&](const char*, int32_t, uint32_t type, int32_t location) {
+        if (type != GL_SAMPLER_2D && type != GL_SAMPLER_CUBE) return;
         GLint binding = -1;
-        glGetUniformiv(program, glGetUniformLocation(program, name), &binding);
+        glGetUniformiv(program, location, &binding);
         bindings.insert(binding);
-    }
+    });
     return bindings;
 }
 
