@@ -73,7 +73,7 @@ bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const 
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, levels - 1);
     for (const CubeFace& f : CubeFaces) {
-        glTexImage2D(f.face, 0, GL_RGB16F, width, height, 0, GL_RGB, GL_FLOAT, nullptr);
+        glTexImage2D(f.face, 0, CubeMapFormat, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
     }
     glGenerateMipmap(GL_TEXTURE_CUBE_MAP);  // allocates levels 1 to levels - 1
 
@@ -180,7 +180,7 @@ bool BrdfLut::create(std::string& diagnostic, const IblSettings& settings) {
     glGenTextures(1, &texture);
     glActiveTexture(GL_TEXTURE0 + BrdfUnit);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG16, size, size, 0, GL_RG, GL_UNSIGNED_SHORT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, BrdfFormat, size, size, 0, GL_RG, GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -83,13 +83,19 @@ inline constexpr CubeFace CubeFaces[6] = {
     {GL_TEXTURE_CUBE_MAP_POSITIVE_Z, {0, 0, 1}, {0, 1, 0}},
 };
 
+// The formats of the lighting maps, both of them ones GL promises to render into: four half
+// floats for the cubes (RGB16F is not among them), two for the BRDF table. The cache keeps the
+// cubes' texels as RGB half floats and the table's as RG half floats.
+constexpr GLenum CubeMapFormat = GL_RGBA16F;
+constexpr GLenum BrdfFormat = GL_RG16F;
+
 struct CubeMapTarget {
     int32_t unit;          // texture unit that bind() puts the cube on
     uint32_t texture = 0;  // GL cube-map texture name
 
     constexpr explicit CubeMapTarget(int32_t unit_) : unit(unit_) {}
 
-    // Allocates an RGB16F cube of width × height per face with `levels` mip levels and draws
+    // Allocates a CubeMapFormat cube of width × height per face with `levels` mip levels and draws
     // every face of every level with `pass` (time 0). With `levelZero`, a cube of the same face
     // size, level 0 is a copy of its level 0 and drawing starts at level 1. Answers false when
     // work.keepGoing stopped it.
@@ -124,7 +130,7 @@ struct EnvironmentProbe {
 };
 
 // The split-sum BRDF table on BrdfUnit: pixel (x, y) holds scale and bias of F0 at
-// roughness x and N·V y (pixel centres), as RG16.
+// roughness x and N·V y (pixel centres), as BrdfFormat.
 struct BrdfLut {
     uint32_t texture = 0;  // GL texture name
 

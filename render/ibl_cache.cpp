@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char Magic[8] = {'I', 'B', 'L', 'M', 'A', 'P', 'S', '1'};
+constexpr char Magic[8] = {'I', 'B', 'L', 'M', 'A', 'P', 'S', '2'};  // 2: the BRDF table in half floats
 constexpr size_t HeaderSize = sizeof Magic + 8 + 8;  // magic, key, payload length
 constexpr size_t TrailerSize = 8;                    // checksum of the payload
 // A temporary file this old is left over whoever wrote it: writing an entry takes seconds.
@@ -53,7 +53,7 @@ bool ownsMaps(const EnvironmentProbe& probe) {
 }
 
 constexpr size_t CubeTexelBytes = 3 * sizeof(uint16_t);  // RGB half floats
-constexpr size_t BrdfTexelBytes = 2 * sizeof(uint16_t);  // RG 16-bit
+constexpr size_t BrdfTexelBytes = 2 * sizeof(uint16_t);  // RG half floats
 
 size_t cubeBytes(int32_t size, int32_t levels) {
     size_t bytes = 0;
@@ -98,7 +98,7 @@ const unsigned char* uploadCube(CubeMapTarget& cube, int32_t size, int32_t level
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, levels - 1);
     for (int32_t level = 0, s = size; level < levels; ++level, s >>= 1) {
         for (const CubeFace& f : CubeFaces) {
-            glTexImage2D(f.face, level, GL_RGB16F, s, s, 0, GL_RGB, GL_HALF_FLOAT, data);
+            glTexImage2D(f.face, level, CubeMapFormat, s, s, 0, GL_RGB, GL_HALF_FLOAT, data);
             data += size_t(s) * size_t(s) * CubeTexelBytes;
         }
     }
@@ -111,7 +111,7 @@ void uploadBrdf(BrdfLut& brdf, int32_t size, const unsigned char* data) {
     glGenTextures(1, &brdf.texture);
     glActiveTexture(GL_TEXTURE0 + BrdfUnit);
     glBindTexture(GL_TEXTURE_2D, brdf.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG16, size, size, 0, GL_RG, GL_UNSIGNED_SHORT, data);
+    glTexImage2D(GL_TEXTURE_2D, 0, BrdfFormat, size, size, 0, GL_RG, GL_HALF_FLOAT, data);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -317,7 +317,7 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
     payload.resize(at + size_t(settings.brdfSize) * size_t(settings.brdfSize) * BrdfTexelBytes);
     glActiveTexture(GL_TEXTURE0 + BrdfUnit);
     glBindTexture(GL_TEXTURE_2D, brdf.texture);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RG, GL_UNSIGNED_SHORT, payload.data() + at);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RG, GL_HALF_FLOAT, payload.data() + at);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     for (int32_t i = probeCount - 1; i >= 0; --i) {
         if (probes[i].hasSky()) {

@@ -2,16 +2,16 @@
 
 #include "gl/gl.h"
 
-TextureFormat textureFormat(int32_t channels) {
+TextureFormat textureFormat(int32_t channels, TargetPrecision precision) {
+    const bool half = precision == TargetPrecision::Half;
     switch (channels) {
-        case 1: return {GL_R16F, GL_RED};
-        case 2: return {GL_RG16F, GL_RG};
-        case 3: return {GL_RGB16F, GL_RGB};
-        default: return {GL_RGBA16F, GL_RGBA};
+        case 1: return {half ? GL_R16F : GL_R32F, GL_RED};
+        case 2: return {half ? GL_RG16F : GL_RG32F, GL_RG};
+        default: return {half ? GL_RGBA16F : GL_RGBA32F, GL_RGBA};
     }
 }
 
-void RenderTarget::create(int32_t fullWidth, int32_t fullHeight) {
+void RenderTarget::create(int32_t fullWidth, int32_t fullHeight, TargetPrecision precision) {
     const int32_t divisor = 1 << sizeShift;
     width = fullWidth / divisor;
     height = fullHeight / divisor;
@@ -22,7 +22,7 @@ void RenderTarget::create(int32_t fullWidth, int32_t fullHeight) {
     GLenum drawBuffers[MaxAttachments] = {};
     for (int32_t i = 0; i < attachmentCount; ++i) {
         const AttachmentSpec& a = attachments[i];
-        const TextureFormat f = textureFormat(a.channels);
+        const TextureFormat f = textureFormat(a.channels, precision);
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + FirstTargetUnit + a.unitIndex));
         glBindTexture(GL_TEXTURE_2D, textures[i]);
         glTexImage2D(GL_TEXTURE_2D, 0, f.internalFormat, width, height, 0, f.format, GL_FLOAT, nullptr);

@@ -1,4 +1,4 @@
-// RenderTarget: one framebuffer with one or two half-float colour textures, sized as the full
+// RenderTarget: one framebuffer with one or two float colour textures, sized as the full
 // frame divided by 2^sizeShift. Each texture lives on its own texture unit
 // (FirstTargetUnit + unitIndex) from create to release, so later passes read it through a fixed
 // sampler binding. After every draw, finishRender binds each attachment that has mip levels again
@@ -17,12 +17,17 @@ struct AttachmentSpec {
     int32_t coarsestShift;  // size shift of the coarsest mip level, relative to the full frame
 };
 
-// GL texture format of an attachment, by its channel count.
+// How the texels are stored: in half floats as the show draws, or in 32-bit floats for a check
+// that nothing a pass writes leaves the half-float range (where drivers differ).
+enum class TargetPrecision : int32_t { Half, Float };
+
+// GL texture format of an attachment, by its channel count: one GL promises to render into, so
+// three channels take four (RGB16F is not colour-renderable everywhere).
 struct TextureFormat {
-    int32_t internalFormat;  // GL_R16F, GL_RG16F, GL_RGB16F or GL_RGBA16F
-    uint32_t format;         // GL_RED, GL_RG, GL_RGB or GL_RGBA
+    int32_t internalFormat;  // GL_R16F, GL_RG16F or GL_RGBA16F (the 32F ones at Float)
+    uint32_t format;         // GL_RED, GL_RG or GL_RGBA
 };
-TextureFormat textureFormat(int32_t channels);
+TextureFormat textureFormat(int32_t channels, TargetPrecision precision = TargetPrecision::Half);
 
 constexpr int32_t MaxAttachments = 2;
 
@@ -43,7 +48,7 @@ struct RenderTarget {
 
     // Makes the framebuffer and the textures for a full frame of fullWidth × fullHeight pixels and
     // leaves the framebuffer bound.
-    void create(int32_t fullWidth, int32_t fullHeight);
+    void create(int32_t fullWidth, int32_t fullHeight, TargetPrecision precision = TargetPrecision::Half);
     // Binds the framebuffer and sets the viewport to the whole target.
     void bind() const;
     // Call after each draw into the target: rebuilds the mip levels that later passes read.

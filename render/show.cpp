@@ -74,7 +74,7 @@ bool Show::runLoadStep(LoadStep step, int32_t index, const ShowSetup& setup, std
         case LoadStep::PostPassesAndTargets:
             if (!compileWithVariants(postPasses[i], postVariants[i], *timeline, [](int32_t) { return true; }, error))
                 return false;
-            renderTargets[i].create(setup.width, setup.height);
+            renderTargets[i].create(setup.width, setup.height, setup.precision);
             return true;
         case LoadStep::Lighting:
             error.clear();

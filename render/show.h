@@ -29,6 +29,7 @@ struct ShowSetup {
     int32_t height = 0;
     IblSettings ibl;     // sizes and sample counts of the lighting maps; its keepGoing may stop them
     uint32_t screenFramebuffer = 0;  // where the output pass draws: the platform's screen
+    TargetPrecision precision = TargetPrecision::Half;  // of the render targets' texels
 };
 
 // The steps of loading, in order; each runs for index 0 … loadStepRuns(step) − 1.

@@ -270,7 +270,7 @@ TEST(BrdfLut, TexelsMatchTheIntegrationAtPixelCentres) {
     EXPECT_EQ(static_cast<GLuint>(bound), lut.texture);
     GLint format = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    EXPECT_EQ(format, GL_RG16);
+    EXPECT_EQ(format, GL_RG16F);
 
     const int32_t n = settings.brdfSize;
     std::vector<std::array<float, 2>> texels(static_cast<size_t>(n * n));

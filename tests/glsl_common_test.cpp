@@ -10,15 +10,15 @@
 namespace {
 
 const std::vector<std::string_view> Common = {"common"};
-constexpr float Inf = std::numeric_limits<float>::infinity();
 
 TEST(GlslCommon, ConstantsAndSigns) {
     expectCases(Common, "",
                 {
-                    {"Inf is finite, Real_Inf is +infinity",
-                     "r = vec4(Inf, float(isinf(Real_Inf)), float(Real_Inf > 0.), float(isinf(Inf)));",
-                     {1000, 1, 1, 0}},
-                    {"Real_Inf reads back as infinity", "r.x = Real_Inf;", {Inf, 0, 0, 0}},
+                    {"Inf is a finite distance; HalfFloatMax the largest half float",
+                     "r = vec4(Inf, float(isinf(Inf)), HalfFloatMax, 0);", {1000, 0, 65504, 0}},
+                    {"safeNormalize: a direction where there is one, the fallback for zero",
+                     "r.xy = safeNormalize(vec3(3, 4, 0), vec3(0, 0, 1)).xy; r.zw = safeNormalize(vec3(0), vec3(0, 0, 1)).yz;",
+                     {.6f, .8f, 0, 1}},
                     {"sgn of zero is +1, unlike sign", "float z = 0.; r = vec4(sgn(z), sgn(-z), sgn(-2.5), sign(z));",
                      {1, 1, -1, 0}},
                     {"vector sgn per component", "r.xy = sgn(vec2(0, -3)); r.zw = sgn(vec3(-1, 0, 2)).yz;", {1, -1, 1, 1}},

@@ -18,7 +18,7 @@ using Vec3 = std::array<float, 3>;
 const std::vector<std::string_view> SceneUnits(shader_units::findSet("scene")->units.begin(),
                                                shader_units::findSet("scene")->units.end());
 const std::string Parameters = glsl_test_texts::scene_parameters.text();
-constexpr float Inf = std::numeric_limits<float>::infinity();
+constexpr float NoHit = 1e30f;  // what a march answers for a miss
 
 namespace location {
 constexpr int AmanWidth2D = 64, Mode2D = 65, Shake = 66, CameraPosition = 68, CameraRotation = 69, FocalLength = 70;
@@ -166,7 +166,7 @@ TEST(GlslMarch, ARayStartingInsideAShapeFindsItsInnerSurface) {
                     {"from outside", "r.x = sdfMarchAdvanced(vec3(-3, 1, -5), vec3(1, 0, 0), .001, 100., camGetPixelSize(1), 256, 1.2, false);",
                      {2, 0, 0, 0}, 1e-2f},
                     {"a miss", "r.x = sdfMarchAdvanced(vec3(-3, 1, -5), vec3(-1, 0, 0), .001, 100., camGetPixelSize(1), 256, 1.2, false);",
-                     {Inf, 0, 0, 0}},
+                     {NoHit, 0, 0, 0}},
                 },
                 SphereScene, [&] { camera.set(); });
 }
@@ -182,9 +182,9 @@ TEST(GlslMarch, TheGroundPlane) {
     auto inFront = [&](float cases) { return t - .5f * t / (camera.focalLength / .024f * cases); };
     expectCases(SceneUnits, Parameters,
                 {
-                    {"a ray parallel to the plane misses it", marchCase("vec3(0, 1, 0)", "vec3(1, 0, 0)"), {Inf, 0, 0, 0}},
-                    {"a ray inside the plane misses it (0/0)", marchCase("vec3(0, 0, 0)", "vec3(1, 0, 0)"), {Inf, 0, 0, 0}},
-                    {"a ray upwards from above misses it", marchCase("vec3(0, 1, 0)", "vec3(0, 1, 1)"), {Inf, 0, 0, 0}},
+                    {"a ray parallel to the plane misses it", marchCase("vec3(0, 1, 0)", "vec3(1, 0, 0)"), {NoHit, 0, 0, 0}},
+                    {"a ray inside the plane misses it", marchCase("vec3(0, 0, 0)", "vec3(1, 0, 0)"), {NoHit, 0, 0, 0}},
+                    {"a ray upwards from above misses it", marchCase("vec3(0, 1, 0)", "vec3(0, 1, 1)"), {NoHit, 0, 0, 0}},
                     {"a ray down with nothing in front ends on the plane", marchCase("vec3(0, 2, 0)", "vec3(1, -1, 0)"), {lambda, 1, 0, 0}},
                     {"a shape in front hides the plane", marchCase("vec3(0, 1, 0)", "vec3(0, -.05, -1)"), {inFront(5), 0, 0, 0}, 2e-3f},
                 },
@@ -192,7 +192,7 @@ TEST(GlslMarch, TheGroundPlane) {
     camera.groundPlane = false;
     expectCases(SceneUnits, Parameters,
                 {
-                    {"without the plane a ray down misses", marchCase("vec3(0, 2, 0)", "vec3(1, -1, 0)"), {Inf, 0, 0, 0}},
+                    {"without the plane a ray down misses", marchCase("vec3(0, 2, 0)", "vec3(1, -1, 0)"), {NoHit, 0, 0, 0}},
                     {"without the plane the shape is still hit", marchCase("vec3(0, 1, 0)", "vec3(0, -.05, -1)"), {inFront(2), 0, 0, 0}, 2e-3f},
                 },
                 SphereScene, [&] { camera.set(); });
@@ -284,6 +284,32 @@ TEST(GlslDriver, TheSideBarsOf2DModeStayBlackWhateverTheExposure) {
 }  // namespace
 
 namespace {
+
+// Where the formula is inf * 0 (n.l or n.v at 0) the term is 0, never NaN.
+TEST(GlslLighting, TheSpecularTermIsZeroFacingAwayAndFiniteEverywhere) {
+    const float alpha2 = .0625f;  // roughness .5, squared once more inside
+    // Without a half vector the Fresnel term takes the eye's: the value at V.H = 1.
+    const float headOn = .04f + .96f * std::exp2(-5.55473f - 6.98316f);
+    expectCases(SceneUnits, Parameters,
+                {
+                    {"lit and seen head-on: 1 / (4 pi alpha^2)",
+                     "r.x = brdfSpecularEpicSmithWithoutFresnel(vec3(0, 0, 1), vec3(0, 0, 1), vec3(0, 0, 1), .5);",
+                     {1 / (4 * 3.14159265f * alpha2), 0, 0, 0}, 1e-4f},
+                    {"facing away from the light",
+                     "r.x = brdfSpecularEpicSmithWithoutFresnel(vec3(0, 0, 1), normalize(vec3(1, 0, -1)), vec3(0, 0, 1), .5);"
+                     "r.y = float(isnan(r.x) || isinf(r.x));",
+                     {0, 0, 0, 0}},
+                    {"facing away from the eye",
+                     "r.x = brdfSpecularEpicSmithWithoutFresnel(normalize(vec3(1, 0, -1)), vec3(0, 0, 1), vec3(0, 0, 1), .5);"
+                     "r.y = float(isnan(r.x) || isinf(r.x));",
+                     {0, 0, 0, 0}},
+                    {"light and eye opposite, at the horizon: no half vector",
+                     "r.x = brdfSpecularEpicSmithWithoutFresnel(vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 0, 1), .5);"
+                     "r.yzw = fresnel(vec3(1, 0, 0), vec3(-1, 0, 0), vec3(.04)); r.y = float(isnan(r.y) || isinf(r.y));",
+                     {0, 0, headOn, headOn}, 1e-6f},
+                },
+                SphereScene);
+}
 
 TEST(GlslLighting, TheBackgroundSkyIsFiniteInEveryDirection) {
     // Straight up and down included: a normalised vertical vector may have |y| just above 1.

@@ -69,18 +69,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderTargetSizes,
                                     std::to_string(param.param.coarsestShift);
                          });
 
-TEST(RenderTargetFormats, ChannelCountSelectsTheHalfFloatFormat) {
+// Formats GL promises to render into: three channels are stored in four.
+TEST(RenderTargetFormats, ChannelCountSelectsARenderableFloatFormat) {
     const struct {
         int32_t channels;
+        TargetPrecision precision;
         GLint internalFormat;
-    } cases[] = {{1, GL_R16F}, {2, GL_RG16F}, {3, GL_RGB16F}, {4, GL_RGBA16F}, {0, GL_RGBA16F}, {5, GL_RGBA16F},
-                 {-1, GL_RGBA16F}};
+    } cases[] = {{1, TargetPrecision::Half, GL_R16F},     {2, TargetPrecision::Half, GL_RG16F},
+                 {3, TargetPrecision::Half, GL_RGBA16F},  {4, TargetPrecision::Half, GL_RGBA16F},
+                 {0, TargetPrecision::Half, GL_RGBA16F},  {5, TargetPrecision::Half, GL_RGBA16F},
+                 {-1, TargetPrecision::Half, GL_RGBA16F}, {1, TargetPrecision::Float, GL_R32F},
+                 {3, TargetPrecision::Float, GL_RGBA32F}};
     for (const auto& c : cases) {
         const AttachmentSpec attachments[] = {{c.channels, 0, 0}};
         RenderTarget target(4, 1, attachments);
-        target.create(64, 32);
+        target.create(64, 32, c.precision);
         EXPECT_EQ(levelParameter(GL_TEXTURE0 + FirstTargetUnit, 0, GL_TEXTURE_INTERNAL_FORMAT), c.internalFormat)
             << "channels " << c.channels;
+        EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE)) << "channels " << c.channels;
         target.release();
     }
 }

@@ -56,18 +56,21 @@ void main() {
     float centerDepth = textureLod(depth, tc, 0.).r;
     float screen_d;
     vec3 centerViewPos = centerDepth * camGetDirectionSS(gl_FragCoord.xy, screen_d);
-    vec3 centerNormal = normalize(cross(dFdy(centerViewPos), dFdx(centerViewPos)));
+    // Where the neighbours lie at the same point (the depth 0 of a picture laid over the scene)
+    // the surface has no direction: such a pixel faces the camera and is not occluded (below).
+    vec3 centerNormal = safeNormalize(cross(dFdy(centerViewPos), dFdx(centerViewPos)), vec3(0, 0, 1));
+    bool surface = centerDepth > 0;
 
     float rotationJitter = valueNoise(gl_FragCoord.xy + 3827.5) * .5;
     float positionJitter = valueNoise(gl_FragCoord.xy + 827.5) * .5 + .5;
 
-    vec2 projectedRadii = post_ao_radius * screen_d / centerDepth * vec2(1, res.y / res.x);  // texture units
+    vec2 projectedRadii = post_ao_radius * screen_d / (surface ? centerDepth : 1.) * vec2(1, res.y / res.x);  // texture units
     float screenRadius = projectedRadii.x * res.x;                                          // pixels
 
     // Below one pixel of projected radius there is no occlusion and no ray is cast; the ray count,
     // unlike a branch, also spares the work on rasterisers that run both sides of a branch.
-    int numRays = screenRadius >= 1 ? int(post_ao_n_rays) : 0;
-    // Clamped as a float: a depth of 0 gives an infinite radius, whose int conversion is undefined.
+    int numRays = surface && screenRadius >= 1 ? int(post_ao_n_rays) : 0;
+    // Clamped as a float: the int conversion of a value beyond int's range is undefined.
     int numStepsPerRay = int(min(screenRadius, float(maxStepsPerRay)));
     float totalOcclusion = 0;
     for (int i = 0; i < numRays; ++i) {

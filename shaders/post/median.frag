@@ -6,6 +6,8 @@
 
 layout(location = 0) out vec3 out_color;
 
+const float Brightest = 1e30;  // beyond any luma a target holds
+
 // Puts the smaller of a and b into a, the larger into b.
 void min_max(inout float a, inout float b) {
     float low = min(a, b);
@@ -42,15 +44,16 @@ void main() {
             int k = 3 * y + x;
             samples[k] = texelAt(color, ivec2(x - 1, y - 1)).rgb;
             float luma = rgb2luma(samples[k]);
-            // NaN orders like nothing in min and max: count it as the brightest there is.
-            lumas[k] = isnan(luma) ? Real_Inf : luma;
+            // A guard: no pass writes them, but NaN orders like nothing in min and max, so a value
+            // that is not finite counts as the brightest there is.
+            lumas[k] = isnan(luma) || isinf(luma) ? Brightest : luma;
             mean += lumas[k] * (1. / 9);
         }
     }
     out_color = samples[4];
     if (post_disable_median) return;
     float center = lumas[4];
-    if (center > 2 * mean || isinf(center)) {
+    if (center > 2 * mean || center >= Brightest) {
         float m = median(lumas);
         for (int k = 0; k < 9; ++k) {
             if (lumas[k] - m < 1e-6) out_color = samples[k];

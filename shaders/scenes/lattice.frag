@@ -132,7 +132,7 @@ vec3 applyAfterEffects(vec3 origin, float marched, vec3 direction, vec3 color) {
     // Fog from 43.6 % of the marching distance to all of it; a ray that hits nothing shows the
     // fog alone, never the sky.
     vec3 fog = matrix_fog_color_qx_color * 1000 * matrix_fog_lightnesss_qx_float;
-    if (isinf(marched)) {
+    if (!isHit(marched)) {
         color = fog;
     } else {
         float t = pow(smoothstep(1 - matrix_fog_width_qx_float, 1, marched / main_marching_distance), matrix_fog_gamma_qx_float);

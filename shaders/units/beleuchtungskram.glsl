@@ -109,21 +109,28 @@ float deltaGGX(float alpha2, float NdotV) {
 }
 
 // GGX with height-correlated Smith visibility; squares the (already squared) roughness once more.
+// Facing away from the light or the eye (n.l or n.v at 0) the formula is inf * 0; the term is 0
+// there (its product with n.l is 0 anyway), and those dot products are left out of it so that
+// no infinity is ever formed.
 float brdfSpecularEpicSmithWithoutFresnel(vec3 V, vec3 L, vec3 N, float roughness) {
-    vec3 H = normalize(V + L);
+    vec3 H = safeNormalize(V + L, N);
     float NdotL = pdot(N, L);
     float NdotV = pdot(N, V);
     float NdotH = pdot(N, H);
+    // Below this, (1 - x^2) / x^2 in deltaGGX is no longer a normal float.
+    bool facing = NdotL > 1e-15 && NdotV > 1e-15;
+    NdotL = facing ? NdotL : 1.;
+    NdotV = facing ? NdotV : 1.;
     float alpha = roughness * roughness;
     float alpha2 = alpha * alpha;
     float divisor = max(Pi * square(NdotH * NdotH * (alpha2 - 1) + 1), 1e-8);
     divisor *= deltaGGX(alpha2, NdotV) + deltaGGX(alpha2, NdotL);
     divisor *= 2 * NdotL * NdotV;
-    return max(alpha2 / divisor, 0);
+    return facing ? max(alpha2 / divisor, 0) : 0.;
 }
 
 vec3 fresnel(vec3 V, vec3 L, vec3 F0) {
-    vec3 H = normalize(V + L);
+    vec3 H = safeNormalize(V + L, V);
     float x = pdot(V, H);
     return F0 + (1 - F0) * exp2((-5.55473 * x - 6.98316) * x);
 }

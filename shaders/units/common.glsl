@@ -1,8 +1,8 @@
 // common: constants, small scalar and vector functions, shaping curves and colour conversions.
 // Provides Pi, Tau, Euler, Golden_Ratio, Inf (a large finite distance, the start of every
-// distance accumulation) and Real_Inf (+infinity, the marcher's "no hit", tested with isinf);
+// distance accumulation), HalfFloatMax (the largest value a half-float target holds);
 // minV/maxV, min3..max4, sum, mult, square, rcp, lengthN, saturate, linstep, smootherstep, pdot,
-// sgn (0 gives +1), rotMat2D, unitVector; almostIdentity, impulse, cubicPulse, expStep, parabola,
+// sgn (0 gives +1), safeNormalize, rotMat2D, unitVector; almostIdentity, impulse, cubicPulse, expStep, parabola,
 // powerCurve(Unnormalized); rgb2luma, rgb2hsv, hsv2rgb. Needs nothing. Vector forms work per
 // component unless their comment says otherwise.
 
@@ -11,8 +11,9 @@ const float Tau = 6.28318530718;  // 2 Pi, the angle unit of most animated angle
 const float Euler = 2.71828182846;
 const float Golden_Ratio = 1.61803398875;
 const float Inf = 1e3;
-// Built from its bit pattern: a folded 1./0. is not guaranteed to be infinite on every compiler.
-const float Real_Inf = uintBitsToFloat(0x7f800000u);
+// What every render target holds: a larger value is stored as 65504 by some drivers and as
+// infinity by others, so the programs write no more than this.
+const float HalfFloatMax = 65504.;
 
 // ---- scalar and vector functions
 
@@ -64,6 +65,10 @@ float pdot(vec3 a, vec3 b) { return max(0, dot(a, b)); }
 float sgn(float x) { return x < 0 ? -1 : 1; }
 vec2 sgn(vec2 v) { return vec2(sgn(v.x), sgn(v.y)); }
 vec3 sgn(vec3 v) { return vec3(sgn(v.x), sgn(v.y), sgn(v.z)); }
+
+// normalize(v), or `fallback` (a unit vector) where v is too short to have a direction: a zero
+// vector has none, and normalize(0) is NaN.
+vec3 safeNormalize(vec3 v, vec3 fallback) { return normalize(dot(v, v) > 1e-30 ? v : fallback); }
 
 mat2 rotMat2D(float phi) {
     float c = cos(phi);

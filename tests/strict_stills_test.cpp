@@ -1,0 +1,136 @@
+// Stills from every section of the show as a driver that takes GLSL at its word would draw them:
+// min, max and clamp carry NaN through (support/strict_glsl.h) and the render targets hold 32-bit
+// floats, so that a value beyond what the show's half-float targets hold shows as it is. No target
+// may then hold a value that is not finite or lies beyond the half-float range, and the strict
+// pictures must equal the show's own.
+#include "platform/platform.h"
+#include "render/show.h"
+#include "support/strict_glsl.h"
+#include "timeline/scene_schedule.h"
+
+#include "music_cues.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t Width = TEST_SCREEN_WIDTH, Height = TEST_SCREEN_HEIGHT;
+
+// The middle of every section, and the beats at which a forgiving driver once hid NaN.
+std::vector<int32_t> stillTimes() {
+    std::vector<int32_t> times;
+    for (const auto& section : content::music_cues::sections) times.push_back(section.start + (section.end - section.start) / 2);
+    for (int32_t t : {41000, 50000, 90000, 141000, 188000, 213000}) times.push_back(t);
+    return times;
+}
+
+// What one attachment of a render target holds that no driver holds alike.
+struct Fault {
+    int32_t notFinite = 0;
+    int32_t beyondHalf = 0;
+    float largest = 0;  // of the finite magnitudes beyond the half-float range
+};
+
+Fault faultsOf(const RenderTarget& target, int32_t attachment) {
+    std::vector<std::array<float, 4>> texels(static_cast<size_t>(target.width * target.height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
+    glReadBuffer(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_FLOAT, texels.data());
+    // Only the channels the table gives it: a three-channel attachment's fourth is not written.
+    const int32_t channels = std::clamp(target.attachments[attachment].channels, 1, 4);
+    Fault fault;
+    for (const auto& texel : texels) {
+        for (int32_t c = 0; c < channels; ++c) {
+            const float v = texel[static_cast<size_t>(c)];
+            if (!std::isfinite(v)) {
+                ++fault.notFinite;
+            } else if (std::fabs(v) > 65504.f) {
+                ++fault.beyondHalf;
+                fault.largest = std::max(fault.largest, std::fabs(v));
+            }
+        }
+    }
+    return fault;
+}
+
+std::string writerOf(const Show& show, Scene scene, int32_t target) {
+    return target == 0 ? show.scenePasses[indexOf(scene)].name : show.postPasses[static_cast<size_t>(target - 1)].name;
+}
+
+// Loads the show with 32-bit targets (in strict form or as it is), draws every still and answers
+// the pictures on the screen; in strict form each target is checked after each frame.
+std::vector<std::vector<uint8_t>> drawStills(bool strict, const std::vector<int32_t>& times, std::vector<std::string>& faults) {
+    Show show;
+    std::vector<std::string> texts;
+    texts.reserve(show.scenePasses.size() + show.postPasses.size());
+    if (strict) {
+        for (ShaderPass& pass : show.scenePasses) pass.source = texts.emplace_back(strictArithmetic(pass.source)).c_str();
+        for (ShaderPass& pass : show.postPasses) pass.source = texts.emplace_back(strictArithmetic(pass.source)).c_str();
+    }
+    ShowSetup setup{Width, Height, quickIblSettings(), platform::screenFramebuffer()};
+    setup.precision = TargetPrecision::Float;
+    std::string warning, error;
+    if (!show.load(setup, "", warning, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int32_t t : times) {
+        const Scene scene = sceneAt(t);
+        show.drawFrame(scene, t, t);
+        std::vector<uint8_t> rgba(static_cast<size_t>(Width * Height * 4));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, platform::screenFramebuffer());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        pictures.push_back(std::move(rgba));
+        if (!strict) continue;
+        for (int32_t i = 0; i < RenderTargetCount; ++i) {
+            const RenderTarget& target = show.renderTargets[static_cast<size_t>(i)];
+            for (int32_t a = 0; a < target.attachmentCount; ++a) {
+                const Fault f = faultsOf(target, a);
+                if (f.notFinite == 0 && f.beyondHalf == 0) continue;
+                char line[256];
+                std::snprintf(line, sizeof line, "beat %.3f: target %d (%s), attachment %d: %d values not finite, %d beyond 65504 (up to %g)",
+                              t / 1000., i, writerOf(show, scene, i).c_str(), a, f.notFinite, f.beyondHalf, double(f.largest));
+                faults.emplace_back(line);
+            }
+        }
+    }
+    show.release();
+    return pictures;
+}
+
+TEST(StrictStills, HoldOnlyFiniteHalfFloatValuesAndEqualTheShowsOwn) {
+    const std::vector<int32_t> times = stillTimes();
+    std::vector<std::string> faults;
+    const auto strict = drawStills(true, times, faults);
+    std::string list;
+    for (const std::string& f : faults) list += f + "\n";
+    EXPECT_TRUE(faults.empty()) << list;
+
+    std::vector<std::string> unused;
+    const auto normal = drawStills(false, times, unused);
+    ASSERT_EQ(strict.size(), times.size());
+    ASSERT_EQ(normal.size(), times.size());
+    for (size_t i = 0; i < times.size(); ++i) {
+        int32_t differing = 0, largest = 0;
+        for (size_t k = 0; k < strict[i].size(); k += 4) {
+            int32_t d = 0;
+            for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int32_t{strict[i][k + c]} - int32_t{normal[i][k + c]}));
+            if (d > 0) ++differing;
+            largest = std::max(largest, d);
+        }
+        EXPECT_EQ(differing, 0) << "beat " << times[i] / 1000. << ": " << differing << " pixels differ, by up to " << largest
+                                << " levels";
+    }
+}
+
+}  // namespace
