@@ -10,6 +10,7 @@ packages=(
   libstb-dev libvorbis-dev libpng-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
+  glslang-tools mesa-vulkan-drivers
   parallel openssh-server openssh-client rsync
 )
 

@@ -152,6 +152,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "show_stills: %s\n", error.c_str());
         return 1;
     }
+    // Which driver draws: the stills of a second GL implementation are compared with llvmpipe's.
+    std::fprintf(stderr, "show_stills: drawing with %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     if (wholeFrame) {
         const int status = drawFrames(folder, width, height, times, columns);
         platform::close();
