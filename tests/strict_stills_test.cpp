@@ -61,6 +61,29 @@ Fault faultsOf(const RenderTarget& target, int32_t attachment) {
     return fault;
 }
 
+// Texels of every face and level of a lighting map that are not finite or beyond half floats.
+Fault faultsOf(const CubeMapTarget& cube) {
+    Fault fault;
+    glActiveTexture(GL_TEXTURE0 + CubeCreationUnit);  // the unit for a cube being worked on
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube.texture);
+    for (GLint level = 0; level < 16; ++level) {
+        GLint size = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X, level, GL_TEXTURE_WIDTH, &size);
+        if (size == 0) break;
+        std::vector<float> texels(static_cast<size_t>(size * size * 3));
+        for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(face, level, GL_RGB, GL_FLOAT, texels.data());
+            for (float v : texels) {
+                if (!std::isfinite(v)) ++fault.notFinite;
+                else if (std::fabs(v) > 65504.f) ++fault.beyondHalf;
+            }
+        }
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return fault;
+}
+
 std::string writerOf(const Show& show, Scene scene, int32_t target) {
     return target == 0 ? show.scenePasses[indexOf(scene)].name : show.postPasses[static_cast<size_t>(target - 1)].name;
 }
@@ -69,11 +92,15 @@ std::string writerOf(const Show& show, Scene scene, int32_t target) {
 // the pictures on the screen; in strict form each target is checked after each frame.
 std::vector<std::vector<uint8_t>> drawStills(bool strict, const std::vector<int32_t>& times, std::vector<std::string>& faults) {
     Show show;
-    std::vector<std::string> texts;
-    texts.reserve(show.scenePasses.size() + show.postPasses.size());
+    std::vector<std::string> texts;  // the strict sources; reserved, so that none moves
+    texts.reserve(show.scenePasses.size() + show.postPasses.size() + 3);
     if (strict) {
+        // The lighting maps too: the sky and the two filters that turn it into the lighting.
         for (ShaderPass& pass : show.scenePasses) pass.source = texts.emplace_back(strictArithmetic(pass.source)).c_str();
         for (ShaderPass& pass : show.postPasses) pass.source = texts.emplace_back(strictArithmetic(pass.source)).c_str();
+        for (ShaderPass* pass : {&show.irradiancePass, &show.prefilterPass})
+            pass->source = texts.emplace_back(strictArithmetic(pass->source)).c_str();
+        show.useSky(texts.emplace_back(strictArithmetic(show.probes[0].skySource)).c_str());
     }
     ShowSetup setup{Width, Height, quickIblSettings(), platform::screenFramebuffer()};
     setup.precision = TargetPrecision::Float;
@@ -81,6 +108,17 @@ std::vector<std::vector<uint8_t>> drawStills(bool strict, const std::vector<int3
     if (!show.load(setup, "", warning, error)) {
         ADD_FAILURE() << error;
         return {};
+    }
+    if (strict) {
+        for (const EnvironmentProbe& probe : show.probes) {
+            if (!probe.hasSky()) continue;
+            for (const CubeMapTarget* cube : {&probe.radiance, &probe.irradiance, &probe.specular}) {
+                const Fault f = faultsOf(*cube);
+                if (f.notFinite > 0 || f.beyondHalf > 0)
+                    faults.push_back("lighting map on unit " + std::to_string(cube->unit) + ": " + std::to_string(f.notFinite) +
+                                     " values not finite, " + std::to_string(f.beyondHalf) + " beyond 65504");
+            }
+        }
     }
     std::vector<std::vector<uint8_t>> pictures;
     for (int32_t t : times) {
