@@ -29,9 +29,12 @@ std::vector<std::string> videoArguments(VideoFormat format, bool bottomUp) {
                 "-movflags", "+faststart", "-f", "mp4"};
     }
     // Every frame a key frame of its own (FFV1 is intra only), so shards join at any frame; the
-    // slices' checksums let a damaged file be found by decoding it.
+    // slices' checksums let a damaged file be found by decoding it. The tags say what the pixels
+    // are: the sRGB the output pass writes (BT.709 primaries, the sRGB curve), RGB at full range.
     std::vector<std::string> arguments = {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-g", "1",
-                                          "-slices", "4", "-slicecrc", "1", "-f", "matroska"};
+                                          "-slices", "4", "-slicecrc", "1",
+                                          "-color_primaries", "bt709", "-color_trc", "iec61966-2-1", "-colorspace", "rgb",
+                                          "-color_range", "pc", "-f", "matroska"};
     if (bottomUp) arguments.insert(arguments.begin(), {"-vf", "vflip"});
     return arguments;
 }

@@ -186,6 +186,8 @@ uint32_t screenFramebuffer() { return host.screenFramebuffer; }
 const char* backendName() { return "headless (EGL)"; }
 
 // A terminal or the test's log shows stderr.
+void attachStandardStreams() {}
+
 void reportFailure(const std::string& sentence) { std::fprintf(stderr, "%s\n", sentence.c_str()); }
 
 void close() {

@@ -41,6 +41,12 @@ uint32_t screenFramebuffer();
 // Name of the backend, for messages ("desktop (SDL2)", "headless (EGL)", "Windows").
 const char* backendName();
 
+// Gives the program's messages a way out on the console it was started from. A Windows program
+// of the GUI subsystem (no console window of its own when started from the desktop) gets no
+// standard streams from a console: it attaches to its parent's console, if it has one, for those
+// not redirected. Nothing to do elsewhere. Call it first in main.
+void attachStandardStreams();
+
 // Tells the user about a failure that ends the program: `sentence` on stderr and, where a desktop
 // user would not see stderr (Windows, started from the desktop), in a message box too.
 void reportFailure(const std::string& sentence);

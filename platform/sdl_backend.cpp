@@ -263,6 +263,8 @@ uint32_t screenFramebuffer() { return host.pictureFramebuffer; }
 const char* backendName() { return "desktop (SDL2)"; }
 
 // A terminal or the test's log shows stderr.
+void attachStandardStreams() {}
+
 void reportFailure(const std::string& sentence) { std::fprintf(stderr, "%s\n", sentence.c_str()); }
 
 void close() {

@@ -272,11 +272,25 @@ void close() {
     host = WindowsHost{};
 }
 
+void attachStandardStreams() {
+    const auto handed = [](DWORD which) {
+        const HANDLE h = GetStdHandle(which);
+        return h != nullptr && h != INVALID_HANDLE_VALUE;
+    };
+    const bool err = handed(STD_ERROR_HANDLE), out = handed(STD_OUTPUT_HANDLE);
+    // Streams redirected to a file or a pipe are the program's already; started from the desktop
+    // there is no console to attach to, and the message boxes are what the user sees.
+    if (err && out) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!err && std::freopen("CONOUT$", "w", stderr) != nullptr) std::setvbuf(stderr, nullptr, _IONBF, 0);
+    if (!out) std::freopen("CONOUT$", "w", stdout);
+}
+
 void reportFailure(const std::string& sentence) {
     std::fprintf(stderr, "%s\n", sentence.c_str());
     std::fflush(stderr);
-    // Started from the desktop, the console window vanishes with the process: the box is what the
-    // user sees. It needs the desktop back first.
+    // Started from the desktop, a GUI program has no console: the box is what the user sees. It
+    // needs the desktop back first.
     restoreDisplayMode();
     if (host.window && IsWindow(host.window)) ShowWindow(host.window, SW_HIDE);
     if (host.cursorHidden) ShowCursor(TRUE);

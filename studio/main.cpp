@@ -10,10 +10,11 @@
 #include <filesystem>
 
 int main(int argc, char** argv) {
+    platform::attachStandardStreams();
     studio::Studio studio;
     std::string error;
     if (!studio::parseOptions(argc - 1, argv + 1, studio.options, error)) {
-        std::fprintf(stderr, "demo-studio: %s\n", error.c_str());
+        platform::reportFailure("demo-studio: " + error);
         return 2;
     }
     if (studio.options.help) {

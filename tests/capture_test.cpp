@@ -433,6 +433,11 @@ TEST_F(CaptureGl, TheMasterDecodesToThePngFramesAndTheMusicAtEveryScale) {
         const std::string pngs = rgbFrameHashes("-i " + quoted(frames / "frame_%06d.png"));
         EXPECT_EQ(std::count(pngs.begin(), pngs.end(), '\n'), 3);
         EXPECT_EQ(hashesOnly(rgbFrameHashes("-i " + quoted(master))), hashesOnly(pngs)) << "the master is not lossless";
+        EXPECT_EQ(commandOutput("ffprobe -v error -select_streams v -show_entries "
+                                "stream=color_space,color_primaries,color_transfer,color_range "
+                                "-of default=noprint_wrappers=1 " + quoted(master)),
+                  "color_range=pc\ncolor_space=gbr\ncolor_transfer=iec61966-2-1\ncolor_primaries=bt709\n")
+            << "the master's colours are tagged as the sRGB they are";
 
         int32_t width = 0, height = 0;
         std::vector<uint8_t> rgb;
@@ -492,6 +497,10 @@ TEST_F(CaptureGl, AJoinRefusesAMissingOrForeignShardNamingIt) {
     const CaptureRun whole = join(range);
     ASSERT_EQ(whole.status, 0) << whole.stderrText;
     EXPECT_EQ(hashesOnly(rgbFrameHashes("-i " + quoted(joined))).size(), 3u);
+    EXPECT_EQ(commandOutput("ffprobe -v error -select_streams v -show_entries stream=color_primaries,color_transfer "
+                            "-of default=noprint_wrappers=1 " + quoted(joined)),
+              "color_transfer=iec61966-2-1\ncolor_primaries=bt709\n")
+        << "the joined master keeps the shards' colour tags";
     fs::remove(joined);
 
     struct Case {

@@ -44,9 +44,12 @@ if [ "$mode" = build ]; then
   for exe in "$out/host/demo.exe" "$out/studio/demo-studio.exe" "$out/tests/win32_smoke.exe"; do
     description=$(file -b "$exe")
     echo "$(basename "$exe"): $(stat -c %s "$exe") bytes, $description"
+    # The demo and the studio open no console window beside them; the smoke program prints.
+    subsystem=GUI
+    [ "$(basename "$exe")" != win32_smoke.exe ] || subsystem=console
     case $arch in
-      i686) expected="PE32 executable (console) Intel 80386" ;;
-      x86_64) expected="PE32+ executable (console) x86-64" ;;
+      i686) expected="PE32 executable ($subsystem) Intel 80386" ;;
+      x86_64) expected="PE32+ executable ($subsystem) x86-64" ;;
     esac
     grep -qF "$expected" <<<"$description" || { echo "expected: $expected"; exit 1; }
   done
