@@ -17,6 +17,7 @@
 #include "host/graphics.h"
 #include "platform/platform.h"
 #include "render/pass_variants.h"
+#include "render/render_target.h"
 #include "render/show_size.h"
 #include "support/post_rig.h"
 
@@ -38,7 +39,8 @@ constexpr int32_t Height = ShowHeight;
 
 GpuTimer timer;
 
-GLenum internalFormat(int32_t channels) { return channels == 1 ? GL_R16F : GL_RGB16F; }
+// As the show's render targets store them.
+GLenum internalFormat(int32_t channels) { return static_cast<GLenum>(textureFormat(channels).internalFormat); }
 
 // A scene-like picture: a lit floor and wall with a few very bright spots, and sky above.
 void sceneContent(std::vector<Rgba>& colour, std::vector<Rgba>& depth) {
@@ -63,11 +65,11 @@ struct Chain {
     std::vector<std::string> quietTexts;
     std::vector<ShaderPass> quietPasses;
     std::vector<RigTexture> targets;  // target i + 1 of the pipeline for pass i; the last is the sRGB screen
-    RigTexture sceneColour{FirstTargetUnit + 0, Width, Height, 1, GL_RGB16F};
+    RigTexture sceneColour{FirstTargetUnit + 0, Width, Height, 1, internalFormat(3)};
     RigTexture sceneDepth{FirstTargetUnit + 1, Width, Height, 1, GL_R16F};
     RigTexture depthCopy{FirstTargetUnit + 3, Width, Height, 2, GL_R16F};
     RigTexture banner{BannerImageUnit, 480, 16, 1, GL_RGBA8};
-    RigTexture baseline{5, Width, Height, 1, GL_RGB16F};  // a unit no pass reads
+    RigTexture baseline{5, Width, Height, 1, internalFormat(3)};  // a unit no pass reads
     ShaderPass baselinePass{nullptr, 0, nullptr, "baseline"};
     double queried = 0;  // milliseconds by timer query, summed over a benchmark's iterations
     std::string error;

@@ -56,7 +56,7 @@ std::string stepCountingSource(const std::string& source) {
     const std::string stepFunction = "bool sdfMarchStep(inout MarchState m, float signedRadius, float pixelRadius, float t_max) {\n";
     const std::string loop = "        float signedRadius = functionSign * fMain(o + d * t, false);\n";
     const std::string declarations = "float fMain(";
-    const std::string exposure = "    out_color *= exp2(camera_exposure_qx_float);";
+    const std::string exposure = "    out_color = min(out_color * exp2(camera_exposure_qx_float), HalfFloatMax);";
     size_t step = source.find(stepFunction);
     size_t stepEnd = step + stepFunction.size();
     if (step == std::string::npos) {
