@@ -2,7 +2,7 @@
 // min, max and clamp carry NaN through (support/strict_glsl.h) and the render targets hold 32-bit
 // floats, so that a value beyond what the show's half-float targets hold shows as it is. No target
 // may then hold a value that is not finite or lies beyond the half-float range, and the strict
-// pictures must equal the show's own.
+// pictures must equal the show's own (up to last-place rounding).
 #include "platform/platform.h"
 #include "render/show.h"
 #include "support/strict_glsl.h"
@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,15 @@ namespace {
 
 constexpr int32_t Width = TEST_SCREEN_WIDTH, Height = TEST_SCREEN_HEIGHT;
 
-// The middle of every section, and the beats at which a forgiving driver once hid NaN.
+// The middle of every section, and the beats at which a forgiving driver once hid NaN; with
+// DEMO_STRICT_STEP=<MilliBeats> in the environment, the whole show in such steps instead (by hand:
+// DEMO_STRICT_STEP=250 build/tests/strict_stills_tests, about four frames a second).
 std::vector<int32_t> stillTimes() {
     std::vector<int32_t> times;
+    if (const char* step = std::getenv("DEMO_STRICT_STEP"); step != nullptr && std::atoi(step) > 0) {
+        for (int32_t t = 0; t < ShowEndTime; t += std::atoi(step)) times.push_back(t);
+        return times;
+    }
     for (const auto& section : content::music_cues::sections) times.push_back(section.start + (section.end - section.start) / 2);
     for (int32_t t : {41000, 50000, 90000, 141000, 188000, 213000}) times.push_back(t);
     return times;
@@ -166,8 +173,11 @@ TEST(StrictStills, HoldOnlyFiniteHalfFloatValuesAndEqualTheShowsOwn) {
             if (d > 0) ++differing;
             largest = std::max(largest, d);
         }
-        EXPECT_EQ(differing, 0) << "beat " << times[i] / 1000. << ": " << differing << " pixels differ, by up to " << largest
-                                << " levels";
+        // The strict functions change how the compiler schedules the arithmetic, which may round a
+        // few values differently in their last place; a NaN that a forgiving max hides shows as a
+        // black or blown-out pixel.
+        EXPECT_LE(largest, 1) << "beat " << times[i] / 1000. << ": " << differing << " pixels differ, by up to " << largest << " levels";
+        EXPECT_LE(differing, Width * Height / 1000) << "beat " << times[i] / 1000.;
     }
 }
 

@@ -40,5 +40,6 @@ void main() {
     // Disabled or at intensity 0 the streaks are invisible: take no samples. A loop bound, unlike
     // a branch, also saves the work on rasterisers that run both sides of a branch (llvmpipe).
     bool shown = !post_disable_godrays_qx_bool && post_godray_intesity_qx_float != 0;
-    out_color += godRays(shown ? iterations : 0);
+    // The streaks of a white-out raised to the gamma sum far beyond what the target holds.
+    out_color = min(out_color + godRays(shown ? iterations : 0), HalfFloatMax);
 }

@@ -29,8 +29,9 @@ vec3 amanFrame(vec3 p, out vec2 cell, out bool handUpLeft, out bool handUpRight)
         }
     }
     if (aman_mirror_qx_bool) p.x = aman_mirror_plane_qx_float * aman_cube_d - p.x;
-    // the square root makes the rise fast and the top slow
-    p.y -= aman_cube_d * aman_jump_h_qx_float * sqrt(aman_jump_anim_qx_float);
+    // the square root makes the rise fast and the top slow; a key's overshoot below 0 stays on the
+    // ground (the root of a negative number has no value)
+    p.y -= aman_cube_d * aman_jump_h_qx_float * sqrt(max(aman_jump_anim_qx_float, 0.));
     return p;
 }
 
@@ -168,7 +169,9 @@ Material amanMaterial(MaterialId m) {
     vec2 cell = m.misc.xy;
     vec2 v = floor(m.coord.xy / aman_cube_d);
     vec3 l = vec3(mod(m.coord.xy, aman_cube_d) / aman_cube_r - 1, m.coord.z);  // voxel-local point
-    float centre = pow(1 - length(l) / sqrt(3.), aman_glow_gamma_qx_float);    // 1 in the middle of a face
+    // 1 in the middle of a face; 0 at the corners and beyond, where a hit in front of the surface
+    // lies (pow of a negative number has no value)
+    float centre = pow(max(1 - length(l) / sqrt(3.), 0.), aman_glow_gamma_qx_float);
 
     float t = amanGlowGroupLit(amanGlowGroup(ivec2(v))) ? centre : 0;
     // a checkerboard of 5 × 5-voxel blocks in four colours, shifted per figure at random
