@@ -14,6 +14,7 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 char leftovers[4][4096] = {};  // unlink is safe in a signal handler; the paths are set beforehand
 volatile std::sig_atomic_t helper = 0;  // process group to end with the program, or 0
+volatile std::sig_atomic_t firstHelper = 0;  // process group to end at the first interrupt, or 0
 
 extern "C" void onInterrupt(int signalNumber) {
     if (stopRequested) {
@@ -28,6 +29,9 @@ extern "C" void onInterrupt(int signalNumber) {
         return;
     }
     stopRequested = 1;
+#if !defined(_WIN32)
+    if (firstHelper > 0) ::kill(-firstHelper, SIGKILL);
+#endif
 }
 
 }  // namespace
@@ -46,6 +50,13 @@ void ignoreBrokenPipes() {
 }
 
 void endOnAbruptEnd(int processId) { helper = processId; }
+void endAtFirstInterrupt(int processId) {
+    firstHelper = processId;
+#if !defined(_WIN32)
+    // An interrupt that came while it was being started has been missed by the handler.
+    if (processId > 0 && stopRequested) ::kill(-processId, SIGKILL);
+#endif
+}
 
 void removeOnAbruptEnd(const std::string& path) {
     for (char* slot : leftovers) {

@@ -18,5 +18,9 @@ void ignoreBrokenPipes();
 void removeOnAbruptEnd(const std::string& path);
 // A helper process (ffmpeg, in a process group of its own) to end with it.
 void endOnAbruptEnd(int processId);
+// A helper process to end (with its group) at the first interrupt already: work that has no
+// chance of its own to stop (a join's ffprobe or ffmpeg, which a FIFO can block for ever). 0 for
+// none.
+void endAtFirstInterrupt(int processId);
 
 }  // namespace interrupts

@@ -50,6 +50,17 @@ std::filesystem::path withoutTrailingSlash(const std::filesystem::path& path) {
     return p;
 }
 
+// Whether `path` can be looked at: a link that loops, a folder that cannot be searched and the
+// like are refused here in a sentence (nothing later may throw on them); a path that does not exist
+// yet is fine.
+bool lookable(const std::filesystem::path& path, const std::string& option, const std::string& given, std::string& error) {
+    std::error_code failure;
+    (void)std::filesystem::status(path, failure);
+    if (!failure || failure == std::errc::no_such_file_or_directory) return true;
+    error = "cannot use " + option + " " + given + " (" + failure.message() + "); name another path";
+    return false;
+}
+
 // The folder a new file or folder at `path` would go into must exist and be writable.
 bool writableParent(const std::filesystem::path& path, std::string& error) {
     std::filesystem::path parent = path.parent_path();
@@ -68,6 +79,8 @@ bool writableParent(const std::filesystem::path& path, std::string& error) {
 
 bool checkOutput(CaptureOptions& options, std::string& error) {
     const std::filesystem::path path = withoutTrailingSlash(options.output);
+    if (!lookable(path, "--output", options.output, error) || !lookable(path.parent_path().empty() ? "." : path.parent_path(), "--output", options.output, error))
+        return false;
     std::error_code failure;
     const bool exists = std::filesystem::exists(path, failure);
     if (options.kind == OutputKind::Folder || options.kind == OutputKind::Shard) {
@@ -186,6 +199,10 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             options.help = true;
             return true;
         }
+        if (option == "--fingerprint") {
+            options.fingerprint = true;
+            return true;
+        }
         if (option == "--small-ibl") {
             options.smallIbl = true;
             continue;
@@ -264,6 +281,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
         }
         options.kind = OutputKind::Join;
         options.joined = mp4 ? OutputKind::Video : OutputKind::Master;
+        if (!lookable(options.joinFolder, "--join", options.joinFolder, error)) return false;
         std::error_code failure;
         if (!std::filesystem::is_directory(options.joinFolder, failure)) {
             error = "the folder " + options.joinFolder + " given to --join does not exist; name the folder the shards were written into";
@@ -357,6 +375,9 @@ const char* const CaptureHelp =
     "  --timings         print where the time went: loading; drawing, read-back and waiting for\n"
     "                    the writer; encoding and writing, done meanwhile on a thread of its own\n"
     "  --small-ibl       tiny lighting maps instead of the show's (for tests: quick, not the show)\n"
+    "  --fingerprint     print the fingerprint of what this build draws with (its programs,\n"
+    "                    animation, pictures and music) and end: shards join only when the\n"
+    "                    builds that drew them print the same\n"
     "  --help            this text\n"
     "\n"
     "Times are beats (70b), seconds (33.6s) or MilliBeats (4000) of the music; a beat lasts 0.48s.\n"

@@ -41,6 +41,7 @@ struct CaptureOptions {
     bool smallIbl = false;        // tiny lighting maps, for tests
     bool timings = false;         // print where the time went
     bool help = false;
+    bool fingerprint = false;     // --fingerprint: print it and end
 };
 
 // The options capture and show-report share, each read one way; every refusal is one sentence in

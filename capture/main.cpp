@@ -3,6 +3,7 @@
 #include "audio/music.h"
 #include "base/interrupts.h"
 #include "capture/capture_options.h"
+#include "capture/fingerprint.h"
 #include "capture/frame_writer.h"
 #include "capture/nearest_upscale.h"
 #include "capture/offscreen_gl.h"
@@ -70,7 +71,8 @@ int join(const CaptureOptions& options) {
     if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {
         return fail("decoding the music failed: " + error);
     }
-    const bool joined = joinShards(options, musicOf(music, options, {0, frameCount(options)}), error);
+    const Show show;  // only its texts, for the fingerprint: a join draws nothing
+    const bool joined = joinShards(options, musicOf(music, options, {0, frameCount(options)}), programFingerprint(show), error);
     audio::releaseMusic(music);
     if (joined) return 0;
     if (!error.empty()) return fail(error);
@@ -90,6 +92,11 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(CaptureHelp, stdout);
+        return 0;
+    }
+    if (options.fingerprint) {
+        const Show show;
+        std::printf("%s\n", fingerprintText(programFingerprint(show)).c_str());
         return 0;
     }
     if (options.kind == OutputKind::Join) return join(options);
@@ -128,7 +135,8 @@ int main(int argc, char** argv) {
     const int32_t rate = music.sampleRate;
     const int32_t width = outputWidth(options), height = outputHeight(options);
     VideoFile video;
-    const bool stillWasThere = options.kind == OutputKind::Still && std::filesystem::exists(options.output);
+    std::error_code unseen;  // the options checked the path; a file that cannot be seen was not there
+    const bool stillWasThere = options.kind == OutputKind::Still && std::filesystem::exists(options.output, unseen);
     bool madeFolder = false;
     if (options.kind == OutputKind::Folder || options.kind == OutputKind::Shard) {
         std::error_code failure;
@@ -143,7 +151,7 @@ int main(int argc, char** argv) {
         if (options.kind == OutputKind::Shard) {
             request.output = (std::filesystem::path(options.output) / shardFileName(options.shard, options.shards)).string();
             request.format = VideoFormat::Shard;
-            request.shardTag = shardTag(options, options.shard, options.shards);
+            request.shardTag = shardTag(options, options.shard, options.shards, programFingerprint(show));
         }
         request.width = width;
         request.height = height;
@@ -261,7 +269,7 @@ int main(int argc, char** argv) {
         if (options.kind == OutputKind::Folder || options.kind == OutputKind::Shard) {
             std::error_code ignored;
             if (madeFolder) std::filesystem::remove(options.output, ignored);  // only while still empty
-        } else if (std::filesystem::exists(options.output)) {
+        } else if (std::error_code unseenNow; std::filesystem::exists(options.output, unseenNow)) {
             left = ", and " + options.output + " is left as it was";
         }
         std::fprintf(stderr, "capture: stopped before the first frame; nothing was written%s\n", left.c_str());

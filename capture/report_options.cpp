@@ -14,6 +14,11 @@ constexpr int32_t FastestFrameRate = 240;
 bool checkFolder(const std::string& output, std::string& error) {
     const std::filesystem::path path(output);
     std::error_code failure;
+    (void)std::filesystem::status(path, failure);
+    if (failure && failure != std::errc::no_such_file_or_directory) {
+        error = "cannot use --output " + output + " (" + failure.message() + "); name another folder";
+        return false;
+    }
     if (std::filesystem::exists(path, failure)) {
         if (!std::filesystem::is_directory(path, failure)) {
             error = output + " is a file; name a folder for --output";

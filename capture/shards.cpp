@@ -2,6 +2,7 @@
 
 #include "base/interrupts.h"
 #include "capture/child_process.h"
+#include "capture/fingerprint.h"
 #include "files/new_file.h"
 
 #include <cstdio>
@@ -35,7 +36,7 @@ bool probeShard(const std::string& ffprobe, const fs::path& path, ShardProbe& pr
         "-show_entries", "stream=nb_read_packets:format_tags=DEMO_SHARD",
         "-of", "default=noprint_wrappers=1", "file:" + fs::absolute(path).string()};
     std::string text, error;
-    if (runProgram(ffprobe, arguments, &text, error) != 0) return false;
+    if (runProgram(ffprobe, arguments, &text, error, interrupts::endAtFirstInterrupt) != 0) return false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -48,6 +49,33 @@ bool probeShard(const std::string& ffprobe, const fs::path& path, ShardProbe& pr
     return probe.frames >= 0;
 }
 
+// Decodes every frame of a shard, checking each slice's checksum: answers the frames decoded, or
+// -1 when the decoder found damage (or could not read it); its first message in `damage`.
+int64_t decodedFrames(const std::string& ffmpeg, const fs::path& path, std::string& damage) {
+    const std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-err_detect", "crccheck",
+                                                "-i", "file:" + fs::absolute(path).string(), "-map", "0:v:0",
+                                                "-f", "framemd5", "-"};
+    std::string text, error;
+    const int status = runProgram(ffmpeg, arguments, &text, error, interrupts::endAtFirstInterrupt, true);
+    int64_t frames = 0;
+    damage.clear();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+        if (line.rfind("0,", 0) == 0) {
+            ++frames;
+        } else if (damage.empty()) {
+            damage = line;  // anything else is the decoder's complaint
+        }
+    }
+    if (status != 0 && damage.empty()) damage = error.empty() ? "ffmpeg could not decode it" : error;
+    return damage.empty() ? frames : -1;
+}
+
 // A path in an ffconcat list: quoted, each quote closed, escaped and reopened.
 std::string concatQuoted(const std::string& path) {
     std::string quoted = "'";
@@ -57,7 +85,38 @@ std::string concatQuoted(const std::string& path) {
 
 bool runFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& arguments) {
     std::string error;
-    return runProgram(ffmpeg, arguments, nullptr, error, interrupts::endOnAbruptEnd) == 0;
+    return runProgram(ffmpeg, arguments, nullptr, error, interrupts::endAtFirstInterrupt) == 0;
+}
+
+// What a file of the join's folder is when it is not a regular file (none when it is); a link is
+// followed.
+std::string notRegular(const fs::path& path) {
+    std::error_code failure;
+    const fs::file_status status = fs::status(path, failure);
+    if (failure) return "cannot be read (" + failure.message() + ")";
+    switch (status.type()) {
+    case fs::file_type::regular: return "";
+    case fs::file_type::directory: return "is a folder, not a video";
+    case fs::file_type::fifo: return "is a FIFO, not a video";
+    case fs::file_type::block:
+    case fs::file_type::character: return "is a device, not a video";
+    default: return "is not a regular file";
+    }
+}
+
+// Whether two paths name one file: the same path, or (when both exist) the same file by links.
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code failure;
+    if (fs::absolute(a, failure).lexically_normal() == fs::absolute(b, failure).lexically_normal()) return true;
+    return fs::equivalent(a, b, failure) && !failure;
+}
+
+// The tag without its program fingerprint, and the fingerprint ("" when it has none).
+std::pair<std::string, std::string> splitTag(const std::string& tag) {
+    const std::string mark = "; program ";
+    const size_t at = tag.rfind(mark);
+    if (at == std::string::npos) return {tag, ""};
+    return {tag.substr(0, at), tag.substr(at + mark.size())};
 }
 
 // The temporary files of a join, removed whatever happens (the kept one is renamed first).
@@ -82,17 +141,18 @@ std::string shardFileName(int32_t shard, int32_t shards) {
     return "shard-" + std::to_string(shard) + "-of-" + std::to_string(shards) + ".mkv";
 }
 
-std::string shardTag(const CaptureOptions& options, int32_t shard, int32_t shards) {
+std::string shardTag(const CaptureOptions& options, int32_t shard, int32_t shards, uint64_t fingerprint) {
     const FrameSpan span = shardFrames(frameCount(options), shard, shards);
     char text[300];
     std::snprintf(text, sizeof text,
-                  "range %.6fs to %.6fs at %d fps, drawn at %dx%d, scale %d, %s lighting; frames %d to %d of %d",
+                  "range %.6fs to %.6fs at %d fps, drawn at %dx%d, scale %d, %s lighting; frames %d to %d of %d; program %s",
                   options.fromSeconds, options.toSeconds, options.fps, options.width, options.height, options.scale,
-                  options.smallIbl ? "small" : "show", span.first, span.end, frameCount(options));
+                  options.smallIbl ? "small" : "show", span.first, span.end, frameCount(options),
+                  fingerprintText(fingerprint).c_str());
     return text;
 }
 
-bool joinShards(const CaptureOptions& options, const MusicSpan& music, std::string& error) {
+bool joinShards(const CaptureOptions& options, const MusicSpan& music, uint64_t fingerprint, std::string& error) {
     const fs::path folder = options.joinFolder;
     std::map<int32_t, std::set<int32_t>> found;  // N → the K found
     std::error_code failure;
@@ -124,25 +184,70 @@ bool joinShards(const CaptureOptions& options, const MusicSpan& music, std::stri
         return false;
     }
 
-    std::string list = "ffconcat version 1.0\n";
+    // Before anything is read: only regular files, and the output none of them.
     for (int32_t k = 1; k <= shards; ++k) {
         const fs::path path = folder / shardFileName(k, shards);
-        ShardProbe probe;
-        const std::string expected = shardTag(options, k, shards);
-        const FrameSpan span = shardFrames(frameCount(options), k, shards);
-        if (!probeShard(options.ffprobe, path, probe)) {
-            error = path.string() + " is not a video ffprobe can read; draw it again with capture --shard " +
-                    std::to_string(k) + "/" + std::to_string(shards);
+        if (const std::string what = notRegular(path); !what.empty()) {
+            error = path.string() + " " + what + "; put the shard drawn by capture --shard " + std::to_string(k) + "/" +
+                    std::to_string(shards) + " there";
             return false;
         }
-        if (probe.tag != expected) {
-            error = path.string() + " was drawn with other options (" + (probe.tag.empty() ? "no tag" : probe.tag) +
+        if (sameFile(path, options.output)) {
+            error = "the output " + options.output + " is " + path.string() +
+                    ", one of the shards this join reads; name another file for the joined video";
+            return false;
+        }
+    }
+    std::string list = "ffconcat version 1.0\n";
+    std::string firstProgram;  // the fingerprint of shard 1, which the others must share
+    for (int32_t k = 1; k <= shards && !interrupts::stopAsked(); ++k) {
+        const fs::path path = folder / shardFileName(k, shards);
+        const std::string again = "; draw it again with capture --shard " + std::to_string(k) + "/" + std::to_string(shards);
+        ShardProbe probe;
+        const auto [expected, program] = splitTag(shardTag(options, k, shards, fingerprint));
+        const FrameSpan span = shardFrames(frameCount(options), k, shards);
+        if (!probeShard(options.ffprobe, path, probe)) {
+            if (interrupts::stopAsked()) return false;
+            error = path.string() + " is not a video ffprobe can read" + again;
+            return false;
+        }
+        const auto [drawnWith, drawnBy] = splitTag(probe.tag);
+        if (drawnWith != expected) {
+            error = path.string() + " was drawn with other options (" + (probe.tag.empty() ? "no tag" : drawnWith) +
                     ") than this join's (" + expected + "); draw it again with the same options";
+            return false;
+        }
+        if (k > 1 && drawnBy != firstProgram) {
+            error = path.string() + " was drawn by another build of the show (program " +
+                    (drawnBy.empty() ? "unknown" : drawnBy) + ") than " + (folder / shardFileName(1, shards)).string() +
+                    " (program " + (firstProgram.empty() ? "unknown" : firstProgram) +
+                    "); draw every shard with the same build";
+            return false;
+        }
+        firstProgram = drawnBy;
+        if (drawnBy != program) {
+            error = path.string() + " was drawn by another build of the show (program " + (drawnBy.empty() ? "unknown" : drawnBy) +
+                    ") than this capture's (program " + program +
+                    "); build the same checkout everywhere, with no edits, and draw it again";
             return false;
         }
         if (probe.frames != span.end - span.first) {
             error = path.string() + " holds " + std::to_string(probe.frames) + " frames instead of " +
-                    std::to_string(span.end - span.first) + "; draw it again";
+                    std::to_string(span.end - span.first) + again;
+            return false;
+        }
+        // Every frame decoded, each slice against its checksum: a damaged shard is refused here,
+        // not found later in the master.
+        std::string damage;
+        const int64_t decoded = decodedFrames(options.ffmpeg, path, damage);
+        if (interrupts::stopAsked()) return false;
+        if (decoded < 0) {
+            error = path.string() + " is damaged (" + damage + ")" + again;
+            return false;
+        }
+        if (decoded != span.end - span.first) {
+            error = path.string() + " decodes to " + std::to_string(decoded) + " frames instead of " +
+                    std::to_string(span.end - span.first) + again;
             return false;
         }
         list += "file " + concatQuoted(fs::absolute(path).string()) + "\n";
@@ -170,7 +275,7 @@ bool joinShards(const CaptureOptions& options, const MusicSpan& music, std::stri
     };
 
     // The frames as they are (no decoding, no encoding), the music of the whole range beside them.
-    std::vector<std::string> join = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+    std::vector<std::string> join = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
                                      "-f", "concat", "-safe", "0", "-i", written(files.list),
                                      "-i", written(files.music), "-map", "0:v", "-map", "1:a", "-c:v", "copy"};
     for (const std::string& a : soundArguments(VideoFormat::Master)) join.push_back(a);
@@ -180,7 +285,7 @@ bool joinShards(const CaptureOptions& options, const MusicSpan& music, std::stri
         return false;
     }
     if (mp4) {
-        std::vector<std::string> encode = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+        std::vector<std::string> encode = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
                                            "-i", written(files.master), "-map", "0:v", "-map", "0:a"};
         for (const std::string& a : soundArguments(VideoFormat::Publish)) encode.push_back(a);
         for (const std::string& a : videoArguments(VideoFormat::Publish, false)) encode.push_back(a);

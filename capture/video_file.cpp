@@ -96,7 +96,7 @@ bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error
     const std::string written = video.video.temporary.empty() ? video.video.target.string() : video.video.temporary.string();
 
     std::vector<std::string> arguments = {
-        "ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pixel_format", "rgba",
         "-video_size", std::to_string(request.width) + "x" + std::to_string(request.height),
         "-framerate", std::to_string(request.fps), "-i", "pipe:0"};

@@ -1,5 +1,7 @@
 #include "render/ibl_cache.h"
 
+#include "base/hash.h"
+
 #include "embedded/demo_ibl_shaders.h"
 #include "files/new_file.h"
 #include "files/read_file.h"
@@ -21,21 +23,9 @@ constexpr size_t TrailerSize = 8;                    // checksum of the payload
 // A temporary file this old is left over whoever wrote it: writing an entry takes seconds.
 constexpr auto StaleTemporaryAge = std::chrono::hours(1);
 
-uint64_t fnv1a(const void* data, size_t size, uint64_t hash = 14695981039346656037ull) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= bytes[i];
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-uint64_t hashText(const char* text, uint64_t hash) {
-    if (text == nullptr) return fnv1a("", 1, hash);
-    return fnv1a(text, std::strlen(text) + 1, hash);
-}
-
-uint64_t hashInt(int32_t value, uint64_t hash) { return fnv1a(&value, sizeof value, hash); }
+uint64_t fnv1a(const void* data, size_t size, uint64_t h = hash::Start) { return hash::fnv1a(data, size, h); }
+uint64_t hashText(const char* text, uint64_t h) { return hash::text(text, h); }
+uint64_t hashInt(int32_t value, uint64_t h) { return hash::integer(value, h); }
 
 void putU64(std::vector<unsigned char>& out, size_t at, uint64_t value) {
     for (int i = 0; i < 8; ++i) out[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));

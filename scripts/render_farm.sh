@@ -76,9 +76,11 @@ done
 shards=${shards:-$slots}
 [[ $shards =~ ^[1-9][0-9]*$ ]] || fail "--shards $shards is not a whole number from 1 up"
 
-# The same checkout, built, on every other host: a shard drawn by other code would not join.
+# The same build on every other host: a shard drawn by another one would not join. The capture's
+# fingerprint covers what it draws with (its programs, animation, pictures and music), so an
+# uncommitted edit or a stale build shows as well as another commit.
 ssh_command=${PARALLEL_SSH:-ssh}
-commit=$(git -C "$root" rev-parse HEAD 2>/dev/null || echo "no commit")
+fingerprint=$("$capture" --fingerprint) || fail "$capture --fingerprint failed; build it again (bash scripts/setup.sh farm)"
 remote=()  # parallel's options for bringing shards back, when a host is not this machine
 for login in "${logins[@]}"; do
   host=${login#*/}
@@ -86,12 +88,12 @@ for login in "${logins[@]}"; do
   remote=(--workdir ... --return "shard-{}-of-$shards.mkv" --cleanup)
   set +e
   # shellcheck disable=SC2029 # the paths are this machine's on purpose: the same on every host
-  there=$($ssh_command "$host" "test -x '$capture' && { git -C '$root' rev-parse HEAD 2>/dev/null || echo 'no commit'; }" </dev/null 2>/dev/null)
+  there=$($ssh_command "$host" "test -x '$capture' && '$capture' --fingerprint" </dev/null 2>/dev/null)
   status=$?
   set -e
   [ $status -ne 255 ] || fail "cannot reach $host over ssh; check that '$ssh_command $host true' works without a password"
-  [ $status -eq 0 ] || fail "$host has no build at $capture; check out this commit ($commit) at $root there and run bash scripts/setup.sh"
-  [ "$there" = "$commit" ] || fail "$host has another checkout at $root (commit $there, here $commit); check out $commit there and build it"
+  [ $status -eq 0 ] || fail "$host has no build at $capture; put this checkout at $root there and run bash scripts/setup.sh farm"
+  [ "$there" = "$fingerprint" ] || fail "$host draws with another build (fingerprint $there, here $fingerprint); put the same checkout, without edits, at $root there and build it"
 done
 
 # The option and range errors are the capture's own, said here once before any host starts: a

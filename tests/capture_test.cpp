@@ -33,6 +33,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -129,6 +130,12 @@ using CaptureArguments = CaptureFolder;
 
 TEST_F(CaptureArguments, EachBadArgumentGetsOneSentenceAFailingExitAndWritesNothing) {
     const std::string out = (folder / "out").string();
+    // Links that point at themselves, for every option that takes a path.
+    const fs::path loops = folder / "loops";
+    fs::create_directories(loops);
+    for (const char* name : {"loop.png", "loop.mkv", "loop"}) fs::create_symlink(loops / name, loops / name);
+    const std::string loop = (loops / "loop").string();
+    const char* const looping = "(Too many levels of symbolic links); name another path";
     struct Case {
         std::vector<std::string> arguments;
         const char* says;
@@ -169,6 +176,12 @@ TEST_F(CaptureArguments, EachBadArgumentGetsOneSentenceAFailingExitAndWritesNoth
         {{"--join", out + "/missing", "--output", out + "/a.mkv"}, "given to --join does not exist"},
         {{"--join", out, "--output", out + "/a.avi"}, "name ending in .mkv or .mp4"},
         {{"--join", out, "--shard", "1/2", "--output", out + "/a.mkv"}, "give one of them"},
+        {{"--still", "1b", "--output", (loops / "loop.png").string()}, looping},
+        {{"--from", "1b", "--to", "2b", "--output", (loops / "loop.mkv").string()}, looping},
+        {{"--from", "1b", "--to", "2b", "--output", loop + "/"}, looping},
+        {{"--still", "1b", "--output", loop + "/a.png"}, looping},
+        {{"--shard", "1/2", "--output", loop}, looping},
+        {{"--join", loop, "--output", out + "/a.mkv"}, looping},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -503,13 +516,35 @@ TEST_F(CaptureGl, AJoinRefusesAMissingOrForeignShardNamingIt) {
         << "the joined master keeps the shards' colour tags";
     fs::remove(joined);
 
+    // The same join typed in a terminal: its helpers must not stop on the terminal and hang it.
+    if (std::system("command -v script >/dev/null") == 0) {
+        std::string line = CAPTURE_PROGRAM;  // the test's paths hold no spaces or quotes
+        for (const std::string& a : range) line += " " + a;
+        line += " --join " + shards.string() + " --output " + joined.string();
+        const int status = std::system(("timeout 120 script -qec " + quoted(fs::path(line)) + " /dev/null </dev/null >/dev/null 2>&1").c_str());
+        EXPECT_EQ(status, 0) << "the join in a terminal failed or hung (timeout gives 124)";
+        EXPECT_EQ(hashesOnly(rgbFrameHashes("-i " + quoted(joined))).size(), 3u);
+        fs::remove(joined);
+    }
+
     struct Case {
         const char* name;
         std::function<void()> damage;   // done to the shards before the join
         std::vector<std::string> range; // the join's own options
         std::string says;
+        fs::path output = {};           // the join's, when not `joined`
     };
     const std::vector<uint8_t> secondBytes = readBytes(second);
+    // Shard 2 with its tag saying another build drew it.
+    const auto otherBuild = [&] {
+        const std::string tag = commandOutput("ffprobe -v error -show_entries format_tags=DEMO_SHARD -of default=nokey=1:noprint_wrappers=1 " +
+                                              quoted(second));
+        const std::string foreign = tag.substr(0, tag.rfind("; program ")) + "; program 0123456789abcdef";
+        const fs::path copy = shards / "copy.mkv.part";
+        ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -i " + quoted(second) + " -c copy -metadata " +
+                               quoted(fs::path("DEMO_SHARD=" + foreign)) + " -f matroska " + quoted(copy)).c_str()), 0);
+        fs::rename(copy, second);
+    };
     const std::vector<std::string> otherRange = {"--small-ibl", "--size", Size, "--from", "90b", "--to", "90.12b"};
     const Case cases[] = {
         {"a shard missing", [&] { fs::remove(second); }, range, second.string() + " is missing; draw it with capture --shard K/2"},
@@ -518,17 +553,34 @@ TEST_F(CaptureGl, AJoinRefusesAMissingOrForeignShardNamingIt) {
          "holds shards of different splits (of 2 and of 3)"},
         {"a damaged shard", [&] { std::ofstream(second) << "not a video"; }, range, second.string() + " is not a video ffprobe can read"},
         {"a shard cut short", [&] { fs::resize_file(second, secondBytes.size() / 2); }, range, second.string() + " holds"},
+        {"16 bytes overwritten in a shard",
+         [&] {
+             std::fstream f(second, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(std::streamoff(secondBytes.size() / 2));
+             f.write("0123456789abcdef", 16);
+         },
+         range, second.string() + " is damaged (" },
+        {"a FIFO in place of a shard", [&] { fs::remove(second); ASSERT_EQ(mkfifo(second.c_str(), 0600), 0); }, range,
+         second.string() + " is a FIFO, not a video"},
+        {"a folder in place of a shard", [&] { fs::remove(second); fs::create_directory(second); }, range,
+         second.string() + " is a folder, not a video"},
+        {"a shard drawn by another build", otherBuild, range,
+         second.string() + " was drawn by another build of the show (program 0123456789abcdef) than " + first.string()},
+        {"the output is one of the shards", [] {}, range, "is " + second.string() + ", one of the shards this join reads", second},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.damage();
-        const CaptureRun run = join(c.range);
+        std::vector<std::string> arguments = c.range;
+        arguments.insert(arguments.end(), {"--join", shards.string(), "--output", (c.output.empty() ? joined : c.output).string()});
+        const CaptureRun run = runCapture(arguments);
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.stderrText.find(c.says), std::string::npos) << run.stderrText;
         EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
         EXPECT_FALSE(fs::exists(joined));
         // The shards as drawn again for the next case.
         fs::remove(shards / "shard-1-of-3.mkv");
+        fs::remove_all(second);
         std::ofstream(second, std::ios::binary).write(reinterpret_cast<const char*>(secondBytes.data()), std::streamsize(secondBytes.size()));
     }
     std::vector<fs::path> left = written();

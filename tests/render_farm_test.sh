@@ -44,6 +44,7 @@ for attempt in 1 2 3 4 5; do
   cat >"$dir/sshd_config" <<EOF
 Port $port
 Port $((port + 1))
+Port $((port + 2))
 ListenAddress 127.0.0.1
 HostKey $dir/host_key
 PidFile none
@@ -55,15 +56,18 @@ PermitRootLogin prohibit-password
 StrictModes no
 UsePAM no
 LogLevel ERROR
-SetEnv TMPDIR=${TMPDIR:-/tmp} XDG_CACHE_HOME=${XDG_CACHE_HOME:-$dir/cache} MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$dir/cache/mesa} $sanitizers
+SetEnv TMPDIR=${TMPDIR:-/tmp} XDG_CACHE_HOME=${XDG_CACHE_HOME:-$dir/cache} MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$dir/cache/mesa} PARALLEL_HOME=$dir/parallel-remote $sanitizers
 # The second port is a host without the build: whatever is asked there fails.
 Match LocalPort $((port + 1))
   ForceCommand false
+# The third is a host with another build: its capture draws with other programs.
+Match LocalPort $((port + 2))
+  ForceCommand echo 0123456789abcdef
 EOF
   "$sshd" -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
   sshd_pid=$!
   cat >"$dir/ssh_config" <<EOF
-Host farmhost barehost deadhost
+Host farmhost barehost otherhost deadhost
   HostName 127.0.0.1
   User $(id -un)
   IdentityFile $dir/client_key
@@ -77,6 +81,8 @@ Host farmhost
   Port $port
 Host barehost
   Port $((port + 1))
+Host otherhost
+  Port $((port + 2))
 Host deadhost
   Port 1
 EOF
@@ -131,7 +137,8 @@ leftovers=$(ls -A "$dir" | grep -F farm.mkv. || true)
 [ -z "$leftovers" ] || fail "the farm left beside its output: $leftovers"
 
 # --- a host that cannot be reached or lacks the build is named before anything is drawn ---
-for case in "deadhost|cannot reach deadhost over ssh" "barehost|barehost has no build at $capture"; do
+for case in "deadhost|cannot reach deadhost over ssh" "barehost|barehost has no build at $capture" \
+  "otherhost|otherhost draws with another build (fingerprint 0123456789abcdef, here $("$capture" --fingerprint))"; do
   host=${case%%|*}
   expected=${case#*|}
   says=$(PARALLEL_SSH="ssh -F $dir/ssh_config" "$farm" --capture "$capture" --hosts ":,$host" "${range[@]}" --output "$dir/$host.mkv" 2>&1)
@@ -141,5 +148,15 @@ for case in "deadhost|cannot reach deadhost over ssh" "barehost|barehost has no 
   grep -qF "render_farm: $expected" <<<"$says" || fail "expected '$expected', got: $says"
   [ ! -e "$dir/$host.mkv" ] || fail "an output was written with $host"
 done
+# --- in a terminal, as a user types it: no helper may stop on the terminal and hang the farm ---
+if command -v script >/dev/null; then
+  farm_line=$(printf '%q ' "$farm" --capture "$capture" --hosts 2/: --shards 2 "${range[@]}" --output "$dir/terminal.mkv")
+  timeout 300 script -qec "$farm_line" /dev/null </dev/null >"$dir/terminal.log" 2>&1
+  status=$?
+  [ $status -ne 124 ] || { cat "$dir/terminal.log"; fail "the farm in a terminal hung (ended after 300 s)"; }
+  [ $status -eq 0 ] || { cat "$dir/terminal.log"; fail "the farm in a terminal failed"; }
+  [ "$(frames "$dir/terminal.mkv")" = "$(frames "$dir/single.mkv")" ] || fail "the farm in a terminal wrote other frames"
+fi
+
 echo "ok: remote shard jobs exited with $(tr '\n' ' ' <"$dir/remote_jobs")after one dropped connection; the farm said:"
 cat "$dir/farm.log"
