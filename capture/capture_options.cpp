@@ -1,5 +1,7 @@
 #include "capture/capture_options.h"
 
+#include "capture/frames_folder.h"
+
 #include "audio/clock.h"
 #include "base/picture_size.h"
 #include "base/show_time.h"
@@ -91,6 +93,12 @@ bool checkOutput(CaptureOptions& options, std::string& error) {
         }
         if (access(path.c_str(), W_OK | X_OK) != 0) {
             error = "cannot write into the folder " + options.output + "; choose another --output";
+            return false;
+        }
+        // Frames of two captures in one folder would read as one sequence.
+        if (const int frames = options.kind == OutputKind::Folder ? framesIn(path) : 0; frames > 0) {
+            error = options.output + " already holds " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+                    " of another capture; empty it or name another folder";
             return false;
         }
         return true;

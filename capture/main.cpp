@@ -4,6 +4,7 @@
 #include "base/interrupts.h"
 #include "capture/capture_options.h"
 #include "capture/fingerprint.h"
+#include "capture/frames_folder.h"
 #include "capture/frame_writer.h"
 #include "capture/nearest_upscale.h"
 #include "capture/offscreen_gl.h"
@@ -13,6 +14,7 @@
 #include "capture/show_frames.h"
 #include "capture/video_file.h"
 #include "embedded/demo_music.h"
+#include "files/new_file.h"
 #include "gl/gl.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -62,10 +64,25 @@ MusicSpan musicOf(const audio::Music& music, const CaptureOptions& options, Fram
     return span;
 }
 
+// What captures that were killed left of their files in the making where this one writes.
+void removeLeftovers(const CaptureOptions& options) {
+    const std::filesystem::path output = options.output;
+    int removed = 0;
+    if (options.kind == OutputKind::Folder || options.kind == OutputKind::Shard) {
+        removed += files::removeDeadWritersFiles(output, options.kind == OutputKind::Folder ? "frame_" : "shard-");
+    } else {
+        removed += files::removeDeadWritersFiles(output.has_parent_path() ? output.parent_path() : ".", output.filename().string());
+    }
+    if (removed > 0)
+        std::fprintf(stderr, "capture: removed %d %s that a stopped capture left beside %s\n", removed,
+                     removed == 1 ? "file" : "files", options.output.c_str());
+}
+
 // --join: no drawing, no GL; the shards' frames and the music of the whole range.
 int join(const CaptureOptions& options) {
     interrupts::catchThem();
     interrupts::ignoreBrokenPipes();
+    removeLeftovers(options);
     audio::Music music;
     std::string error;
     if (!audio::decodeMusic(content::music.data, content::music.size, music, error)) {
@@ -138,11 +155,17 @@ int main(int argc, char** argv) {
     std::error_code unseen;  // the options checked the path; a file that cannot be seen was not there
     const bool stillWasThere = options.kind == OutputKind::Still && std::filesystem::exists(options.output, unseen);
     bool madeFolder = false;
+    FramesFolderLock framesLock;
     if (options.kind == OutputKind::Folder || options.kind == OutputKind::Shard) {
         std::error_code failure;
         madeFolder = std::filesystem::create_directory(options.output, failure);
         if (failure) return fail("could not create the folder " + options.output + ": " + failure.message());
+        if (options.kind == OutputKind::Folder) {
+            if (!lockFramesFolder(options.output, framesLock, error)) return fail(error);
+            interrupts::removeOnAbruptEnd(framesLock.path.string());
+        }
     }
+    removeLeftovers(options);
     if (writesVideo(options.kind)) {
         VideoRequest request;
         request.ffmpeg = options.ffmpeg;
@@ -268,6 +291,7 @@ int main(int argc, char** argv) {
         std::string left;
         if (options.kind == OutputKind::Folder || options.kind == OutputKind::Shard) {
             std::error_code ignored;
+            framesLock.release();
             if (madeFolder) std::filesystem::remove(options.output, ignored);  // only while still empty
         } else if (std::error_code unseenNow; std::filesystem::exists(options.output, unseenNow)) {
             left = ", and " + options.output + " is left as it was";

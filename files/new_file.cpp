@@ -197,4 +197,19 @@ bool processRunning(long id) {
 #endif
 }
 
+int removeDeadWritersFiles(const std::filesystem::path& folder, std::string_view prefix) {
+    std::error_code failure;
+    int removed = 0;
+    for (auto it = std::filesystem::directory_iterator(folder, failure); !failure && it != std::filesystem::directory_iterator();
+         it.increment(failure)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long owner = temporaryFileOwner(name);
+        if (owner < 0 || processRunning(owner)) continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored) && std::filesystem::remove(it->path(), ignored)) ++removed;
+    }
+    return removed;
+}
+
 }  // namespace files

@@ -49,4 +49,9 @@ long temporaryFileOwner(std::string_view name);
 // Whether a process with this id is running on this machine.
 bool processRunning(long id);
 
+// Removes from `folder` the temporary files of this scheme whose writers are no longer running,
+// for the targets whose names begin with `prefix`: what a killed writer left. Answers how many
+// it removed; a folder that cannot be read has none.
+int removeDeadWritersFiles(const std::filesystem::path& folder, std::string_view prefix);
+
 }  // namespace files

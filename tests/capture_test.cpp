@@ -734,6 +734,52 @@ TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
     }
 }
 
+// The id of a process that has ended: what a killed capture's leftovers carry.
+long deadProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+// What a killed capture left is removed by the next capture writing there; a frames folder is one
+// capture's: one holding frames or written into by a running capture is refused, never mixed.
+TEST_F(CaptureGl, LeftoversOfAKilledCaptureGoAndAFramesFolderIsNeverShared) {
+    const fs::path out = folder / "out";
+    const std::vector<std::string> twoFrames = {"--small-ibl", "--size", Size, "--from", "40s", "--to", "40.08s", "--fps", "25"};
+    const std::string dead = std::to_string(deadProcess());
+    const auto capture = [&](const fs::path& output) {
+        std::vector<std::string> arguments = twoFrames;
+        arguments.insert(arguments.end(), {"--output", output.string()});
+        return runCapture(arguments);
+    };
+    for (const std::string& left : {"v.mkv.tmp" + dead + "-1", "v.mkv.wav.tmp" + dead + "-2"}) std::ofstream(out / left) << "left";
+    std::ofstream(out / ("v.mkv.tmp" + std::to_string(getpid()) + "-3")) << "a running writer's";
+    CaptureRun run = capture(out / "v.mkv");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("removed 2 files that a stopped capture left beside"), std::string::npos) << run.stderrText;
+    EXPECT_FALSE(fs::exists(out / ("v.mkv.tmp" + dead + "-1")));
+    EXPECT_FALSE(fs::exists(out / ("v.mkv.wav.tmp" + dead + "-2")));
+    EXPECT_TRUE(fs::exists(out / ("v.mkv.tmp" + std::to_string(getpid()) + "-3"))) << "a running writer's file stays";
+
+    const fs::path frames = out / "frames";
+    fs::create_directory(frames);
+    std::ofstream(frames / ".capture.lock") << getpid() << "\n";  // a running capture's
+    run = capture(frames);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.stderrText.find("another capture (process " + std::to_string(getpid()) + ") is writing frames into"),
+              std::string::npos) << run.stderrText;
+    std::ofstream(frames / ".capture.lock") << dead << "\n";  // a killed one's
+    run = capture(frames);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(fs::exists(frames / "frame_000001.png"));
+    EXPECT_FALSE(fs::exists(frames / ".capture.lock")) << "the lock goes with the capture";
+    run = capture(frames);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.stderrText.find("already holds 2 frames of another capture"), std::string::npos) << run.stderrText;
+}
+
 // Two captures onto one name at once each write a file of their own; the one that finishes
 // last gives the name its video, whole.
 TEST_F(CaptureGl, TwoCapturesOntoOneVideoAtOnceLeaveAWholeVideo) {
