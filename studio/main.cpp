@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
         std::fputs(studio::Usage, stdout);
         return 0;
     }
+    if (!studio::checkSourceRoot(studio.options.sourceRoot, error)) {
+        platform::reportFailure("demo-studio: " + error);
+        return 2;
+    }
     const studio::Options& options = studio.options;
     if (!platform::open(options.width, options.height, false, error) ||
         !gl::prepareContext(&platform::getProcAddress, "the studio", error)) {

@@ -7,6 +7,7 @@
 #include "studio/show_schedule.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace studio {
 
@@ -65,6 +66,29 @@ bool parseTime(std::string_view text, int32_t& milliBeats) {
     base::ShowTime time;
     if (!base::parseShowTime(text, time)) return false;
     milliBeats = time.milliBeats(audio::BeatsPerMinute);
+    return true;
+}
+
+bool checkSourceRoot(const std::string& root, std::string& error) {
+    if (root.empty()) return true;
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    const fs::file_status status = fs::status(root, failure);
+    if (status.type() == fs::file_type::not_found) {
+        error = "the source " + root + " does not exist; name the checkout to watch (the folder holding shaders/ and content/).";
+        return false;
+    }
+    if (failure || status.type() != fs::file_type::directory) {
+        error = "the source " + root + " is not a folder" + (failure ? " (" + failure.message() + ")" : std::string()) +
+                "; name the checkout to watch (the folder holding shaders/ and content/).";
+        return false;
+    }
+    const bool shaders = fs::is_directory(fs::path(root) / "shaders", failure);
+    const bool timeline = fs::is_directory(fs::path(root) / "content" / "timeline", failure);
+    if (!shaders && !timeline) {
+        error = "the source " + root + " holds neither shaders/ nor content/timeline/; name the checkout to watch.";
+        return false;
+    }
     return true;
 }
 

@@ -31,6 +31,12 @@ extern const char* const Usage;
 // Reads the arguments after the program name. Answers false with one sentence in `error`.
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
+// Whether `root` (a --source or DEMO_STUDIO_SOURCE) is a tree the studio can watch: a folder
+// holding shaders/ or content/timeline/ (what it lacks of them the built tree gives). Answers
+// false with one sentence in `error` for one that does not exist, is not a folder or holds
+// neither. The empty root (the built tree) is always fine.
+bool checkSourceRoot(const std::string& root, std::string& error);
+
 // A time (base/show_time.h) → MilliBeats, saturating.
 bool parseTime(std::string_view text, int32_t& milliBeats);
 

@@ -13,6 +13,8 @@
 #   desktop_demo_test.sh <demo> closed-streams  started with stdin, stdout and stderr closed:
 #                                           Escape still ends it with exit code 0
 #   desktop_demo_test.sh <demo> sigterm     SIGTERM while loading ends it within 10 s with 0
+#   desktop_demo_test.sh <demo> help        --help without a display: what it does and its keys on
+#                                           stdout, exit 0; an unknown option: one line, exit 2
 set -u
 demo=$1
 case_name=${2:-escape}
@@ -30,6 +32,17 @@ expect_failure() {
   exit 0
 }
 
+if [ "$case_name" = help ]; then
+  out=$(timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$demo" --help 2>&1); status=$?
+  [ "$status" -eq 0 ] || { echo "demo --help exited with $status: $out"; exit 1; }
+  grep -q "Escape ends the show" <<<"$out" || { echo "no keys in the help: $out"; exit 1; }
+  ! grep -qi "display" <<<"$out" || { echo "demo --help looked for a display: $out"; exit 1; }
+  out=$(timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$demo" --fullscreen 2>&1); status=$?
+  [ "$status" -eq 2 ] || { echo "an unknown option exited with $status: $out"; exit 1; }
+  [ "$out" = "demo: unknown option --fullscreen; the demo takes none but --help" ] || { echo "unexpected: $out"; exit 1; }
+  echo "demo --help and an unknown option as expected"
+  exit 0
+fi
 if [ "$case_name" = no-display ]; then
   expect_failure "no display found" env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$demo"
 fi

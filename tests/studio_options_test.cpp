@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,39 @@ TEST(StudioOptions, ValuesLandWhereTheySay) {
     EXPECT_EQ(options.loopFrom, 62500);  // 30 s at 125 beats per minute
     EXPECT_EQ(options.loopTo, 64500);
     EXPECT_EQ(options.sourceRoot, "/tmp/tree");
+}
+
+TEST(StudioOptions, ASourceMustHoldTheShadersOrTheTimeline) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("studio_source_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "empty");
+    fs::create_directories(root / "shaders_only" / "shaders");
+    fs::create_directories(root / "timeline_only" / "content" / "timeline");
+    std::ofstream(root / "file") << "not a tree";
+    fs::create_symlink(root / "loop", root / "loop");
+    const struct {
+        fs::path source;
+        const char* says;  // null: accepted
+    } cases[] = {
+        {"", nullptr},
+        {root / "shaders_only", nullptr},
+        {root / "timeline_only", nullptr},
+        {root / "missing", "does not exist"},
+        {root / "empty", "holds neither shaders/ nor content/timeline/"},
+        {root / "file", "is not a folder"},
+        {root / "loop", "is not a folder (Too many levels of symbolic links)"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const bool accepted = studio::checkSourceRoot(c.source.string(), error);
+        EXPECT_EQ(accepted, c.says == nullptr) << c.source << ": " << error;
+        if (c.says != nullptr) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            EXPECT_EQ(error.back(), '.') << error;
+        }
+    }
+    fs::remove_all(root);
 }
 
 TEST(StudioTransport, KeysMoveByBeatsBarsAndSixteensWithinTheShow) {
