@@ -2,7 +2,7 @@
 # Builds the demo (installing what is missing) and plays it full-screen. Escape quits.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" play
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "play: this machine has no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so there is nothing to show the demo on." >&2

@@ -4,7 +4,7 @@
 # K/N), drawn wherever a job slot is free, fetched back, joined without re-encoding into the .mkv
 # master with the whole music (capture --join) and, for an .mp4, encoded once from it.
 #
-# Every host needs this same checkout, at this same path, built (bash scripts/setup.sh), and
+# Every host needs this same checkout, at this same path, built (bash scripts/setup.sh farm), and
 # ssh to it without a password; the script checks both before it starts. ssh options (a port, a
 # key) go in ~/.ssh/config, or in PARALLEL_SSH, which parallel and this script both use.
 set -euo pipefail
@@ -64,8 +64,8 @@ case ${output,,} in
   *) fail "--output $output is neither .mkv nor .mp4; the farm writes a master or a video" ;;
 esac
 [[ $retries =~ ^[0-9]+$ ]] || fail "--retries $retries is not a whole number"
-command -v parallel >/dev/null || fail "GNU parallel is not installed; run bash scripts/setup.sh (or apt-get install parallel)"
-[ -x "$capture" ] || fail "$capture is not built; run bash scripts/setup.sh first"
+command -v parallel >/dev/null || fail "GNU parallel is not installed; run bash scripts/setup.sh farm (or apt-get install parallel)"
+[ -x "$capture" ] || fail "$capture is not built; run bash scripts/setup.sh farm first"
 
 # One job slot per host unless the host says how many ("4/box").
 IFS=, read -r -a logins <<<"$hosts"

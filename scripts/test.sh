@@ -3,7 +3,7 @@
 # and runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" tests
 bash "$root/scripts/setup_windows.sh"
 cd "$root/build"
 ctest --output-on-failure --timeout 600 "$@"

@@ -71,7 +71,8 @@ fi
 export WINEPREFIX=$1
 export WINELOADER=$wine_loader
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install .NET or a browser engine
+# no offer to install .NET or a browser engine; no menu entries or file associations in the home folder
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 if [ "$mode" = prefix ]; then
   start=$(date +%s)
