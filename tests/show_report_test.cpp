@@ -333,6 +333,7 @@ protected:
 TEST_F(ShowReportProgram, ABadArgumentGetsOneSentenceAndWritesNothing) {
     const std::string out = (folder / "report").string();
     std::ofstream(folder / "file") << "x";
+    fs::create_symlink(folder / "loop", folder / "loop");  // a link that points at itself
     const struct {
         std::vector<std::string> arguments;
         const char* says;
@@ -342,6 +343,7 @@ TEST_F(ShowReportProgram, ABadArgumentGetsOneSentenceAndWritesNothing) {
         {{"--from", "soon", "--output", out}, "is not a time"},
         {{"--from", "10b", "--to", "5b", "--output", out}, "must lie before --to"},
         {{"--output", (folder / "file").string()}, "is a file"},
+        {{"--output", (folder / "loop").string()}, "(Too many levels of symbolic links); name another folder"},
         {{"--size", "256"}, "is not a size"},
         {{"--size", "160x90", "--output", out}, "is too small"},
         {{}, "no --output given"},
