@@ -47,7 +47,7 @@ uint32_t frameAtClock(int32_t milliBeats, int32_t sampleRate) {
     if (milliBeats <= 0) return 0;
     // The clock reads floor(exact) + 1 between whole MilliBeats, so the first frame reading m lies
     // just past m − 1; look around the exact frame for it.
-    const double exact = static_cast<double>(milliBeats) * 60.0 / 125.0 / 1000.0 * sampleRate;
+    const double exact = static_cast<double>(milliBeats) * 60.0 / BeatsPerMinute / 1000.0 * sampleRate;
     const int64_t guess = static_cast<int64_t>(std::floor(exact));
     uint32_t best = static_cast<uint32_t>(std::max<int64_t>(0, guess - 2));
     for (int64_t f = std::max<int64_t>(0, guess - 2); f <= guess + 2; ++f) {

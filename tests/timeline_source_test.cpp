@@ -245,16 +245,14 @@ TEST(ParameterBlock, DeclaresTheParametersAShaderNamesAsWholeIdentifiers) {
         << "nothing but whole identifiers outside comments:\n" << block;
 }
 
-// A unit that declares a parameter itself keeps its declaration, which must agree with the
-// timeline; the block then leaves the parameter out.
-TEST(ParameterBlock, LeavesOwnDeclarationsAloneAndRefusesDisagreeingOnes) {
+// Only global declarations count: a struct member, a function parameter or a local named like a
+// parameter declares nothing, and the fixed uniforms may be declared as they are. A declaration of
+// a timeline parameter anywhere but the block is refused: it could hold another value and build.
+TEST(ParameterBlock, RefusesHandDeclarationsOfParametersAndMisplacedLocations) {
     TimelineSource source;
     SourceError error;
     ASSERT_TRUE(timeline_source::loadTimeline(CompletePath, source, error)) << error.text();
-    // Only global declarations count: a struct member, a function parameter or a local named like
-    // a parameter declares nothing, and the fixed uniforms may be declared as they are.
     const std::string camera =
-        "layout(location = 68) uniform vec3 camera_position;\nconst float camera_sensor_width = 0.024;\n"
         "layout(location = 0) uniform vec2 res;\nlayout(location = 67) uniform float time;\n"
         "layout(location = 1) uniform int scene_index;\nlayout(binding = 25) uniform sampler2D image;\n"
         "struct Lens { float camera_focal_length; };\n"
@@ -263,20 +261,23 @@ TEST(ParameterBlock, LeavesOwnDeclarationsAloneAndRefusesDisagreeingOnes) {
     std::string block, message;
     ASSERT_TRUE(timeline_source::parameterBlock(source, {{"camera.glsl", camera}}, block, message)) << message;
     EXPECT_EQ(block,
+              "layout(location = 68) uniform vec3 camera_position;\n"
               "layout(location = 70) uniform float camera_focal_length;\n"
               "layout(location = 82) uniform float post_strobo;\n"
-              "layout(location = 125) uniform float camera_exposure_qx_float;\n");
+              "layout(location = 125) uniform float camera_exposure_qx_float;\n"
+              "const float camera_sensor_width = 0.25;\n");
 
     struct Case {
         std::string glsl;
         const char* message;
     } cases[] = {
-        {"\n\nlayout(location = 67) uniform vec3 camera_position;\n",
-         "unit.glsl:3: 'camera_position' is animated by the timeline at location 68"},
-        {"uniform vec3 camera_position;\n", "unit.glsl:1: 'camera_position' is animated by the timeline at location 68"},
-        {"const vec3 camera_position = vec3(0);\n", "'camera_position' is animated by the timeline at location 68"},
-        {"layout(location = 150) uniform float camera_sensor_width;\n",
-         "unit.glsl:1: 'camera_sensor_width' is not animated by the timeline"},
+        {"\n\nlayout(location = 68) uniform vec3 camera_position;\n",
+         "unit.glsl:3: 'camera_position' is a parameter of the timeline (animated at location 68); remove this declaration"},
+        {"uniform vec3 camera_position;\n", "unit.glsl:1: 'camera_position' is a parameter of the timeline"},
+        {"const float camera_sensor_width = 0.024;\n",
+         "unit.glsl:1: 'camera_sensor_width' is a parameter of the timeline (baked as a constant); remove this declaration: "
+         "the parameter block declares it from the timeline"},
+        {"const vec3 sky_pink_qx_color = vec3(1, 0, 0);\n", "'sky_pink_qx_color' is a parameter of the timeline"},
         // Locations with one meaning in every program
         {"layout(location = 1) uniform vec2 res;\n",
          "unit.glsl:1: 'res' means the same in every program; declare it as 'layout(location = 0) uniform vec2 res;'"},

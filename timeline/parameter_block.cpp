@@ -138,7 +138,6 @@ bool parameterBlock(const TimelineSource& source, const std::vector<GlslFile>& f
         if (p.location >= 0) byLocation[p.location] = &p;
     }
     std::set<std::string, std::less<>> used;
-    std::set<std::string, std::less<>> declared;
     for (const GlslFile& file : files) {
         const std::vector<Token> tokens = glslTokens(file.text);
         for (const Token& token : tokens) {
@@ -172,24 +171,18 @@ bool parameterBlock(const TimelineSource& source, const std::vector<GlslFile>& f
                 }
                 continue;
             }
+            // One home: the timeline. A declaration of one of its parameters anywhere else could
+            // hold another value or location and still build.
             const Parameter* p = found->second;
-            declared.insert(name);
-            if (p->location >= 0 && (!d.uniform || d.location != p->location)) {
-                error = where + "'" + p->name + "' is animated by the timeline at location " + std::to_string(p->location) +
-                        "; declare it as 'layout(location = " + std::to_string(p->location) +
-                        ") uniform' or leave its declaration to the parameter block";
-                return false;
-            }
-            if (p->location < 0 && d.uniform) {
-                error = where + "'" + p->name + "' is not animated by the timeline; declare it as a constant or leave it to "
-                        "the parameter block";
-                return false;
-            }
+            error = where + "'" + p->name + "' is a parameter of the timeline (" +
+                    (p->location >= 0 ? "animated at location " + std::to_string(p->location) : std::string("baked as a constant")) +
+                    "); remove this declaration: the parameter block declares it from the timeline";
+            return false;
         }
     }
     block.clear();
     for (const Parameter& p : source.parameters) {
-        if (!used.count(p.name) || declared.count(p.name)) continue;
+        if (!used.count(p.name)) continue;
         if (p.location >= 0) {
             block += "layout(location = " + std::to_string(p.location) + ") uniform " + glslType(p.type) + " " + p.name + ";";
         } else {

@@ -1,15 +1,14 @@
 // sky: the environment of the Figure and Lattice scenes, drawn into one face of the radiance
 // cube per draw: a distant sphere of noisy, green-tinted light around a camera placed 5 units
 // above its centre. The colour depends on the world direction alone, so the faces meet without
-// seams. Drawn at time 0 only; reads no animated parameter.
+// seams. Drawn at time 0 only; reads no animated parameter. Its tint is the Lattice's fog colour,
+// matrix_fog_color_qx_color, from the parameter block.
 
 layout(location = 0) uniform vec2 res;                // face size, pixels
 layout(location = 35) uniform vec3 camera_direction;  // the face's direction
 layout(location = 36) uniform vec3 camera_up;         // the face's up vector
 
 layout(location = 0) out vec3 out_color;  // linear radiance
-
-const vec3 matrix_fog_color_qx_color = vec3(0.46474117040634149722, 0.96581465005874644891, 0.72991889715194702148);  // color
 
 // World direction through this pixel of the face (cube-map face orientation).
 vec3 faceDirection() {

@@ -1,15 +1,10 @@
 // camera: view rays of a pinhole camera with shake, and the world-space size of a pixel.
-// Provides the uniforms camera_position, camera_rotation (quaternion xyzw) and
-// camera_focal_length, the constant camera_sensor_width, the global screen_distance and
-// camGetDirectionSS, camGetDirection and camGetPixelSize. Needs res and time (scene_outputs or
-// post_head), smoothNoise (noise), pQuatRotate (quat_rotate) and, from the parameter block,
-// aman_2D_mode_qx_bool, aman_2D_camera_width_qx_float, camera_shake_intensity_qx_float and
-// camera_shake_freq_qx_float.
-
-layout(location = 68) uniform vec3 camera_position;   // eye point, world space
-layout(location = 69) uniform vec4 camera_rotation;   // orientation quaternion (x, y, z, w)
-layout(location = 70) uniform float camera_focal_length;  // in the unit of camera_sensor_width
-const float camera_sensor_width = 0.024;
+// Provides the global screen_distance and camGetDirectionSS, camGetDirection and
+// camGetPixelSize. Needs res and time (scene_outputs or post_head), smoothNoise (noise),
+// pQuatRotate (quat_rotate) and, from the parameter block, camera_position (eye point, world
+// space), camera_rotation (orientation quaternion, x y z w), camera_focal_length (in the unit of
+// camera_sensor_width), camera_sensor_width, aman_2D_mode_qx_bool, aman_2D_camera_width_qx_float,
+// camera_shake_intensity_qx_float and camera_shake_freq_qx_float.
 
 // Distance from the eye to the fragment's point on the image plane in screen widths, ignoring
 // the vertical offset; each camGetDirection call stores its fragment's value here.

@@ -1,13 +1,12 @@
 // marchingloopkram: the per-pixel driver of the 3-D scenes. Provides the ground-plane globals
-// (id_ground_plane, m_ground_plane, hit_ground_plane), main_normal_epsilon_bias, the uniform
-// main_marching_distance (far limit of the march, world units), NoHit and isHit (what the marches
-// answer for a ray that hits nothing), fMain, the normals (sdfNormalRaw,
-// sdfNormal, sdfNormalForeward, sdfGradient), the sphere tracer sdfMarchAdvanced, the scene
-// march with the ground plane sdfMarch, and main. The scene text after this unit must define
+// (id_ground_plane, m_ground_plane, hit_ground_plane), main_normal_epsilon_bias, NoHit and isHit
+// (what the marches answer for a ray that hits nothing), fMain, the normals (sdfNormalRaw,
+// sdfNormal, sdfNormalForeward, sdfGradient), the sphere tracer sdfMarchAdvanced, the scene march
+// with the ground plane sdfMarch, and main. The scene text after this unit must define
 // fScene, fSceneFar, getMaterial, applyLights, applyAfterEffects and sceneNeedsNormals (declared
 // below). Needs every unit before it in the scene programs and, from the parameter block,
-// aman_2D_mode_qx_bool, aman_2D_camera_width_qx_float, main_ground_plane_enabled_qx_bool and
-// camera_exposure_qx_float.
+// aman_2D_mode_qx_bool, aman_2D_camera_width_qx_float, main_ground_plane_enabled_qx_bool,
+// main_marching_distance (the far limit of the march, world units) and camera_exposure_qx_float.
 
 float fScene(vec3 p);
 // fScene's value at p where the scene can give it without its costly shapes (true), else false.
@@ -27,7 +26,6 @@ MaterialId m_ground_plane = MaterialId(id_ground_plane, vec3(0), vec4(0));
 bool hit_ground_plane = false;  // set by sdfMarch when the ray ends on the plane y = 0
 
 const float main_normal_epsilon_bias = 1;
-layout(location = 137) uniform float main_marching_distance;  // world units
 
 // A march's answer for a ray that hits nothing: finite, so that no test depends on infinities,
 // which a compiler may assume away, and far beyond any distance a march reaches.

@@ -3,6 +3,11 @@
 layout(location = 64) uniform float aman_2D_camera_width_qx_float;
 layout(location = 65) uniform bool aman_2D_mode_qx_bool;
 layout(location = 66) uniform float camera_shake_intensity_qx_float;
+layout(location = 68) uniform vec3 camera_position;
+layout(location = 69) uniform vec4 camera_rotation;
+layout(location = 70) uniform float camera_focal_length;
+const float camera_sensor_width = 0.024;
+layout(location = 137) uniform float main_marching_distance;
 const float camera_shake_freq_qx_float = 3;
 layout(location = 124) uniform bool main_ground_plane_enabled_qx_bool;
 layout(location = 125) uniform float camera_exposure_qx_float;

@@ -275,6 +275,9 @@ bool Parser::parseFile(const std::string& text, const std::string& name, const s
                    key == "ceiling" || key == "delay-beats" || key == "delay-feedback" || key == "reverb-seconds" ||
                    key == "duck-beats") {
             if (!number1(value)) return fail("'" + key + "' needs a number");
+            // The demo's clock counts MilliBeats at a whole number of beats per minute.
+            if (key == "tempo" && (value != std::floor(value) || value < 1 || value > 999))
+                return fail("'tempo' needs a whole number of beats per minute, from 1 to 999");
             if (key == "tempo") song.tempo = value;
             if (key == "length") song.lengthBeats = value;
             if (key == "rate") song.sampleRate = static_cast<int32_t>(value);

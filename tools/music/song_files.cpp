@@ -78,7 +78,9 @@ std::string cueHeader(const Song& song, const std::string& source) {
     std::string text = "// Sections and hits of the soundtrack in MilliBeats, written by music_render from " + source +
                        ".\n#pragma once\n\n#include <cstdint>\n\nnamespace content::music_cues {\n\n"
                        "struct MusicCue {\n    const char* name;\n    int32_t start;  // MilliBeats\n"
-                       "    int32_t end;    // MilliBeats; a hit ends where it starts\n};\n\n";
+                       "    int32_t end;    // MilliBeats; a hit ends where it starts\n};\n\n"
+                       "// The song's tempo: the demo clock counts MilliBeats at this many beats per minute.\n"
+                       "inline constexpr int32_t BeatsPerMinute = " + std::to_string(static_cast<int32_t>(song.tempo)) + ";\n\n";
     auto table = [&](const char* name, const std::vector<Cue>& cues) {
         text += std::string("inline constexpr MusicCue ") + name + "[] = {\n";
         for (const Cue& c : cues) {
