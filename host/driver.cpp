@@ -73,27 +73,6 @@ ShowSetup showSetup() {
     return setup;
 }
 
-// The loading bar's own program, then the show's loading steps in their order.
-constexpr int32_t BarStep = -1;
-
-struct LoadingStep {
-    int32_t showStep;     // a LoadStep, or BarStep: compile the loading bar once
-    bool pumps;           // pump messages after the work: Escape takes the early exit
-    bool rebindsScreen;   // then bind the default framebuffer and the full viewport
-    int32_t barSteps;     // then the progress grows by this many steps and the bar is drawn
-};
-
-const LoadingStep LoadingSteps[] = {
-    //  step                                              pumps  rebinds bar
-    {BarStep,                                             true,  false,  0},
-    {static_cast<int32_t>(LoadStep::ScenePasses),          true,  false,  1},
-    {static_cast<int32_t>(LoadStep::PostPassesAndTargets), true,  true,   1},
-    {static_cast<int32_t>(LoadStep::Lighting),             true,  true,   2},
-    {static_cast<int32_t>(LoadStep::Probes),               true,  true,   1},
-    {static_cast<int32_t>(LoadStep::Images),               false, false,  1},
-};
-static_assert(std::size(LoadingSteps) == LoadStepCount + 1, "every loading step of the show has its row");
-
 enum class Outcome {
     GoOn,
     Escape,   // a pump reported Escape: the early exit
@@ -109,7 +88,7 @@ Outcome load() {
     for (const LoadingStep& step : LoadingSteps) {
         const LoadStep showStep = static_cast<LoadStep>(step.showStep);
         const char* what = step.showStep == BarStep ? "compile the loading bar" : Show::loadStepName(showStep);
-        const int32_t runs = step.showStep == BarStep ? 1 : run.show->loadStepRuns(showStep);
+        const int32_t runs = loadingRuns(step, *run.show);
         for (int32_t i = 0; i < runs; ++i) {
             const int64_t begun = platform::nowMilliseconds();
             gl_check::setStage(what, i);

@@ -34,4 +34,31 @@ struct DemoSettings {
 // Runs the whole show; answers the process exit code: 0 when it ran to its end or Escape or an
 // interrupt ended it, non-zero after a failure that was reported on stderr. On every way out the
 // audio device and the window are closed and the display is given back as it was.
+// Loading as the driver does it: the loading bar's own program, then the show's loading steps
+// in their order, each run Show::loadStepRuns times.
+constexpr int32_t BarStep = -1;
+
+struct LoadingStep {
+    int32_t showStep;     // a LoadStep, or BarStep: compile the loading bar once
+    bool pumps;           // pump messages after the work: Escape takes the early exit
+    bool rebindsScreen;   // then bind the default framebuffer and the full viewport
+    int32_t barSteps;     // then the progress grows by this many steps and the bar is drawn
+};
+
+inline constexpr LoadingStep LoadingSteps[] = {
+    //  step                                              pumps  rebinds bar
+    {BarStep,                                             true,  false,  0},
+    {static_cast<int32_t>(LoadStep::ScenePasses),          true,  false,  1},
+    {static_cast<int32_t>(LoadStep::PostPassesAndTargets), true,  true,   1},
+    {static_cast<int32_t>(LoadStep::Lighting),             true,  true,   2},
+    {static_cast<int32_t>(LoadStep::Probes),               true,  true,   1},
+    {static_cast<int32_t>(LoadStep::Images),               false, false,  1},
+};
+static_assert(sizeof LoadingSteps / sizeof LoadingSteps[0] == LoadStepCount + 1, "every loading step of the show has its row");
+
+// How often a row of LoadingSteps runs for `show`.
+inline int32_t loadingRuns(const LoadingStep& step, const Show& show) {
+    return step.showStep == BarStep ? 1 : show.loadStepRuns(static_cast<LoadStep>(step.showStep));
+}
+
 int runDemo(const DemoSettings& settings = {});

@@ -27,9 +27,9 @@ bool compileWithVariants(ShaderPass& base, PassVariants& variants, const timelin
 }  // namespace
 
 Show::Show()
-    // In the order of Scene.
-    : scenePasses{scenePass(scene_shaders::figure), scenePass(scene_shaders::title_card),
-                  scenePass(scene_shaders::lattice)},
+#define DEMO_SCENE_PASS(scene, program, name) scenePass(scene_shaders::program),
+    : scenePasses{DEMO_SCENES(DEMO_SCENE_PASS)},
+#undef DEMO_SCENE_PASS
       postPasses(postPassesOfTable()),
       renderTargets(renderTargetsOfTable()),
       probes{

@@ -116,7 +116,6 @@ ReloadResult Studio::reloadSources() {
 }
 
 std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds) const {
-    static const char* const sceneNames[SceneCount] = {"figure", "title card", "lattice"};  // by Scene
     std::vector<TextLine> lines;
     if (statusShown) {
         char reload[48] = "";
@@ -127,7 +126,7 @@ std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds)
         }
         char line[160];
         std::snprintf(line, sizeof line, "beat %d.%03d  (%d)  %s  lead %d  %d ms  %.1f fps%s%s%s", t / 1000, t % 1000,
-                      t, sceneNames[indexOf(sceneAt(t))], options.lead, frameMilliseconds, frameRate.perSecond(),
+                      t, SceneNames[indexOf(sceneAt(t))], options.lead, frameMilliseconds, frameRate.perSecond(),
                       paused() ? "  paused" : "",
                       loop.on ? "  loop" : "", reload);
         lines.push_back({line, TextKind::Text});

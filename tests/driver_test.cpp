@@ -130,16 +130,14 @@ std::vector<RecordedCall> withPumpRunsJoined(const std::vector<RecordedCall>& ca
 
 // The calls of loading, as the show's order of work places them: after start-up's pump and the
 // cleared screen, each loading step's pump (the image uploads only look at input) and bar.
-std::vector<RecordedCall> loadingCalls() {
-    struct Stage {
-        int32_t count;
-        int32_t barSteps;
-    } const stages[] = {{1, 0}, {3, 1}, {26, 1}, {1, 2}, {3, 1}, {4, 1}};
+// `progress` is the bar's afterwards.
+std::vector<RecordedCall> loadingCalls(float& progress) {
+    const Show show;  // how many of each step there are
     std::vector<RecordedCall> calls = {pump(), present(0)};
-    float progress = 0.0f;
-    for (const Stage& stage : stages) {
-        for (int32_t i = 0; i < stage.count; ++i) {
-            progress = advanceProgress(progress, stage.barSteps);
+    progress = 0.0f;
+    for (const LoadingStep& step : LoadingSteps) {
+        for (int32_t i = 0; i < loadingRuns(step, show); ++i) {
+            progress = advanceProgress(progress, step.barSteps);
             calls.push_back(pump());
             calls.push_back(present(columnsLit(progress)));
         }
@@ -168,14 +166,14 @@ TEST(Driver, AWholeShowLoadsWarmsUpPausesPlaysEveryRowInOrderAndEnds) {
     const std::vector<RecordedCall> calls = withPumpRunsJoined(run.calls);
 
     // Loading: one bar after each step, a pump before it where the show places one.
-    const std::vector<RecordedCall> loading = loadingCalls();
+    float progress = 0.0f;
+    const std::vector<RecordedCall> loading = loadingCalls(progress);
     ASSERT_GE(calls.size(), loading.size());
     EXPECT_EQ(std::vector<RecordedCall>(calls.begin(), calls.begin() + static_cast<ptrdiff_t>(loading.size())), loading);
 
     // Warm-up: 180 frames, each drawn while looking at input and followed by a bar frame; the bar
     // is full from the third on.
     size_t next = loading.size();
-    float progress = advanceProgress(0.0f, 38);
     for (int32_t frame = 0; frame < 180; ++frame, next += 3) {
         progress = advanceProgress(progress, 1);
         ASSERT_LT(next + 2, calls.size());

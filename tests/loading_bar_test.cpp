@@ -1,4 +1,5 @@
 // The loading bar: its progress sums and the pixels it lights at the show's full size.
+#include "host/driver.h"
 #include "host/loading_bar.h"
 
 #include "gl/gl.h"
@@ -10,21 +11,27 @@
 
 namespace {
 
-// Bar steps of the loading stages in the driver's order: LoadingBar, 3 scene passes, 26 post
-// passes, the lighting set-up (a doubled step), 3 probes, 4 images.
-float progressAfterLoading() {
+// The bar after loading, step by step as the driver draws it.
+float progressAfterLoading(int32_t& steps) {
+    const Show show;
     float progress = 0.0f;
-    for (int32_t steps : {0, 1, 1, 1}) progress = advanceProgress(progress, steps);
-    for (int32_t i = 0; i < 26; ++i) progress = advanceProgress(progress, 1);
-    progress = advanceProgress(progress, 2);
-    for (int32_t i = 0; i < 3 + 4; ++i) progress = advanceProgress(progress, 1);
+    steps = 0;
+    for (const LoadingStep& step : LoadingSteps) {
+        for (int32_t i = 0; i < loadingRuns(step, show); ++i) {
+            progress = advanceProgress(progress, step.barSteps);
+            steps += step.barSteps;
+        }
+    }
     return progress;
 }
 
 TEST(LoadingBar, ProgressSumsInFloatByTheStepNearestAFortyFirst) {
     EXPECT_EQ(ProgressStep, 0.024390243f);
-    const float loaded = progressAfterLoading();
-    EXPECT_NEAR(loaded, 38.0 / 41.0, 1e-6) << "38 steps after loading";
+    int32_t steps = 0;
+    const float loaded = progressAfterLoading(steps);
+    // Loading and the three warm-up draws fill the 41 steps.
+    EXPECT_EQ(steps + 3, 41);
+    EXPECT_NEAR(loaded, steps / 41.0, 1e-6);
     float progress = loaded;
     for (int32_t frame = 0; frame < 3; ++frame) progress = advanceProgress(progress, 1);
     EXPECT_NEAR(progress, 0.9999996, 5e-8) << "the float sums fall just short of 1 at the third warm-up draw";
@@ -40,7 +47,8 @@ TEST(LoadingBar, LightsTheColumnsBelowProgressInRows324To395Only) {
     FloatTarget screen(1280, 720);
     screen.create();
 
-    float thirdWarmUpDraw = progressAfterLoading();
+    int32_t steps = 0;
+    float thirdWarmUpDraw = progressAfterLoading(steps);
     for (int32_t frame = 0; frame < 3; ++frame) thirdWarmUpDraw = advanceProgress(thirdWarmUpDraw, 1);
     struct Case {
         float progress;

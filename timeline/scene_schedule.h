@@ -8,9 +8,23 @@
 // display's delay. Programs without a display in between (the capture) draw with no lead.
 constexpr int32_t ClockLead = 250;
 
-// The show's scenes, each one fragment program (shaders/scenes/).
-enum class Scene : int32_t { Figure, TitleCard, Lattice };
-constexpr int32_t SceneCount = 3;
+// The show's scenes: each one fragment program, shaders/scenes/<program>.frag, embedded as
+// scene_shaders::<program>; the name is the one messages and the studio show.
+//      scene      program     name
+#define DEMO_SCENES(X)                     \
+    X(Figure,    figure,     "figure")     \
+    X(TitleCard, title_card, "title card") \
+    X(Lattice,   lattice,    "lattice")
+
+enum class Scene : int32_t {
+#define DEMO_SCENE_ENUMERATOR(scene, program, name) scene,
+    DEMO_SCENES(DEMO_SCENE_ENUMERATOR)
+#undef DEMO_SCENE_ENUMERATOR
+};
+#define DEMO_SCENE_NAME(scene, program, name) name,
+inline constexpr const char* SceneNames[] = {DEMO_SCENES(DEMO_SCENE_NAME)};
+#undef DEMO_SCENE_NAME
+constexpr int32_t SceneCount = static_cast<int32_t>(sizeof SceneNames / sizeof SceneNames[0]);
 
 constexpr size_t indexOf(Scene scene) { return static_cast<size_t>(scene); }
 
