@@ -20,6 +20,9 @@ constexpr int32_t Level = 37;            // int, cube-face rendering
 constexpr int32_t SampleCount = 38;      // int, samples of the lighting-map filters and BRDF table
 constexpr int32_t Time = 67;             // float, demo time in beats
 constexpr int32_t Progress = 74;         // float, the loading bar's fill
+// The timeline's animated parameters take locations from here to there, Time excepted.
+constexpr int32_t FirstAnimated = 64;
+constexpr int32_t LastAnimated = 149;
 }  // namespace UniformLocation
 
 struct FixedUniform {

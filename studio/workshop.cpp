@@ -126,7 +126,7 @@ ReloadResult Workshop::reload() {
     const bool readable = timeline_source::readTimelineText(timelinePath, timelineText, sourceError);
     const bool timelineSame = hasTimeline && readable && timelineText == goodTimelineText;
     const bool timelineGood = readable && !timelineSame &&
-                              timeline_source::completeTimeline(timelineText, timelinePath, candidate, sourceError);
+                              timeline_source::parseTimeline(timelineText, timelinePath, candidate, sourceError);
     if (!timelineSame && !timelineGood) failures.push_back(sourceError.text());
     const timeline_source::TimelineSource* parameters = timelineGood ? &candidate : hasTimeline ? &timeline : nullptr;
 

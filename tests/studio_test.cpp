@@ -228,7 +228,7 @@ TEST_F(Studio, ABrokenTimelineKeepsTheLastGoodOneAndNamesTheLine) {
     const timeline::Timeline before = s->workshop.view;
 
     EXPECT_FALSE(s->reloadSources().timelineSwapped) << "nothing changed since the load";
-    writeText(file, original + "param nowhere Float none = 0\n");
+    writeText(file, original + "param nowhere Float 67 = 0\n");  // the location of time
     const studio::ReloadResult broken = s->reloadSources();
     EXPECT_FALSE(broken.ok);
     EXPECT_FALSE(broken.timelineSwapped);

@@ -1,6 +1,5 @@
 // The timeline source: what the compiler refuses and what it writes.
 #include "tests/timeline_test_support.h"
-#include "timeline/catalogue.h"
 #include "timeline/parameter_block.h"
 #include "timeline/show.h"
 #include "timeline/source.h"
@@ -33,15 +32,17 @@ TEST(TimelineSource, RejectsFaultsWithTheLineAndWhatIsWrong) {
         const char* message;
     } cases[] = {
         {"frobnicate 1 2\n", 1, "unknown statement 'frobnicate'"},
-        {"param post_strobe Float 82 = 0\n", 1, "unknown parameter 'post_strobe'"},
-        {"param post_strobo Vec2 82 = 0 0\n", 1, "'post_strobo' is a Float parameter, not Vec2"},
+        {"param 2post_strobo Float 82 = 0\n", 1, "'2post_strobo' is not a GLSL name"},
+        {"param post-strobo Float 82 = 0\n", 1, "'post-strobo' is not a GLSL name"},
         {"param post_strobo Real 82 = 0\n", 1, "unknown type 'Real'"},
-        {"param post_strobo Float 83 = 0\n", 1, "'post_strobo' drives location 82, not 83"},
-        {"param post_strobo Float none = 0\n", 1, "'post_strobo' drives location 82, not none"},
+        {"param post_strobo Float 67 = 0\n", 1, "location 67 is not one of an animated parameter; give one from 64 to 149 but 67"},
+        {"param post_strobo Float 150 = 0\n", 1, "location 150 is not one of an animated parameter"},
+        {"param post_strobo Float 35 = 0\n", 1, "location 35 is not one of an animated parameter"},
+        {"param res Vec2 none = 0 0\n", 1, "'res' is a uniform every program shares"},
         // 2^32 + 64 would wrap to the right location if it were narrowed unchecked
         {"param aman_2D_camera_width_qx_float Float 4294967360 = 0\n", 1,
          "location '4294967360' lies beyond the highest uniform location, 191"},
-        {"param sky_pink_qx_color Color 80 = 0 0 0\n", 1, "baked into the shaders: its location must be none"},
+        {strobo + "param sky_pink_qx_color Color 82 = 0 0 0\n", 4, "location 82 is already driven by 'post_strobo'"},
         {strobo + "# again\nparam post_strobo Float 82 = 0\n", 5, "'post_strobo' is described twice (first on line 1)"},
         {"param post_strobo Float 82 =\n", 1, "the default value needs 1 number for a Float"},
         {"param post_strobo Float 82 0\n", 1, "expected: param <name> <type> <location|none> = <default value>"},
@@ -152,15 +153,6 @@ TEST(TimelineSource, RepeatCopiesTheClipAboveWithItsKeys) {
     EXPECT_EQ(tl.flat.values, (std::vector<float>{0, 1, 2, 1, 2, 1, 2, 3}));
 }
 
-TEST(TimelineSource, EveryParameterOfTheCatalogueMustBeDescribed) {
-    TimelineSource source;
-    SourceError error;
-    ASSERT_TRUE(timeline_source::parseTimeline("param post_strobo Float 82 = 0\n  clip 0 1 Step\n    key 0 0\n",
-                                               "partial.timeline", source, error));
-    EXPECT_FALSE(timeline_source::checkComplete(source, "partial.timeline", error));
-    EXPECT_NE(error.message.find("is missing; every shader parameter needs an entry"), std::string::npos);
-}
-
 // A source that cannot be read or holds nothing says so, instead of naming a missing parameter.
 TEST(TimelineSource, UnreadableOrEmptySourcesSayWhatIsWrongWithTheFile) {
     // A folder of this run's own, so that two runs at once do not share it.
@@ -194,7 +186,6 @@ TEST(TimelineSource, BuiltInDataIsTheCompiledShowSource) {
     timeline_source::FlatTimeline f = timeline_source::flatten(source);
     const timeline::Timeline& s = timeline::show;
     ASSERT_EQ(s.trackCount, static_cast<int32_t>(f.tracks.size()));
-    ASSERT_EQ(s.trackCount, timeline_source::CatalogueSize);
     for (int32_t t = 0; t < s.trackCount; ++t) {
         EXPECT_STREQ(timeline::showTrackNames[t], f.names[static_cast<size_t>(t)].c_str());
         EXPECT_EQ(s.tracks[t].type, f.tracks[static_cast<size_t>(t)].type);

@@ -19,7 +19,7 @@ struct RecordingSink final : timeline::UniformSink {
     void send(int32_t location, int32_t count, const float* c) override { calls.push_back({location, {c, c + count}}); }
 };
 
-// A timeline compiled from source text (names, types and locations must be those of the catalogue).
+// A timeline compiled from source text.
 struct SmallTimeline {
     timeline_source::FlatTimeline flat;
 

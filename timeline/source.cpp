@@ -4,7 +4,7 @@
 #include "base/line_reader.h"
 #include "base/show_time.h"
 #include "files/read_file.h"
-#include "timeline/catalogue.h"
+#include "shaders/uniform_locations.h"
 
 #include <algorithm>
 #include <charconv>
@@ -43,6 +43,21 @@ bool lookUp(const NamedCode (&table)[N], std::string_view name, int32_t& code) {
             return true;
         }
     }
+    return false;
+}
+
+// Letters, digits and _, not first a digit.
+bool glslName(std::string_view s) {
+    if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+    for (char c : s) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    }
+    return true;
+}
+
+bool findFixedUniformName(std::string_view name) {
+    for (const FixedUniform& u : FixedUniforms)
+        if (name == u.name) return true;
     return false;
 }
 
@@ -196,8 +211,8 @@ private:
         Parameter p;
         p.name = std::string(t[1]);
         p.line = line_;
-        const CatalogueEntry* entry = findInCatalogue(t[1]);
-        if (!entry) return fail("unknown parameter " + quoted(t[1]) + "; no shader has a parameter of that name");
+        // The timeline is the parameters' one home: what it describes, the shaders declare.
+        if (!glslName(t[1])) return fail(quoted(t[1]) + " is not a GLSL name (letters, digits and _, not first a digit)");
         int32_t code = -1;
         for (int32_t type = 0; type < timeline::ValueTypeCount; ++type) {
             if (t[2] == timeline::ValueTypes[type].name) code = type;
@@ -211,10 +226,6 @@ private:
             return fail("unknown type " + quoted(t[2]) + "; types are " + names);
         }
         p.type = static_cast<ValueType>(code);
-        if (p.type != entry->type) {
-            return fail("'" + p.name + "' is a " + valueTypeName(entry->type) + " parameter, not " +
-                        valueTypeName(p.type));
-        }
         if (t[3] == "none") {
             p.location = -1;
         } else {
@@ -226,11 +237,13 @@ private:
             }
             p.location = static_cast<int32_t>(location);
         }
-        if (p.location != entry->location) {
-            if (entry->location < 0) return fail("'" + p.name + "' is baked into the shaders: its location must be none");
-            return fail("'" + p.name + "' drives location " + std::to_string(entry->location) + ", not " +
-                        (p.location < 0 ? std::string("none") : std::to_string(p.location)));
+        if (p.location >= 0 && (p.location < UniformLocation::FirstAnimated || p.location > UniformLocation::LastAnimated ||
+                                p.location == UniformLocation::Time)) {
+            return fail("location " + std::to_string(p.location) + " is not one of an animated parameter; give one from " +
+                        std::to_string(UniformLocation::FirstAnimated) + " to " + std::to_string(UniformLocation::LastAnimated) +
+                        " but " + std::to_string(UniformLocation::Time) + " (time), or none to bake the value in");
         }
+        if (findFixedUniformName(p.name)) return fail("'" + p.name + "' is a uniform every program shares (shaders/uniform_locations.h), not a parameter");
         for (const Parameter& other : out_.parameters) {
             if (other.name == p.name) {
                 return fail("'" + p.name + "' is described twice (first on line " + std::to_string(other.line) + ")");
@@ -405,18 +418,6 @@ bool parseTimeline(std::string_view text, const std::string& fileName, TimelineS
     return Parser(fileName, out, error).run(text);
 }
 
-bool checkComplete(const TimelineSource& source, const std::string& fileName, SourceError& error) {
-    for (int32_t i = 0; i < CatalogueSize; ++i) {
-        bool found = false;
-        for (const Parameter& p : source.parameters) found = found || p.name == Catalogue[i].name;
-        if (!found) {
-            error = {fileName, 0, std::string("parameter '") + Catalogue[i].name + "' is missing; every shader parameter needs an entry"};
-            return false;
-        }
-    }
-    return true;
-}
-
 bool readTimelineText(const std::string& path, std::string& text, SourceError& error) {
     std::string reason;
     if (files::readFile(path, MaxSourceBytes, text, reason) != files::ReadOutcome::Read) {
@@ -430,13 +431,9 @@ bool readTimelineText(const std::string& path, std::string& text, SourceError& e
     return true;
 }
 
-bool completeTimeline(std::string_view text, const std::string& fileName, TimelineSource& out, SourceError& error) {
-    return parseTimeline(text, fileName, out, error) && checkComplete(out, fileName, error);
-}
-
 bool loadTimeline(const std::string& path, TimelineSource& out, SourceError& error) {
     std::string text;
-    return readTimelineText(path, text, error) && completeTimeline(text, path, out, error);
+    return readTimelineText(path, text, error) && parseTimeline(text, path, out, error);
 }
 
 FlatTimeline flatten(const TimelineSource& source) {

@@ -62,15 +62,13 @@ struct SourceError {
 };
 
 // Parses and checks one source text: syntax, every invariant of a parameter and its clips and
-// keys, names, types and locations against the catalogue, unique names and locations.
+// keys, GLSL names, locations among the animated ones, unique names and locations. The timeline
+// is the parameters' one home: the shaders' parameter blocks are written from it, and a shader
+// that names a parameter it does not describe fails to compile, naming its line.
 bool parseTimeline(std::string_view text, const std::string& fileName, TimelineSource& out, SourceError& error);
-// Checks that every parameter of the catalogue is described.
-bool checkComplete(const TimelineSource& source, const std::string& fileName, SourceError& error);
 // Reads a source file whole; an unreadable or blank one is an error.
 bool readTimelineText(const std::string& path, std::string& text, SourceError& error);
-// Parses and completes-checks the text of the file `fileName`.
-bool completeTimeline(std::string_view text, const std::string& fileName, TimelineSource& out, SourceError& error);
-// Reads, parses and completes-checks a file.
+// Reads, parses and checks a file.
 bool loadTimeline(const std::string& path, TimelineSource& out, SourceError& error);
 
 // The nine arrays in memory, with the names of the tracks.

@@ -61,7 +61,7 @@ void printValue(int32_t track, int32_t t) {
     std::printf("\n");
 }
 
-// One line per track with a location, in the layout of the catalogue's telling rows.
+// One line per track with a location: the catalogue of the animated tracks.
 void printTracks() {
     const timeline::Timeline& show = timeline::show;
     const char* const modeNames[] = {"Step", "Linear", "Spline"};
