@@ -2,7 +2,7 @@
 
 #include "audio/clock.h"
 #include "platform/audio.h"
-#include "platform/monotonic_clock.h"
+#include "platform/played_frames.h"
 
 #include <algorithm>
 #include <cmath>

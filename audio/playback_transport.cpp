@@ -3,7 +3,7 @@
 #include "audio/playback.h"
 
 #include "platform/audio_transport.h"
-#include "platform/monotonic_clock.h"
+#include "platform/played_frames.h"
 
 #include <algorithm>
 

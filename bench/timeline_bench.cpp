@@ -2,7 +2,7 @@
 // well under 1 % of a 60 Hz frame.
 #include "timeline/scene_schedule.h"
 #include "timeline/evaluate.h"
-#include "timeline/show.h"
+#include "timeline/show_timeline.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // sRGB-capable, so "the screen" is an sRGB8 render target of our own, which screenFramebuffer
 // names for the code that draws the picture.
 #include "platform/headless.h"
-#include "platform/monotonic_clock.h"
+#include "platform/played_frames.h"
 #include "platform/platform.h"
 
 #include <EGL/egl.h>

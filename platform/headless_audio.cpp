@@ -2,7 +2,7 @@
 // "hears" frame (now − write time) × rate, with no latency; a pinned position stays put.
 #include "platform/audio.h"
 #include "platform/audio_transport.h"
-#include "platform/monotonic_clock.h"
+#include "platform/played_frames.h"
 #include "platform/headless_audio.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 // Not thread-safe: the backend serialises report() (audio thread) and read() (demo thread).
 #pragma once
 
-#include "platform/monotonic_clock.h"
+#include "platform/played_frames.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // SDL's audio thread; SDL converts to whatever format the device really runs at.
 #include "platform/audio.h"
 #include "platform/audio_transport.h"
-#include "platform/monotonic_clock.h"
+#include "platform/played_frames.h"
 #include "platform/heard_position.h"
 
 #include <SDL.h>

@@ -2,7 +2,7 @@
 // once. There is no callback; every read asks the device how many sample frames it has played and
 // smooths that coarse count into the monotonic clock (polled_position.h).
 #include "platform/audio.h"
-#include "platform/monotonic_clock.h"
+#include "platform/played_frames.h"
 #include "platform/win32_wave_out.h"
 
 #include <algorithm>

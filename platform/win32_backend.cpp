@@ -9,7 +9,7 @@
 // exception and the console being closed or interrupted.
 #include "platform/platform.h"
 #include "platform/keys.h"
-#include "platform/monotonic_clock.h"
+#include "platform/played_frames.h"
 #include "platform/win32.h"
 
 #ifndef WIN32_LEAN_AND_MEAN

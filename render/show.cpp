@@ -3,7 +3,7 @@
 #include "gl/gl.h"
 #include "embedded/demo_ibl_shaders.h"
 #include "embedded/demo_scene_shaders.h"
-#include "timeline/show.h"
+#include "timeline/show_timeline.h"
 
 #include <cstddef>
 

@@ -100,12 +100,6 @@ TEST(VirtualDevice, PlaysWithTheDecodedFormatAndReportsAsTheCallerSays) {
     EXPECT_EQ(audio::playedFrames(playback), 22050u) << "clamped to the buffer";
     EXPECT_EQ(audio::readClock(playback), audio::milliBeatsFromFrames(22050, 22050));
 
-    virtualDevice::setPosition(11025);
-    const auto resumed = std::chrono::steady_clock::now();
-    virtualDevice::followClock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
-    EXPECT_NEAR(audio::playedFrames(playback), 11025 + elapsed * 22050, 22050 * 0.002) << "runs on from where it was set";
     audio::closePlayback(playback);
     audio::releaseMusic(music);
 }

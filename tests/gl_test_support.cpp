@@ -8,12 +8,6 @@
 
 #include <string>
 
-// The headless screen; a test program that presents whole pictures gives their size.
-#ifndef TEST_SCREEN_WIDTH
-#define TEST_SCREEN_WIDTH 64
-#define TEST_SCREEN_HEIGHT 64
-#endif
-
 namespace {
 
 // Opens the headless backend once for every test of the program, in the GL checking mode when
@@ -22,7 +16,7 @@ class HeadlessGl : public testing::Environment {
 public:
     void SetUp() override {
         std::string error;
-        if (!openGraphics(TEST_SCREEN_WIDTH, TEST_SCREEN_HEIGHT, false, error)) FAIL() << error;
+        if (!openGraphics(testScreen.width, testScreen.height, false, error)) FAIL() << error;
     }
     void TearDown() override {
         platform::close();

@@ -8,6 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+// The headless screen's size: each test program links one of tests/test_screen_*.cpp, the small
+// one or the one for programs that present whole pictures.
+struct TestScreen {
+    int32_t width;
+    int32_t height;
+};
+extern const TestScreen testScreen;
+
 // A framebuffer with one RGBA32F texture, bound for drawing with the viewport set by bind().
 struct FloatTarget {
     int32_t width;

@@ -29,21 +29,27 @@ ShowEnd playOn(const std::vector<int32_t>& clockReadings, std::vector<Drawn>& dr
 }
 
 TEST(SceneSchedule, RowsAdvanceOnceAFramePastTheirEndAndTheShowEndsAfterTheLast) {
-    constexpr Scene F = Scene::Figure, T = Scene::TitleCard, L = Scene::Lattice;
+    // At each row's end and one MilliBeat after it, from the table: t equal to a row's end stays in
+    // it, the next t moves on; past the last row's end the show ends.
+    std::vector<int32_t> atTheEnds = {0};
+    std::vector<Drawn> drawnAtTheEnds = {{SceneSchedule[0].scene, ClockLead}};
+    for (int32_t row = 0; row < SceneCueCount; ++row) {
+        const SceneCue& cue = SceneSchedule[row];
+        atTheEnds.push_back(cue.end - ClockLead);
+        atTheEnds.push_back(cue.end - ClockLead + 1);
+        drawnAtTheEnds.push_back({cue.scene, cue.end});
+        if (row + 1 < SceneCueCount) drawnAtTheEnds.push_back({SceneSchedule[row + 1].scene, cue.end + 1});
+    }
+    // A clock far past the end: each frame passes one row, the show ends after the last.
+    std::vector<Drawn> jump = {{SceneSchedule[0].scene, ClockLead}};
+    for (int32_t row = 1; row < SceneCueCount; ++row) jump.push_back({SceneSchedule[row].scene, 1'000'000 + ClockLead});
     struct Case {
         const char* what;
         std::vector<int32_t> clock;
         std::vector<Drawn> drawn;  // every frame drawn, in order
     } cases[] = {
-        {"t equal to a row's end stays in it, the next t moves on; t > 219750 ends the show",
-         {0, 3750, 3751, 175750, 175751, 209250, 209251, 219500, 219501},
-         {{F, 250}, {F, 4000}, {F, 4001}, {F, 176000}, {L, 176001}, {L, 209500}, {T, 209501}, {T, 219750}}},
-        {"several ends between two frames: one row a frame",
-         {100, 219000, 219000, 219000, 219000},
-         {{F, 350}, {F, 219250}, {L, 219250}, {T, 219250}, {T, 219250}}},
-        {"a clock that jumps past the end still passes one row a frame before the show ends",
-         {0},
-         {{F, 250}, {F, 1'000'250}, {L, 1'000'250}, {T, 1'000'250}}},
+        {"at every row's end and just after it", atTheEnds, drawnAtTheEnds},
+        {"a clock that jumps past the end still passes one row a frame before the show ends", {0}, jump},
     };
     for (const Case& c : cases) {
         const int64_t presentsBefore = platform::headless::lastFrame().index;

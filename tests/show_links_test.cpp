@@ -1,7 +1,7 @@
 // The links between the show's homes of facts: every constant baked into a program is the value
 // its timeline gives the parameter, so a change in the timeline reaches every program.
 #include "render/show.h"
-#include "timeline/show.h"
+#include "timeline/show_timeline.h"
 #include "timeline/value_types.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "support/scene_stand_ins.h"
 #include "timeline/evaluate.h"
 #include "timeline/scene_schedule.h"
-#include "timeline/show.h"
+#include "timeline/show_timeline.h"
 #include "timeline/source.h"
 
 #include <cstdio>

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "render/show.h"
 #include "support/strict_glsl.h"
+#include "tests/gl_test_support.h"
 #include "timeline/scene_schedule.h"
 
 #include "music_cues.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t Width = TEST_SCREEN_WIDTH, Height = TEST_SCREEN_HEIGHT;
+const int32_t Width = testScreen.width, Height = testScreen.height;
 
 // The middle of every section, and the beats at which a forgiving driver once hid NaN; with
 // DEMO_STRICT_STEP=<MilliBeats> in the environment, the whole show in such steps instead (by hand:

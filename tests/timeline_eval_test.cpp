@@ -2,7 +2,7 @@
 #include "tests/timeline_test_support.h"
 #include "timeline/clip_keys.h"
 #include "timeline/interpolate.h"
-#include "timeline/show.h"
+#include "timeline/show_timeline.h"
 #include "timeline/vector.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "tests/timeline_test_support.h"
 #include "timeline/apply.h"
 #include "timeline/evaluate.h"
-#include "timeline/show.h"
+#include "timeline/show_timeline.h"
 
 #include <gtest/gtest.h>
 

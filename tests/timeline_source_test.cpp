@@ -1,7 +1,7 @@
 // The timeline source: what the compiler refuses and what it writes.
 #include "tests/timeline_test_support.h"
 #include "timeline/parameter_block.h"
-#include "timeline/show.h"
+#include "timeline/show_timeline.h"
 #include "timeline/source.h"
 
 #include <gtest/gtest.h>

@@ -26,9 +26,10 @@ vec3 skySpherePoint(vec3 o, vec3 d) {
     return p;
 }
 
-vec3 sky(vec3 v) { return 15 * (1 + 2 * smoothFbm(2 * v)) * matrix_fog_color_qx_color; }
+// The light of the distant sphere in direction v: the fog colour, brighter and darker in noise.
+vec3 fogSphereLight(vec3 v) { return 15 * (1 + 2 * smoothFbm(2 * v)) * matrix_fog_color_qx_color; }
 
 void main() {
     vec3 sky_d = normalize(skySpherePoint(vec3(0, 5, 0), faceDirection()));
-    out_color = max(sky(sky_d), 0);
+    out_color = max(fogSphereLight(sky_d), 0);
 }

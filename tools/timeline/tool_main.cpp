@@ -2,7 +2,7 @@
 #include "audio/clock.h"
 #include "base/show_time.h"
 #include "timeline/evaluate.h"
-#include "timeline/show.h"
+#include "timeline/show_timeline.h"
 #include "timeline/source.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
-// The monotonic clock that audio positions are timed by when no device callback says otherwise.
+// Sample frames and the steady clock: the one conversion between them, for positions that audio
+// devices do not report themselves.
 #pragma once
 
 #include "base/monotonic_clock.h"
