@@ -62,8 +62,7 @@ void setSampleCount(const ShaderPass& pass, int32_t sampleCount) {
 
 }  // namespace
 
-bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const ShaderPass& pass,
-                           const TiledWork& work, const CubeMapTarget* levelZero) {
+const unsigned char* CubeMapTarget::allocate(int32_t size, int32_t levels, const unsigned char* texels) {
     glGenTextures(1, &texture);
     glActiveTexture(GL_TEXTURE0 + CubeCreationUnit);
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
@@ -72,10 +71,24 @@ bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const 
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    for (const CubeFace& f : CubeFaces) {
-        glTexImage2D(f.face, 0, CubeMapFormat, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    if (texels == nullptr) {
+        for (const CubeFace& f : CubeFaces) glTexImage2D(f.face, 0, CubeMapFormat, size, size, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glGenerateMipmap(GL_TEXTURE_CUBE_MAP);  // allocates levels 1 to levels - 1
+        return texels;
     }
-    glGenerateMipmap(GL_TEXTURE_CUBE_MAP);  // allocates levels 1 to levels - 1
+    for (int32_t level = 0, s = size; level < levels; ++level, s >>= 1) {
+        for (const CubeFace& f : CubeFaces) {
+            glTexImage2D(f.face, level, CubeMapFormat, s, s, 0, GL_RGB, GL_HALF_FLOAT, texels);
+            texels += size_t(s) * size_t(s) * 3 * sizeof(uint16_t);
+        }
+    }
+    return texels;
+}
+
+bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const ShaderPass& pass,
+                           const TiledWork& work, const CubeMapTarget* levelZero) {
+    allocate(width, levels, nullptr);
+    (void)height;  // faces are square
 
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
@@ -175,16 +188,20 @@ void EnvironmentProbe::release() {
     ownsMaps = false;
 }
 
-bool BrdfLut::create(std::string& diagnostic, const IblSettings& settings) {
-    const int32_t size = settings.brdfSize;
+void BrdfLut::allocate(int32_t size, const unsigned char* texels) {
     glGenTextures(1, &texture);
     glActiveTexture(GL_TEXTURE0 + BrdfUnit);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, BrdfFormat, size, size, 0, GL_RG, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, BrdfFormat, size, size, 0, GL_RG, texels ? GL_HALF_FLOAT : GL_FLOAT, texels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
+bool BrdfLut::create(std::string& diagnostic, const IblSettings& settings) {
+    const int32_t size = settings.brdfSize;
+    allocate(size, nullptr);
 
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);

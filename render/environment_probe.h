@@ -95,6 +95,11 @@ struct CubeMapTarget {
 
     constexpr explicit CubeMapTarget(int32_t unit_) : unit(unit_) {}
 
+    // Makes the texture, bound on CubeCreationUnit: CubeMapFormat, `size` pixels a face edge,
+    // `levels` mip levels, filtered between them. `texels` (RGB half floats, the six faces of level
+    // 0, then of level 1, ...) fills every level; null leaves them to be drawn. Answers the bytes
+    // of `texels` past those taken.
+    const unsigned char* allocate(int32_t size, int32_t levels, const unsigned char* texels);
     // Allocates a CubeMapFormat cube of width × height per face with `levels` mip levels and draws
     // every face of every level with `pass` (time 0). With `levelZero`, a cube of the same face
     // size, level 0 is a copy of its level 0 and drawing starts at level 1. Answers false when
@@ -137,6 +142,9 @@ struct BrdfLut {
     // Allocates and draws the table. Answers false when its source does not compile (described in
     // `diagnostic`) or when settings.work.keepGoing stopped the work.
     bool create(std::string& diagnostic, const IblSettings& settings = {});
+    // Makes the texture, bound on BrdfUnit: BrdfFormat, size × size, filtered; `texels` (RG half
+    // floats) fills it, null leaves it to be drawn.
+    void allocate(int32_t size, const unsigned char* texels);
     void release();
 };
 

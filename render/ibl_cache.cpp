@@ -76,38 +76,6 @@ void readCube(const CubeMapTarget& cube, int32_t size, int32_t levels, std::vect
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
-// The same texture as CubeMapTarget::render allocates, filled from `data`.
-const unsigned char* uploadCube(CubeMapTarget& cube, int32_t size, int32_t levels, const unsigned char* data) {
-    glGenTextures(1, &cube.texture);
-    glActiveTexture(GL_TEXTURE0 + CubeCreationUnit);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube.texture);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    for (int32_t level = 0, s = size; level < levels; ++level, s >>= 1) {
-        for (const CubeFace& f : CubeFaces) {
-            glTexImage2D(f.face, level, CubeMapFormat, s, s, 0, GL_RGB, GL_HALF_FLOAT, data);
-            data += size_t(s) * size_t(s) * CubeTexelBytes;
-        }
-    }
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    return data;
-}
-
-// The same texture as BrdfLut::create makes, filled from `data`, left on its unit.
-void uploadBrdf(BrdfLut& brdf, int32_t size, const unsigned char* data) {
-    glGenTextures(1, &brdf.texture);
-    glActiveTexture(GL_TEXTURE0 + BrdfUnit);
-    glBindTexture(GL_TEXTURE_2D, brdf.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, BrdfFormat, size, size, 0, GL_RG, GL_HALF_FLOAT, data);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-}
-
 enum class EntryState { Missing, Damaged, Sound };
 
 // Reads the entry whole and checks its kind, size, header, length and checksum; `file` keeps the
@@ -266,13 +234,14 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
                 if (!probe.precompute(irradiancePass, prefilterPass, diagnostic, settings)) return false;
                 continue;
             }
-            data = uploadCube(probe.radiance, settings.radianceSize, 1, data);
-            data = uploadCube(probe.irradiance, settings.irradianceSize, 1, data);
-            data = uploadCube(probe.specular, settings.specularSize, settings.specularLevels, data);
+            data = probe.radiance.allocate(settings.radianceSize, 1, data);
+            data = probe.irradiance.allocate(settings.irradianceSize, 1, data);
+            data = probe.specular.allocate(settings.specularSize, settings.specularLevels, data);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);  // off the unit for cubes being worked on
             probe.ownsMaps = true;
             probe.radiance.bind();
         }
-        uploadBrdf(brdf, settings.brdfSize, data);
+        brdf.allocate(settings.brdfSize, data);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         source = IblSource::Cache;
         touch(path);
