@@ -23,9 +23,9 @@
 #include <iterator>
 #include <string>
 
-// The loading bar (host/loading_bar.cpp) is constructed before the driver runs and the Show when
-// the run begins; their constructors only store their parameters, so no GL call happens before
-// the context exists.
+// The run's state is one object that runDemo makes and hands down, the loading bar and the Show
+// in it: their constructors only store their parameters, so no GL call happens before the context
+// exists. Only the interrupt flag (base/interrupts.h) is global, as a signal handler needs.
 
 namespace {
 
@@ -36,6 +36,8 @@ constexpr int32_t PauseSliceMilliseconds = 50;  // the pause looks at input this
 
 struct Run {
     const DemoSettings* settings = nullptr;
+    input::Input input;                // what the glances saw since the last pump
+    ShaderPass loadingBar = loadingBarPass();
     audio::Music music;                // decoded whole before anything is drawn
     audio::Playback playback;          // the music's device, or the silent clock
     bool playbackOpen = false;         // openPlayback was called
@@ -45,20 +47,18 @@ struct Run {
     std::string error;                 // what failed, for the one sentence on stderr
 };
 
-Run run;
-
 int reportFailure(const char* step, const std::string& detail) {
     platform::reportFailure(std::string("demo: ") + step + " failed: " + detail);
     return 1;
 }
 
 // Progress grows by `steps`, then the bar is drawn at it.
-void barStep(int32_t steps) {
+void barStep(Run& run, int32_t steps) {
     run.progress = advanceProgress(run.progress, steps);
-    drawLoadingBar(run.progress, run.settings->width, run.settings->height);
+    drawLoadingBar(run.loadingBar, run.progress, run.settings->width, run.settings->height);
 }
 
-void bindScreen() {
+void bindScreen(const Run& run) {
     glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
     glViewport(0, 0, run.settings->width, run.settings->height);
 }
@@ -67,9 +67,9 @@ void bindScreen() {
 
 // Long lighting work looks at input between its tiles, faces and levels and stops on Escape; the
 // early exit follows at the step's pump.
-ShowSetup showSetup() {
+ShowSetup showSetup(Run& run) {
     ShowSetup setup{run.settings->width, run.settings->height, run.settings->ibl, platform::screenFramebuffer()};
-    setup.ibl.work.keepGoing = {[](void*) { return input::glance(); }, nullptr};
+    setup.ibl.work.keepGoing = {[](void* input) { return static_cast<input::Input*>(input)->glance(); }, &run.input};
     return setup;
 }
 
@@ -79,12 +79,12 @@ enum class Outcome {
     Failure,  // run.error says what failed
 };
 
-void recordTime(const char* what, int32_t index, int64_t since) {
+void recordTime(const Run& run, const char* what, int32_t index, int64_t since) {
     if (run.settings->stepTimes) run.settings->stepTimes->push_back({what, index, platform::nowMilliseconds() - since});
 }
 
-Outcome load() {
-    const ShowSetup setup = showSetup();
+Outcome load(Run& run) {
+    const ShowSetup setup = showSetup(run);
     for (const LoadingStep& step : LoadingSteps) {
         const LoadStep showStep = static_cast<LoadStep>(step.showStep);
         const char* what = step.showStep == BarStep ? "compile the loading bar" : Show::loadStepName(showStep);
@@ -92,17 +92,17 @@ Outcome load() {
         for (int32_t i = 0; i < runs; ++i) {
             const int64_t begun = platform::nowMilliseconds();
             gl_check::setStage(what, i);
-            const bool done = step.showStep == BarStep ? loadingBar.compile(run.error)
+            const bool done = step.showStep == BarStep ? run.loadingBar.compile(run.error)
                                                        : run.show->runLoadStep(showStep, i, setup, run.error);
             if (!done) return Outcome::Failure;
             if (step.pumps) {
-                if (!input::pump()) return Outcome::Escape;
+                if (!run.input.pump()) return Outcome::Escape;
             } else {
-                input::glance();  // Escape waits for the play loop's first pump
+                run.input.glance();  // Escape waits for the play loop's first pump
             }
-            if (step.rebindsScreen) bindScreen();
-            barStep(step.barSteps);
-            recordTime(what, i, begun);
+            if (step.rebindsScreen) bindScreen(run);
+            barStep(run, step.barSteps);
+            recordTime(run, what, i, begun);
         }
     }
     return Outcome::GoOn;
@@ -114,41 +114,41 @@ Outcome load() {
 // pipeline, each frame followed by a bar frame. The frame is drawn pass by pass with a look at
 // input after each (a full-size frame takes seconds on a software renderer); an Escape seen ends
 // the warm-up early and the play loop's first pump then ends the show.
-void warmUp() {
+void warmUp(Run& run) {
     gl_check::setStage("warm-up");
     for (int32_t i = 0; i < run.show->variantCount(); ++i) {
-        if (!input::glance()) return;
+        if (!run.input.glance()) return;
         run.show->warmVariant(i);
     }
     for (int32_t round = 0; round < WarmUpRounds; ++round) {
         for (int32_t scene = 0; scene < SceneCount; ++scene) {
             const int64_t begun = platform::nowMilliseconds();
             for (int32_t step = 0; step < FrameStepCount; ++step) {
-                if (!input::glance()) return;
+                if (!run.input.glance()) return;
                 run.show->drawFrameStep(static_cast<Scene>(scene), step, -1, 0);
             }
             platform::present();
-            barStep(1);
-            recordTime("warm-up frame", round * SceneCount + scene, begun);
+            barStep(run, 1);
+            recordTime(run, "warm-up frame", round * SceneCount + scene, begun);
         }
     }
-    input::glance();
+    run.input.glance();
 }
 
 // Pads loading to the minimum from the start stamp, in slices that keep looking at input; a
 // longer loading is not prolonged, and an Escape seen ends the pause early.
-void pause() {
+void pause(Run& run) {
     const int64_t begun = platform::nowMilliseconds();
     for (;;) {
         const int64_t remaining = run.settings->minimumLoadingMilliseconds - (platform::nowMilliseconds() - run.startStamp);
-        if (remaining <= 0 || input::escapePending()) break;
+        if (remaining <= 0 || run.input.escapePending()) break;
         platform::sleep(static_cast<int32_t>(remaining < PauseSliceMilliseconds ? remaining : PauseSliceMilliseconds));
-        input::glance();
+        run.input.glance();
     }
-    recordTime("pause", 0, begun);
+    recordTime(run, "pause", 0, begun);
 }
 
-void shutDown() {
+void shutDown(Run& run) {
     gl_check::setStage("shutdown");
     run.show->release();
 }
@@ -156,15 +156,15 @@ void shutDown() {
 // On every way out, right before the process ends: the audio device and the window close, which
 // gives the display its mode back, and the music is freed. (The render targets keep their texture
 // names in themselves, so destroying them frees nothing.)
-void endRun() {
+void endRun(Run& run) {
     if (run.playbackOpen) audio::closePlayback(run.playback);
     audio::releaseMusic(run.music);
     platform::close();
-    run = Run{};
 }
 
 struct EndRunOnEveryWayOut {
-    ~EndRunOnEveryWayOut() { endRun(); }
+    Run& run;
+    ~EndRunOnEveryWayOut() { endRun(run); }
 };
 
 }  // namespace
@@ -172,12 +172,11 @@ struct EndRunOnEveryWayOut {
 // [SECTION] runDemo ----------------------------------------------------------------------------------
 
 int runDemo(const DemoSettings& settings) {
-    run = Run{};
+    Run run;
     run.settings = &settings;
     Show ownShow;
     run.show = settings.show ? settings.show : &ownShow;
-    input::reset();
-    const EndRunOnEveryWayOut endRunOnEveryWayOut;
+    const EndRunOnEveryWayOut endRunOnEveryWayOut{run};
 
     // Start-up.
     std::string error;
@@ -203,7 +202,7 @@ int runDemo(const DemoSettings& settings) {
     std::string warning;
     if (!audio::openPlayback(run.playback, run.music, warning)) std::fprintf(stderr, "demo: %s\n", warning.c_str());
     run.playbackOpen = true;
-    if (!input::pump()) return 0;
+    if (!run.input.pump()) return 0;
 
     run.startStamp = platform::nowMilliseconds();
     glClearColor(0, 0, 0, 1);
@@ -220,24 +219,24 @@ int runDemo(const DemoSettings& settings) {
     }
 
     // Loading, warm-up, pause.
-    switch (load()) {
+    switch (load(run)) {
     case Outcome::Escape: return 0;
     case Outcome::Failure: return reportFailure("building the shaders", run.error);
     case Outcome::GoOn: break;
     }
-    warmUp();
-    pause();
-    drawLoadingBar(run.progress, settings.width, settings.height);
+    warmUp(run);
+    pause(run);
+    drawLoadingBar(run.loadingBar, run.progress, settings.width, settings.height);
 
     // Play.
     audio::startPlayback(run.playback);
     gl_check::setStage("play");
-    runPlayLoop([] { return audio::readClock(run.playback); },
-                [](Scene scene, int32_t t) {
+    runPlayLoop(run.input, [&run] { return audio::readClock(run.playback); },
+                [&run](Scene scene, int32_t t) {
                     if (run.settings->playedFrames) run.settings->playedFrames->push_back({scene, t});
                     run.show->drawFrame(scene, t, t);
                 });
 
-    shutDown();
+    shutDown(run);
     return 0;
 }

@@ -13,19 +13,19 @@ namespace input {
 // second signal ends the process at once, as by default).
 void catchInterrupts();
 
-// Forgets what earlier glances saw (a new run of the show starts).
-void reset();
+// What the glances of one run of the show saw.
+struct Input {
+    bool escapeSeen = false;  // a glance saw Escape (or an interrupt) since the last pump
 
-// One of the show's own pumps: answers false when Escape was pressed (now or seen by a glance
-// since the last pump) or an interrupt came; true to go on.
-bool pump();
-
-// A look at input between the show's pumps: handles the window's messages and keeps an Escape
-// or an interrupt for the next pump. Answers true while neither has been seen, so it serves as
-// the "keep going?" hook of long work.
-bool glance();
-
-// Whether an Escape or an interrupt is waiting for the next pump.
-bool escapePending();
+    // One of the show's own pumps: answers false when Escape was pressed (now or seen by a glance
+    // since the last pump) or an interrupt came; true to go on.
+    bool pump();
+    // A look at input between the show's pumps: handles the window's messages and keeps an Escape
+    // or an interrupt for the next pump. Answers true while neither has been seen, so it serves
+    // as the "keep going?" hook of long work.
+    bool glance();
+    // Whether an Escape or an interrupt is waiting for the next pump.
+    bool escapePending() const;
+};
 
 }  // namespace input

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// The bar's pass, built before the driver runs; construction only stores.
-extern ShaderPass loadingBar;
+// The bar's pass; construction only stores.
+ShaderPass loadingBarPass();
 
 // The bar grows by one step per finished piece of loading: the float nearest to 1/41 (IEEE
 // division rounds to nearest), so 41 steps fill it.
@@ -18,7 +18,7 @@ constexpr float advanceProgress(float progress, int32_t steps) {
     return progress + static_cast<float>(steps) * ProgressStep;
 }
 
-// Draws the bar at progress p (0 empty; full for p above (width − 0.5) ÷ width) over the bound
-// framebuffer of width × height pixels and presents it. The bar is always drawn without demo
-// time, so the timeline never touches location 74 of its program.
-void drawLoadingBar(float progress, int32_t width, int32_t height);
+// Draws `bar` (compiled) at progress p (0 empty; full for p above (width − 0.5) ÷ width) over the
+// bound framebuffer of width × height pixels and presents it. The bar is always drawn without
+// demo time, so the timeline never touches location 74 of its program.
+void drawLoadingBar(const ShaderPass& bar, float progress, int32_t width, int32_t height);

@@ -2,6 +2,7 @@
 // runs out or Escape is pressed.
 #pragma once
 
+#include "host/input.h"
 #include "timeline/scene_schedule.h"
 
 #include <cstdint>
@@ -19,8 +20,8 @@ constexpr int32_t RequiredMusicBeats = ShowEndClock / 1000 + 1;
 // time past the last schedule row; with a shorter music the show would never end.
 constexpr bool clockReachesTheEnd(int32_t finalClock) { return ShowEndClock < finalClock; }
 
-// Each iteration pumps messages (input::pump), takes the frame time t = readClock() + ClockLead, moves the
-// schedule on, calls drawFrame(scene, t) and presents. No frame limiter: it runs as fast as
-// presenting allows.
-ShowEnd runPlayLoop(const std::function<int32_t()>& readClock,
+// Each iteration pumps messages (`input`'s pump), takes the frame time t = readClock() +
+// ClockLead, moves the schedule on, calls drawFrame(scene, t) and presents. No frame limiter: it
+// runs as fast as presenting allows.
+ShowEnd runPlayLoop(input::Input& input, const std::function<int32_t()>& readClock,
                     const std::function<void(Scene scene, int32_t t)>& drawFrame);

@@ -38,9 +38,11 @@ RecordedCall present(int32_t barColumns) { return {Call::Present, barColumns}; }
 // lit columns, or NotABar when its pixels are not a bar (anything but black and white, or lit
 // outside the bar's rows). A frame of the show is NotABar.
 int32_t barColumnsShown(const platform::headless::Frame& frame) {
+    // The loading bar's program is the one that declares the bar's fill; before any program, the
+    // cleared screen is the empty bar.
     GLint current = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    if (static_cast<uint32_t>(current) != loadingBar.program) return NotABar;
+    if (current != 0 && glGetUniformLocation(static_cast<GLuint>(current), "progress") != UniformLocation::Progress) return NotABar;
     int32_t columns = 0;
     for (int32_t y = 0; y < frame.height; ++y) {
         // The bar's rows: |0.5 − pos.y| < 0.05.

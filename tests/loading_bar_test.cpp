@@ -43,6 +43,7 @@ TEST(LoadingBar, ProgressSumsInFloatByTheStepNearestAFortyFirst) {
 
 TEST(LoadingBar, LightsTheColumnsBelowProgressInRows324To395Only) {
     std::string diagnostic;
+    ShaderPass loadingBar = loadingBarPass();
     ASSERT_TRUE(loadingBar.compile(diagnostic)) << diagnostic;
     FloatTarget screen(1280, 720);
     screen.create();
@@ -56,7 +57,7 @@ TEST(LoadingBar, LightsTheColumnsBelowProgressInRows324To395Only) {
     } const cases[] = {{0.0f, 0}, {0.5f, 640}, {thirdWarmUpDraw, 1280}, {1.5f, 1280}, {5.317f, 1280}};
     for (const Case& c : cases) {
         screen.bind();
-        drawLoadingBar(c.progress, 1280, 720);
+        drawLoadingBar(loadingBar, c.progress, 1280, 720);
         const auto pixels = screen.read();
         int32_t wrong = 0;
         for (int32_t y = 0; y < 720; ++y) {

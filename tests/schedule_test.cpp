@@ -24,7 +24,8 @@ std::ostream& operator<<(std::ostream& out, const Drawn& d) { return out << "{sc
 ShowEnd playOn(const std::vector<int32_t>& clockReadings, std::vector<Drawn>& drawn) {
     size_t next = 0;
     drawn.clear();
-    return runPlayLoop([&] { return next < clockReadings.size() ? clockReadings[next++] : 1'000'000; },
+    input::Input input;
+    return runPlayLoop(input, [&] { return next < clockReadings.size() ? clockReadings[next++] : 1'000'000; },
                        [&](Scene scene, int32_t t) { drawn.push_back({scene, t}); });
 }
 
@@ -109,7 +110,8 @@ TEST(PlayLoop, WithoutAnAudioDeviceTheSilentClockStillEndsTheShow) {
     audio::startPlayback(playback);
     playback.silentStartNanoseconds -= 105'300'000'000;  // 219.375 beats ago: the last row is being drawn
     std::vector<Drawn> drawn;
-    const ShowEnd end = runPlayLoop([&] { return audio::readClock(playback); },
+    input::Input input;
+    const ShowEnd end = runPlayLoop(input, [&] { return audio::readClock(playback); },
                                     [&](Scene scene, int32_t t) { drawn.push_back({scene, t}); });
     EXPECT_EQ(end, ShowEnd::ScheduleDone);
     ASSERT_GE(drawn.size(), 3u) << "one frame for each row passed on the way";

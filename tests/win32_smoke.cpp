@@ -49,7 +49,7 @@ bool isGrey(Pixel p, int value, int tolerance) {
 }
 
 void checkLoadingBar() {
-    ShaderPass& bar = loadingBar;
+    ShaderPass bar = loadingBarPass();
     std::string diagnostic;
     const bool compiled = bar.compile(diagnostic);
     check(compiled, "the loading bar compiles");
