@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 capture="$root/build/capture/capture"
-report="$root/build/capture/show-report"
+report="$root/build/report/show-report"
 docs="$root/docs"
 for program in "$capture" "$report"; do
   if [[ ! -x $program ]]; then

@@ -1,10 +1,10 @@
 // The show report: its analysis on made-up frame sequences whose answers are known (flash rates,
 // the area rule, cuts at known frames, still and black stretches, figures of known pictures, the
 // frames it plans to draw), and the program itself on a short span of the show.
-#include "capture/frame_measures.h"
-#include "capture/report_analysis.h"
-#include "capture/report_plan.h"
-#include "capture/report_text.h"
+#include "report/frame_measures.h"
+#include "report/report_analysis.h"
+#include "report/report_plan.h"
+#include "report/report_text.h"
 #include "support/picture_file.h"
 
 #include <gtest/gtest.h>

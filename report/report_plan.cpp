@@ -1,4 +1,4 @@
-#include "capture/report_plan.h"
+#include "report/report_plan.h"
 
 #include "audio/clock.h"
 

@@ -2,7 +2,7 @@
 // frames.csv (one row per drawn frame) and the one-line summaries for stdout.
 #pragma once
 
-#include "capture/report_analysis.h"
+#include "report/report_analysis.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "capture/report_plot.h"
+#include "report/report_plot.h"
 
 #include "audio/clock.h"
 

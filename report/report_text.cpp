@@ -1,7 +1,7 @@
-#include "capture/report_text.h"
+#include "report/report_text.h"
 
 #include "audio/clock.h"
-#include "capture/report_plan.h"
+#include "report/report_plan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "capture/report_analysis.h"
+#include "report/report_analysis.h"
 
 #include "audio/clock.h"
 

@@ -1,4 +1,4 @@
-#include "capture/frame_measures.h"
+#include "report/frame_measures.h"
 
 #include <algorithm>
 #include <cmath>

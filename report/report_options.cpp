@@ -1,4 +1,4 @@
-#include "capture/report_options.h"
+#include "report/report_options.h"
 
 #include "capture/capture_options.h"
 

@@ -7,7 +7,7 @@
 // (around the cues) weigh no more than the others in a section's figures.
 #pragma once
 
-#include "capture/frame_measures.h"
+#include "report/frame_measures.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/pixel_font.h"
-#include "capture/report_analysis.h"
+#include "report/report_analysis.h"
 
 #include <cstdint>
 #include <vector>
