@@ -1,5 +1,6 @@
 #include "capture/capture_options.h"
 
+#include "base/option_table.h"
 #include "capture/frames_folder.h"
 
 #include "audio/clock.h"
@@ -198,11 +199,55 @@ IblSettings captureIblSettings(const CaptureOptions& options) {
     return options.smallIbl ? quickIblSettings() : IblSettings{};
 }
 
+namespace {
+
+const base::OptionRow CaptureOptionTable[] = {
+    {"--from", "<time>", 1, "first frame's time (default 0s)"},
+    {"--to", "<time>", 1, "end of the range, not drawn (default the end of the show)"},
+    {"--still", "<time>", 1, "one picture at that time; --output is then a .png file"},
+    {"--fps", "<n>", 1, "frames per second of a range (default 60)"},
+    {"--size", "<W>x<H>", 1, "picture size drawn, in pixels (default 1280x720), 128 to 8192 a side"},
+    {"--scale", "<n>", 1,
+     "write every pixel as an n x n block (default 1): 2 or 3 publish the\n"
+     "show's pixel art at 2560x1440 or 3840x2160 without a video site's blur"},
+    {"--output", "<path>", 1,
+     "a folder for numbered PNG files (frame_000000.png ...), a .png file\n"
+     "for a still, an .mp4 file to publish (H.264 4:2:0 in BT.709 and AAC),\n"
+     "or an .mkv master (FFV1 RGB and FLAC: decodes to the frames bit for bit)"},
+    {"--shard", "K/N", 1,
+     "draw only the K-th of N contiguous pieces of the range, as\n"
+     "<folder>/shard-K-of-N.mkv (lossless, no sound), on any machine"},
+    {"--join", "<folder>", 1,
+     "join the shards of the same range and options found in the folder,\n"
+     "without re-encoding, into the .mkv master with the music; an .mp4\n"
+     "is then encoded from it once (scripts/render_farm.sh does all of it)"},
+    {"--timings", nullptr, 0,
+     "print where the time went: loading; drawing, read-back and waiting for\n"
+     "the writer; encoding and writing, done meanwhile on a thread of its own"},
+    {"--small-ibl", nullptr, 0, "tiny lighting maps instead of the show's (for tests: quick, not the show)"},
+    {"--fingerprint", nullptr, 0,
+     "print the fingerprint of what this build draws with (its programs,\n"
+     "animation, pictures and music) and end: shards join only when the\n"
+     "builds that drew them print the same"},
+    {"--help", nullptr, 0, "this text"},
+};
+
+}  // namespace
+
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error) {
     bool fromGiven = false, toGiven = false;
     options.toSeconds = showEndSeconds();
     for (int i = 1; i < argc; ++i) {
         const std::string_view option(argv[i]);
+        const base::OptionRow* row = base::findOption(CaptureOptionTable, option == "-h" ? "--help" : option);
+        if (row == nullptr) {
+            error = "unknown option " + std::string(option) + "; see capture --help";
+            return false;
+        }
+        if (i + row->values >= argc) {
+            error = std::string(option) + " needs a value; see capture --help";
+            return false;
+        }
         if (option == "--help" || option == "-h") {
             options.help = true;
             return true;
@@ -218,17 +263,6 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
         if (option == "--timings") {
             options.timings = true;
             continue;
-        }
-        const bool takesValue = option == "--from" || option == "--to" || option == "--still" || option == "--fps" ||
-                                option == "--size" || option == "--output" || option == "--scale" ||
-                                option == "--shard" || option == "--join";
-        if (!takesValue) {
-            error = "unknown option " + std::string(option) + "; see capture --help";
-            return false;
-        }
-        if (i + 1 == argc) {
-            error = std::string(option) + " needs a value; see capture --help";
-            return false;
         }
         const std::string_view value(argv[++i]);
         if (option == "--from" || option == "--to" || option == "--still") {
@@ -356,7 +390,8 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
     return checkOutput(options, error);
 }
 
-const char* const CaptureHelp =
+std::string captureHelp() {
+    return
     "usage: capture [options] --output <folder | file.mp4 | file.mkv | file.png>\n"
     "       capture [range options] --shard K/N --output <folder>\n"
     "       capture [range options] --join <folder> --output <file.mkv | file.mp4>\n"
@@ -365,28 +400,7 @@ const char* const CaptureHelp =
     "however slow the GL is. A frame shows the show at the very time its music is heard: the\n"
     "demo draws a quarter beat ahead to make up for the display's delay, a video needs no such lead.\n"
     "\n"
-    "  --from <time>     first frame's time (default 0s)\n"
-    "  --to <time>       end of the range, not drawn (default the end of the show)\n"
-    "  --still <time>    one picture at that time; --output is then a .png file\n"
-    "  --fps <n>         frames per second of a range (default 60)\n"
-    "  --size <W>x<H>    picture size drawn, in pixels (default 1280x720), 128 to 8192 a side\n"
-    "  --scale <n>       write every pixel as an n x n block (default 1): 2 or 3 publish the\n"
-    "                    show's pixel art at 2560x1440 or 3840x2160 without a video site's blur\n"
-    "  --output <path>   a folder for numbered PNG files (frame_000000.png ...), a .png file\n"
-    "                    for a still, an .mp4 file to publish (H.264 4:2:0 in BT.709 and AAC),\n"
-    "                    or an .mkv master (FFV1 RGB and FLAC: decodes to the frames bit for bit)\n"
-    "  --shard K/N       draw only the K-th of N contiguous pieces of the range, as\n"
-    "                    <folder>/shard-K-of-N.mkv (lossless, no sound), on any machine\n"
-    "  --join <folder>   join the shards of the same range and options found in the folder,\n"
-    "                    without re-encoding, into the .mkv master with the music; an .mp4\n"
-    "                    is then encoded from it once (scripts/render_farm.sh does all of it)\n"
-    "  --timings         print where the time went: loading; drawing, read-back and waiting for\n"
-    "                    the writer; encoding and writing, done meanwhile on a thread of its own\n"
-    "  --small-ibl       tiny lighting maps instead of the show's (for tests: quick, not the show)\n"
-    "  --fingerprint     print the fingerprint of what this build draws with (its programs,\n"
-    "                    animation, pictures and music) and end: shards join only when the\n"
-    "                    builds that drew them print the same\n"
-    "  --help            this text\n"
+    + base::optionsHelp(CaptureOptionTable) +
     "\n"
     "Times are beats (70b), seconds (33.6s) or MilliBeats (4000) of the music; a beat lasts 0.48s.\n"
     "Videos need Debian's ffmpeg (and ffprobe for a join) on the PATH.\n"
@@ -402,3 +416,4 @@ const char* const CaptureHelp =
     "  capture --from 10s --to 12s --fps 30 --size 640x360 --output frames/\n"
     "  capture --shard 2/4 --output shards/               the second quarter of the show\n"
     "  capture --join shards/ --output show.mkv           the four quarters joined\n";
+}

@@ -84,4 +84,4 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
 // The lighting map sizes a capture uses: the show's, or tiny ones for tests.
 IblSettings captureIblSettings(const CaptureOptions& options);
 
-extern const char* const CaptureHelp;
+std::string captureHelp();  // from the table the options are read by

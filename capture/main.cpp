@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(CaptureHelp, stdout);
+        std::fputs(captureHelp().c_str(), stdout);
         return 0;
     }
     if (options.fingerprint) {

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(ReportHelp, stdout);
+        std::fputs(reportHelp().c_str(), stdout);
         return 0;
     }
     images::PixelFont font;

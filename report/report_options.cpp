@@ -1,5 +1,7 @@
 #include "report/report_options.h"
 
+#include "base/option_table.h"
+
 #include "capture/capture_options.h"
 
 #include <filesystem>
@@ -43,27 +45,40 @@ bool checkFolder(const std::string& output, std::string& error) {
     return true;
 }
 
+const base::OptionRow ReportOptionTable[] = {
+    {"--from", "<time>", 1, "first frame's time (default 0s)"},
+    {"--to", "<time>", 1, "end of the span, not drawn (default the end of the show)"},
+    {"--fps", "<n>", 1,
+     "frames per second (default 30); the frames around each cue are drawn at\n"
+     "60 a second whatever the rate, so offsets are measured to a display frame"},
+    {"--size", "<W>x<H>", 1, "picture size in pixels (default 256x144), 128 to 8192 a side"},
+    {"--output", "<folder>", 1, "where the files go; made when missing, files of the same names replaced"},
+    {"--small-ibl", nullptr, 0, "tiny lighting maps instead of the show's (for tests: quick, not the show)"},
+    {"--help", nullptr, 0, "this text"},
+};
+
 }  // namespace
 
 bool parseReportOptions(int argc, char** argv, ReportOptions& options, std::string& error) {
     options.toSeconds = showEndSeconds();
     for (int i = 1; i < argc; ++i) {
         const std::string_view option(argv[i]);
-        if (option == "--help" || option == "-h") {
+        const base::OptionRow* row = base::findOption(ReportOptionTable, option == "-h" ? "--help" : option);
+        if (row == nullptr) {
+            error = "unknown option " + std::string(option) + "; see show-report --help";
+            return false;
+        }
+        if (i + row->values >= argc) {
+            error = std::string(option) + " needs a value; see show-report --help";
+            return false;
+        }
+        if (row->name == std::string_view("--help")) {
             options.help = true;
             return true;
         }
         if (option == "--small-ibl") {
             options.smallIbl = true;
             continue;
-        }
-        if (option != "--from" && option != "--to" && option != "--fps" && option != "--size" && option != "--output") {
-            error = "unknown option " + std::string(option) + "; see show-report --help";
-            return false;
-        }
-        if (i + 1 == argc) {
-            error = std::string(option) + " needs a value; see show-report --help";
-            return false;
         }
         const std::string_view value(argv[++i]);
         if (option == "--from" || option == "--to") {
@@ -89,33 +104,22 @@ bool parseReportOptions(int argc, char** argv, ReportOptions& options, std::stri
     return checkFolder(options.output, error);
 }
 
-const char* const ReportHelp =
-    "usage: show-report [options] --output <folder>\n"
-    "\n"
-    "Draws the show (or a span of it) offline as the capture draws it, measures every frame and\n"
-    "writes into the folder:\n"
-    "  report.md    per section of the music: luma percentiles, contrast, saturation, dominant hue,\n"
-    "               black, blown-out and still stretches, flashes and red flashes per second (WCAG\n"
-    "               2.3.1), and the offset between each section start or hit and the picture change\n"
-    "               that marks it\n"
-    "  frames.csv   one row per drawn frame\n"
-    "  plot.png     the figures over time, with the sections and hits marked\n"
-    "and one line per section on stdout.\n"
-    "\n"
-    "  --from <time>     first frame's time (default 0s)\n"
-    "  --to <time>       end of the span, not drawn (default the end of the show)\n"
-    "  --fps <n>         frames per second (default 30); the frames around each cue are drawn at\n"
-    "                    60 a second whatever the rate, so offsets are measured to a display frame\n"
-    "  --size <W>x<H>    picture size in pixels (default 256x144), 128 to 8192 a side\n"
-    "  --output <folder> where the files go; made when missing, files of the same names replaced\n"
-    "  --small-ibl       tiny lighting maps instead of the show's (for tests: quick, not the show)\n"
-    "  --help            this text\n"
-    "\n"
-    "Times are beats (70b), seconds (33.6s) or MilliBeats (4000) of the music; a beat lasts 0.48s.\n"
-    "The lighting maps are kept in $XDG_CACHE_HOME/demo (or ~/.cache/demo), shared with capture;\n"
-    "only the first run at the show's sizes waits minutes for them. Ctrl-C stops without writing.\n"
-    "\n"
-    "Examples:\n"
-    "  show-report --output report/                       the whole show at 256x144\n"
-    "  show-report --from 176b --to 194b --output words/   the breakdown and the words\n"
-    "  show-report --fps 60 --size 320x180 --output fine/  every frame the display shows\n";
+std::string reportHelp() {
+    return "usage: show-report [options] --output <folder>\n"
+           "\n"
+           "Draws the show (or a span of it) offline as the capture draws it, measures every frame and\n"
+           "writes into the folder:\n"
+           "  report.md    per section of the music: luma percentiles, contrast, saturation, dominant hue,\n"
+           "               black, blown-out and still stretches, flashes and red flashes per second (WCAG\n"
+           "               2.3.1), and the offset between each section start or hit and the picture change\n"
+           "               that marks it\n"
+           "  frames.csv   one row per drawn frame\n"
+           "  plot.png     the figures over time, with the sections and hits marked\n"
+           "and one line per section on stdout.\n"
+           "\n" +
+           base::optionsHelp(ReportOptionTable) +
+           "\n"
+           "Times are beats (70b), seconds (33.6s) or MilliBeats (4000) of the music; a beat lasts 0.48s.\n"
+           "The lighting maps are kept in $XDG_CACHE_HOME/demo (or ~/.cache/demo), shared with capture;\n"
+           "only the first run at the show's sizes waits minutes for them. Ctrl-C stops without writing.\n";
+}

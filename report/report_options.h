@@ -19,4 +19,4 @@ struct ReportOptions {
 // Parses argv. Answers false with one sentence in `error` for anything that would fail.
 bool parseReportOptions(int argc, char** argv, ReportOptions& options, std::string& error);
 
-extern const char* const ReportHelp;
+std::string reportHelp();  // from the table the options are read by

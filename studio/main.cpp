@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (studio.options.help) {
-        std::fputs(studio::Usage, stdout);
+        std::fputs(studio::usage().c_str(), stdout);
         return 0;
     }
     if (!studio::checkSourceRoot(studio.options.sourceRoot, error)) {

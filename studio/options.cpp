@@ -1,6 +1,7 @@
 #include "studio/options.h"
 
 #include "audio/clock.h"
+#include "base/option_table.h"
 #include "base/picture_size.h"
 #include "base/show_time.h"
 #include "render/frame_pipeline.h"
@@ -11,29 +12,6 @@
 
 namespace studio {
 
-const char* const Usage =
-    "usage: demo-studio [options]\n"
-    "\n"
-    "Plays the show while its shaders and timeline are edited: saved changes under shaders/ and\n"
-    "content/timeline/ are recompiled and shown at once (a changed sky redraws the lighting maps);\n"
-    "an error keeps the last good version.\n"
-    "\n"
-    "  --windowed          a window instead of the full screen\n"
-    "  --size WxH          size of the picture (128x128 to 8192x8192), e.g. --size 640x360\n"
-    "  --start TIME        begin at TIME: beats as 70b or 65.5b, seconds as 42s or 42.5s, or\n"
-    "                      MilliBeats as 70000\n"
-    "  --loop FROM TO      play FROM to TO over and over\n"
-    "  --lead TIME         run the pictures TIME ahead of the sound (default 0.25b, the demo's lead,\n"
-    "                      which makes up for a display's delay); --lead 0 shows what a capture shows\n"
-    "  --mute              no sound; the show is timed by the system clock\n"
-    "  --draft-lighting    small lighting maps, drawn in seconds instead of the show's, which take\n"
-    "                      minutes once and then come from the cache the capture program shares\n"
-    "  --source DIR        watch DIR/shaders and DIR/content/timeline instead of the built tree\n"
-    "                      (also DEMO_STUDIO_SOURCE)\n"
-    "  --help              this text\n"
-    "\n"
-    "keys: Space pause/play, Left/Right one beat (with Shift one bar), Page Up/Down sixteen beats,\n"
-    "      Home the start, L loop the current bar (again: stop looping), H heads-up line, Escape quit\n";
 
 namespace {
 
@@ -92,16 +70,49 @@ bool checkSourceRoot(const std::string& root, std::string& error) {
     return true;
 }
 
+const base::OptionRow OptionTable[] = {
+    {"--windowed", nullptr, 0, "a window instead of the full screen"},
+    {"--size", "WxH", 1, "size of the picture (128x128 to 8192x8192), e.g. --size 640x360"},
+    {"--start", "TIME", 1, "begin at TIME: beats as 70b or 65.5b, seconds as 42s or 42.5s, or\nMilliBeats as 70000"},
+    {"--loop", "FROM TO", 2, "play FROM to TO over and over"},
+    {"--lead", "TIME", 1,
+     "run the pictures TIME ahead of the sound (default 0.25b, the demo's lead,\n"
+     "which makes up for a display's delay); --lead 0 shows what a capture shows"},
+    {"--mute", nullptr, 0, "no sound; the show is timed by the system clock"},
+    {"--draft-lighting", nullptr, 0,
+     "small lighting maps, drawn in seconds instead of the show's, which take\n"
+     "minutes once and then come from the cache the capture program shares"},
+    {"--source", "DIR", 1, "watch DIR/shaders and DIR/content/timeline instead of the built tree\n(also DEMO_STUDIO_SOURCE)"},
+    {"--help", nullptr, 0, "this text"},
+};
+
+std::string usage() {
+    return "usage: demo-studio [options]\n"
+           "\n"
+           "Plays the show while its shaders and timeline are edited: saved changes under shaders/ and\n"
+           "content/timeline/ are recompiled and shown at once (a changed sky redraws the lighting maps);\n"
+           "an error keeps the last good version.\n"
+           "\n" +
+           base::optionsHelp(OptionTable) +
+           "\n"
+           "keys: Space pause/play, Left/Right one beat (with Shift one bar), Page Up/Down sixteen beats,\n"
+           "      Home the start, L loop the current bar (again: stop looping), H heads-up line, Escape quit\n";
+}
+
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
     options = Options{};
     if (const char* root = std::getenv("DEMO_STUDIO_SOURCE"); root && *root) options.sourceRoot = root;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        auto value = [&](int count) {
-            if (i + count < argc) return true;
-            error = std::string(arg) + " needs " + (count == 1 ? "a value" : "two values") + "; see --help.";
+        const base::OptionRow* row = base::findOption(OptionTable, arg == "-h" ? "--help" : arg);
+        if (row == nullptr) {
+            error = "unknown option '" + std::string(arg) + "'; see --help.";
             return false;
-        };
+        }
+        if (i + row->values >= argc) {
+            error = std::string(arg) + " needs " + (row->values == 1 ? "a value" : "two values") + "; see --help.";
+            return false;
+        }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--windowed") {
@@ -111,15 +122,14 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
         } else if (arg == "--draft-lighting") {
             options.draftLighting = true;
         } else if (arg == "--size") {
-            if (!value(1)) return false;
             if (!base::parsePictureSize(arg, argv[++i], SmallestFrameSide, options.width, options.height, error)) {
                 error += ".";
                 return false;
             }
         } else if (arg == "--start") {
-            if (!value(1) || !showTime(arg, argv[++i], options.start, error)) return false;
+            if (!showTime(arg, argv[++i], options.start, error)) return false;
         } else if (arg == "--loop") {
-            if (!value(2) || !showTime(arg, argv[i + 1], options.loopFrom, error) ||
+            if (!showTime(arg, argv[i + 1], options.loopFrom, error) ||
                 !showTime(arg, argv[i + 2], options.loopTo, error)) {
                 return false;
             }
@@ -130,7 +140,6 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             options.loop = true;
             i += 2;
         } else if (arg == "--lead") {
-            if (!value(1)) return false;
             ++i;
             if (!parseTime(argv[i], options.lead) || options.lead > MaxLead) {
                 error = std::string("--lead wants a time from 0 to ") + beatsText(MaxLead) +
@@ -138,11 +147,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
         } else if (arg == "--source") {
-            if (!value(1)) return false;
             options.sourceRoot = argv[++i];
-        } else {
-            error = "unknown option '" + std::string(arg) + "'; see --help.";
-            return false;
         }
     }
     return true;

@@ -26,7 +26,7 @@ struct Options {
     std::string sourceRoot; // tree holding shaders/ and content/timeline/; empty: the built one
 };
 
-extern const char* const Usage;
+std::string usage();  // from the table the options are read by
 
 // Reads the arguments after the program name. Answers false with one sentence in `error`.
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);

@@ -264,7 +264,7 @@ TEST_F(Studio, AnEditedSkyRelightsTheScenesAndABrokenOneIsKeptAway) {
     const std::string original = readText(file);
     const std::vector<float> before = cubeFace(s->show.probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
 
-    writeText(file, replaced(original, "out_color = max(sky(sky_d), 0);", "out_color = vec3(2, 0, 0);"));
+    writeText(file, replaced(original, "out_color = max(fogSphereLight(sky_d), 0);", "out_color = vec3(2, 0, 0);"));
     studio::ReloadResult result = s->reloadSources();
     EXPECT_TRUE(result.ok) << s->workshop.error;
     EXPECT_TRUE(result.skySwapped);
@@ -275,7 +275,7 @@ TEST_F(Studio, AnEditedSkyRelightsTheScenesAndABrokenOneIsKeptAway) {
 
     // Broken on its last line: named, and the red maps stay.
     const int32_t lines = static_cast<int32_t>(std::count(original.begin(), original.end(), '\n'));
-    writeText(file, replaced(original, "out_color = max(sky(sky_d), 0);", "out_color = max(sky(sky_d), 0) +;"));
+    writeText(file, replaced(original, "out_color = max(fogSphereLight(sky_d), 0);", "out_color = max(fogSphereLight(sky_d), 0) +;"));
     result = s->reloadSources();
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.skySwapped);
