@@ -2,71 +2,52 @@
 
 #include "embedded/demo_post_shaders.h"
 
+#include <array>
 #include <cstddef>
-#include <initializer_list>
 #include <utility>
 
 namespace {
 
-struct InputList {
-    PassInput entries[pipeline::MaxPassInputs] = {};
-    int32_t count = 0;
+// The one thing the table's rows cannot hold as values: each post pass's embedded program.
+constexpr const EmbeddedFile* PostPrograms[PostPassCount] = {
+#define DEMO_POST_PASS_PROGRAM(program, unitSet, target, pieces, defines, inputs) &post_shaders::program,
+#define DEMO_NO_INPUT(sampler, attachment, lodBias)
+    DEMO_POST_PASSES(DEMO_POST_PASS_PROGRAM, DEMO_NO_INPUT)
+#undef DEMO_NO_INPUT
+#undef DEMO_POST_PASS_PROGRAM
+};
 
-    constexpr InputList(std::initializer_list<PassInput> list) {
-        for (const PassInput& in : list) entries[count++] = in;
+// Each pass's inputs, read from its row.
+using InputList = std::array<PassInput, pipeline::MaxPassInputs>;
+constexpr std::array<InputList, PostPassCount> PassInputs = [] {
+    std::array<InputList, PostPassCount> lists{};
+    for (int32_t p = 0; p < PostPassCount; ++p) {
+        const pipeline::PostPassRow& row = pipeline::PostPassRows[p];
+        for (int32_t i = 0; i < row.inputCount(); ++i) lists[p][i] = PassInput{row.inputs[i].attachment, row.inputs[i].lodBias};
     }
-};
+    return lists;
+}();
 
-struct PostPassRow {
-    const EmbeddedFile& program;
-    InputList inputs;
-};
-
-// Post passes in drawing order, from the pipeline table.
-constexpr PostPassRow PostPassTable[PostPassCount] = {
-#define DEMO_PASS_INPUT(sampler, attachment, lodBias) PassInput{pipeline::attachment, lodBias},
-#define DEMO_POST_PASS_ENTRY(program, unitSet, target, pieces, defines, inputs) {post_shaders::program, {inputs}},
-    DEMO_POST_PASSES(DEMO_POST_PASS_ENTRY, DEMO_PASS_INPUT)
-#undef DEMO_POST_PASS_ENTRY
-#undef DEMO_PASS_INPUT
-};
-
-struct AttachmentList {
-    AttachmentSpec entries[MaxAttachments] = {};
-    int32_t count = 0;
-
-    constexpr AttachmentList(std::initializer_list<AttachmentSpec> list) {
-        for (const AttachmentSpec& a : list) entries[count++] = a;
-    }
-};
-
-struct TargetRow {
-    int32_t sizeShift;  // the full frame divided by 2^sizeShift
-    AttachmentList attachments;
-};
-
-// Render targets in drawing order, from the pipeline table.
-constexpr TargetRow TargetTable[RenderTargetCount] = {
-#define DEMO_TARGET_ATTACHMENT(name, channels, coarsestShift) AttachmentSpec{channels, pipeline::name, coarsestShift},
-#define DEMO_TARGET_ENTRY(name, shift, attachments) {shift, {attachments}},
-    DEMO_RENDER_TARGETS(DEMO_TARGET_ENTRY, DEMO_TARGET_ATTACHMENT)
-#undef DEMO_TARGET_ENTRY
-#undef DEMO_TARGET_ATTACHMENT
-};
-
-ShaderPass passOf(const EmbeddedFile& program, const InputList& inputs) {
-    return ShaderPass(program.text(), inputs.count, inputs.count > 0 ? inputs.entries : nullptr, program.name);
-}
+// Every attachment of every target, in the table's order: attachment n lives on unit
+// FirstTargetUnit + n.
+constexpr int32_t AttachmentCount = sizeof pipeline::AttachmentRows / sizeof pipeline::AttachmentRows[0];
+constexpr std::array<AttachmentSpec, AttachmentCount> Attachments = [] {
+    std::array<AttachmentSpec, AttachmentCount> specs{};
+    for (int32_t a = 0; a < AttachmentCount; ++a)
+        specs[a] = AttachmentSpec{pipeline::AttachmentRows[a].channels, a, pipeline::AttachmentRows[a].coarsestShift};
+    return specs;
+}();
 
 template <size_t... I>
 std::array<ShaderPass, sizeof...(I)> postPassesFromTable(std::index_sequence<I...>) {
-    return {passOf(PostPassTable[I].program, PostPassTable[I].inputs)...};
+    return {ShaderPass(PostPrograms[I]->text(), pipeline::PostPassRows[I].inputCount(),
+                       pipeline::PostPassRows[I].inputCount() > 0 ? PassInputs[I].data() : nullptr, PostPrograms[I]->name)...};
 }
 
 template <size_t... I>
 constexpr std::array<RenderTarget, sizeof...(I)> renderTargetsFromTable(std::index_sequence<I...>) {
-    return {RenderTarget(TargetTable[I].sizeShift, TargetTable[I].attachments.count,
-                         TargetTable[I].attachments.entries)...};
+    return {RenderTarget(pipeline::TargetRows[I].sizeShift, pipeline::TargetRows[I].attachmentCount,
+                         Attachments.data() + pipeline::firstAttachmentOf(I))...};
 }
 
 }  // namespace
