@@ -3,8 +3,7 @@
 #include "base/hash.h"
 
 #include "embedded/demo_ibl_shaders.h"
-#include "files/new_file.h"
-#include "files/read_file.h"
+#include "files/cache_entry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,24 +17,13 @@
 namespace {
 
 constexpr char Magic[8] = {'I', 'B', 'L', 'M', 'A', 'P', 'S', '2'};  // 2: the BRDF table in half floats
-constexpr size_t HeaderSize = sizeof Magic + 8 + 8;  // magic, key, payload length
-constexpr size_t TrailerSize = 8;                    // checksum of the payload
 // A temporary file this old is left over whoever wrote it: writing an entry takes seconds.
-constexpr auto StaleTemporaryAge = std::chrono::hours(1);
+constexpr std::chrono::seconds StaleTemporaryAge = std::chrono::hours(1);
+constexpr std::string_view MagicText(Magic, sizeof Magic);
 
 uint64_t fnv1a(const void* data, size_t size, uint64_t h = hash::Start) { return hash::fnv1a(data, size, h); }
 uint64_t hashText(const char* text, uint64_t h) { return hash::text(text, h); }
 uint64_t hashInt(int32_t value, uint64_t h) { return hash::integer(value, h); }
-
-void putU64(std::vector<unsigned char>& out, size_t at, uint64_t value) {
-    for (int i = 0; i < 8; ++i) out[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-uint64_t getU64(const std::string& in, size_t at) {
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value |= uint64_t{static_cast<unsigned char>(in[at + static_cast<size_t>(i)])} << (8 * i);
-    return value;
-}
 
 // A probe draws its own maps when it has a sky and shares no earlier probe's.
 bool ownsMaps(const EnvironmentProbe& probe) {
@@ -74,86 +62,6 @@ void readCube(const CubeMapTarget& cube, int32_t size, int32_t levels, std::vect
         }
     }
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-}
-
-enum class EntryState { Missing, Damaged, Sound };
-
-// Reads the entry whole and checks its kind, size, header, length and checksum; `file` keeps the
-// bytes. Nothing beyond the expected size is ever read.
-EntryState readEntry(const std::filesystem::path& path, uint64_t key, size_t expectedPayload, std::string& file) {
-    std::string reason;
-    switch (files::readFile(path, HeaderSize + expectedPayload + TrailerSize, file, reason)) {
-    case files::ReadOutcome::Read: break;
-    case files::ReadOutcome::Missing: return EntryState::Missing;
-    default: return EntryState::Damaged;
-    }
-    if (file.size() != HeaderSize + expectedPayload + TrailerSize) return EntryState::Damaged;
-    if (std::memcmp(file.data(), Magic, sizeof Magic) != 0) return EntryState::Damaged;
-    if (getU64(file, sizeof Magic) != key || getU64(file, sizeof Magic + 8) != expectedPayload) {
-        return EntryState::Damaged;
-    }
-    const uint64_t checksum = fnv1a(file.data() + HeaderSize, expectedPayload);
-    return checksum == getU64(file, HeaderSize + expectedPayload) ? EntryState::Sound : EntryState::Damaged;
-}
-
-bool writeEntry(const std::filesystem::path& path, uint64_t key, std::vector<unsigned char>& payload,
-                std::string& warning) {
-    std::vector<unsigned char> header(HeaderSize), trailer(TrailerSize);
-    std::memcpy(header.data(), Magic, sizeof Magic);
-    putU64(header, sizeof Magic, key);
-    putU64(header, sizeof Magic + 8, payload.size());
-    putU64(trailer, 0, fnv1a(payload.data(), payload.size()));
-
-    std::error_code failure;
-    std::filesystem::create_directories(path.parent_path(), failure);
-    // Whatever stands in the entry's place (a folder, a FIFO, a link to a device) goes: the maps
-    // were drawn to replace it, and the new entry must be a file of its own.
-    const std::filesystem::file_status present = std::filesystem::symlink_status(path, failure);
-    if (std::filesystem::exists(present) && !std::filesystem::is_regular_file(present)) {
-        std::filesystem::remove_all(path, failure);
-    }
-    files::NewFile file;
-    std::string reason;
-    if (!files::openNewFile(path, file, reason) || !files::writeToNewFile(file, header.data(), header.size(), reason) ||
-        !files::writeToNewFile(file, payload.data(), payload.size(), reason) ||
-        !files::writeToNewFile(file, trailer.data(), trailer.size(), reason) || !files::commitNewFile(file, reason)) {
-        files::discardNewFile(file);
-        warning = "could not store the lighting maps in " + path.parent_path().string() + " (" + reason +
-                  "); they will be drawn again next time";
-        return false;
-    }
-    return true;
-}
-
-// Marks an entry as just used, so that tidying keeps it.
-void touch(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ignored);
-}
-
-// Keeps the CachedEntries most recently used entries and removes the others, and removes the
-// temporary files of writers that are gone. Other files in the folder are left alone.
-void tidyFolder(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    std::error_code failure;
-    std::vector<std::pair<fs::file_time_type, fs::path>> entries;
-    const fs::file_time_type now = fs::file_time_type::clock::now();
-    for (auto it = fs::directory_iterator(folder, failure); !failure && it != fs::directory_iterator();
-         it.increment(failure)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind("ibl-", 0) != 0) continue;
-        std::error_code ignored;
-        const fs::file_time_type time = it->last_write_time(ignored);
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bin") == 0) {
-            entries.emplace_back(time, it->path());
-        } else if (const long owner = files::temporaryFileOwner(name);
-                   owner >= 0 && (!files::processRunning(owner) || now - time > StaleTemporaryAge)) {
-            fs::remove_all(it->path(), ignored);
-        }
-    }
-    if (entries.size() <= size_t(CachedEntries)) return;
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t i = size_t(CachedEntries); i < entries.size(); ++i) fs::remove_all(entries[i].second, failure);
 }
 
 uint64_t keyOf(const EnvironmentProbe* probes, int32_t probeCount, const IblSettings& settings) {
@@ -222,12 +130,13 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
     const size_t expected = payloadBytes(probes, probeCount, settings);
     const std::filesystem::path path = iblCacheEntry(folder, probes, probeCount, settings);
 
-    std::string file;
-    const EntryState state = folder.empty() ? EntryState::Missing : readEntry(path, key, expected, file);
+    std::string file;  // the entry's payload
+    const files::EntryState state =
+        folder.empty() ? files::EntryState::Missing : files::readCacheEntry(path, MagicText, key, expected, file);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (state == EntryState::Sound) {
-        const unsigned char* data = reinterpret_cast<const unsigned char*>(file.data()) + HeaderSize;
+    if (state == files::EntryState::Sound) {
+        const unsigned char* data = reinterpret_cast<const unsigned char*>(file.data());
         for (int32_t i = 0; i < probeCount; ++i) {
             EnvironmentProbe& probe = probes[i];
             if (!ownsMaps(probe)) {
@@ -244,15 +153,15 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
         brdf.allocate(settings.brdfSize, data);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         source = IblSource::Cache;
-        touch(path);
-        tidyFolder(folder);
+        files::touchCacheEntry(path);
+        files::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries, StaleTemporaryAge);
         return true;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     file.clear();
     file.shrink_to_fit();
 
-    source = state == EntryState::Damaged ? IblSource::Replaced : IblSource::Drawn;
+    source = state == files::EntryState::Damaged ? IblSource::Replaced : IblSource::Drawn;
     if (!brdf.create(diagnostic, settings)) return false;
     for (int32_t i = 0; i < probeCount; ++i) {
         if (!probes[i].precompute(irradiancePass, prefilterPass, diagnostic, settings)) return false;
@@ -284,9 +193,12 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
             break;
         }
     }
-    if (writeEntry(path, key, payload, warning)) {
-        tidyFolder(folder);
+    std::string reason;
+    if (files::writeCacheEntry(path, MagicText, key, payload, reason)) {
+        files::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries, StaleTemporaryAge);
     } else {
+        warning = "could not store the lighting maps in " + path.parent_path().string() + " (" + reason +
+                  "); they will be drawn again next time";
         source = IblSource::Unstored;
     }
     return true;

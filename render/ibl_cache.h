@@ -1,14 +1,11 @@
 // An on-disk cache of the image-based-lighting maps: drawing them at the show's sizes takes
 // minutes on a software renderer, reading them back from a file takes well under a second.
 //
-// One entry holds the cube maps of every probe that owns maps and the BRDF table, read back from
-// GL as they were drawn (half floats and 16-bit integers, so a reload is bit-exact). Its file name
-// is a hash of everything that produces them: the sky, filter and BRDF sources, the sizes and the
-// sample counts; a changed source makes a new entry. The file ends with its payload length and a
-// checksum; an entry that does not match them is drawn again and replaced, never used. An entry
-// is read only when it is a regular file of exactly the expected size, so a folder, a FIFO or a
-// device in its place counts as damaged too. Entries are written to a temporary file of the
-// writing process and renamed into place, so a reader never sees half of one.
+// One entry (files/cache_entry.h) holds the cube maps of every probe that owns maps and the BRDF
+// table, read back from GL as they were drawn (half floats, so a reload is bit-exact). Its file
+// name is a hash of everything that produces them: the sky, filter and BRDF sources, the sizes and
+// the sample counts; a changed source makes a new entry. An entry that is not sound is drawn
+// again and replaced, never used; a folder, a FIFO or a device in its place counts as damaged.
 //
 // The folder holds at most CachedEntries entries: each use of an entry marks it as recent, and
 // storing a new one removes the least recently used beyond that, with any temporary file left by
