@@ -1,6 +1,7 @@
 // Entry points that the system's GL library does not export: fetched by name, in table order,
 // once the context is current (gl::loadEntryPoints). The first 30 rows are the show's own table;
-// the rows after them serve diagnostics, uniform introspection, tests and core-profile contexts.
+// the rows after them serve diagnostics, uniform introspection, tests, core-profile contexts,
+// capture's read-back and the benchmarks' timers: one table for every program.
 //
 // The pointers live in gl::entry, so that their symbols are not the GL library's functions of the
 // same names (a linker warns when a variable and a function share a symbol); a using-declaration
@@ -50,7 +51,23 @@
     X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                               \
     X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                         \
     X(PFNGLISPROGRAMPROC, glIsProgram)                                           \
-    X(PFNGLISSHADERPROC, glIsShader)
+    X(PFNGLISSHADERPROC, glIsShader)                                             \
+    /* capture's read-back into pixel buffers behind fences */                   \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                         \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                   \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer)                                         \
+    X(PFNGLBUFFERDATAPROC, glBufferData)                                         \
+    X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                                 \
+    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                       \
+    X(PFNGLFENCESYNCPROC, glFenceSync)                                           \
+    X(PFNGLCLIENTWAITSYNCPROC, glClientWaitSync)                                 \
+    X(PFNGLDELETESYNCPROC, glDeleteSync)                                         \
+    /* the benchmarks' timer queries */                                          \
+    X(PFNGLGENQUERIESPROC, glGenQueries)                                         \
+    X(PFNGLDELETEQUERIESPROC, glDeleteQueries)                                   \
+    X(PFNGLBEGINQUERYPROC, glBeginQuery)                                         \
+    X(PFNGLENDQUERYPROC, glEndQuery)                                             \
+    X(PFNGLGETQUERYOBJECTUI64VPROC, glGetQueryObjectui64v)
 
 namespace gl::entry {
 #define DEMO_GL_DECLARE_ENTRY_POINT(type, name) extern type name;

@@ -18,6 +18,7 @@
 extern "C" {
 GLAPI void APIENTRY glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
 GLAPI void APIENTRY glClear(GLbitfield mask);
+GLAPI void APIENTRY glFlush(void);
 GLAPI void APIENTRY glEnable(GLenum cap);
 GLAPI void APIENTRY glDisable(GLenum cap);
 GLAPI void APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
