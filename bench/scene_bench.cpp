@@ -95,7 +95,7 @@ struct Program {
         const auto start = std::chrono::steady_clock::now();
         if (!::compile(pass)) return false;
         // The driver builds its code for the program at the first draw: keep that out of the timing.
-        SceneTarget small(64, 36);
+        FloatTarget small(64, 36, FloatTarget::ColourAndDepth);
         small.create();
         drawScene(pass, small, view.settings);
         glFinish();
@@ -103,7 +103,7 @@ struct Program {
         small.release();
         return true;
     }
-    double seconds(const SceneTarget& target, const SceneView& view) const {
+    double seconds(const FloatTarget& target, const SceneView& view) const {
         glFinish();
         const auto start = std::chrono::steady_clock::now();
         drawScene(pass, target, view.settings);
@@ -111,12 +111,12 @@ struct Program {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     // Average and worst steps per pixel; false when the text has no countable march.
-    bool countSteps(const SceneTarget& target, const SceneView& view, double& average, float& worst) {
+    bool countSteps(const FloatTarget& target, const SceneView& view, double& average, float& worst) {
         if (counting.empty() || !::compile(steps)) return false;
         drawScene(steps, target, view.settings);
         double sum = 0;
         worst = 0;
-        for (const auto& pixel : target.readColor()) {
+        for (const auto& pixel : target.read()) {
             sum += pixel[0];
             worst = std::max(worst, pixel[0]);
         }
@@ -157,7 +157,7 @@ void SceneFrame(benchmark::State& state, const SceneView* view) {
         return;
     }
 
-    SceneTarget target(Width, Height);
+    FloatTarget target(Width, Height, FloatTarget::ColourAndDepth);
     target.create();
     for (auto _ : state) {
         if (!paired) {
@@ -189,9 +189,9 @@ void SceneFrame(benchmark::State& state, const SceneView* view) {
             state.counters["steps_max_before"] = worst;
         }
         drawScene(baseline.pass, target, view->settings);
-        const std::vector<uint8_t> before = toneMapped(target.readColor(), Width, Height);
+        const std::vector<uint8_t> before = toneMapped(target.read(), Width, Height);
         drawScene(current.pass, target, view->settings);
-        const std::vector<uint8_t> after = toneMapped(target.readColor(), Width, Height);
+        const std::vector<uint8_t> after = toneMapped(target.read(), Width, Height);
         int32_t differing = 0, largest = 0;
         for (size_t i = 0; i < after.size(); i += 3) {
             int32_t d = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gl/gl.h"
+#include "support/float_target.h"
 
 #include <array>
 #include <cstdint>
@@ -15,22 +16,6 @@
 
 struct ShaderPass;
 
-// Colour (RGBA32F) on draw buffer 0 and depth (R32F) on draw buffer 1, as the scene programs
-// write them into render target 0.
-struct SceneTarget {
-    int32_t width;
-    int32_t height;
-    GLuint framebuffer = 0;
-    GLuint color = 0;
-    GLuint depth = 0;
-
-    SceneTarget(int32_t w, int32_t h) : width(w), height(h) {}
-    void create();
-    void bind() const;
-    std::vector<std::array<float, 4>> readColor() const;  // rows bottom-up
-    std::vector<float> readDepth() const;                 // rows bottom-up
-    void release();
-};
 
 // A parameter by its GLSL name; bools take value[0] != 0, the others as many components as
 // their type has.
@@ -53,4 +38,4 @@ std::vector<std::string> applySettings(GLuint program, std::span<const Setting> 
 
 // Binds the target, makes the pass current, applies the settings and draws without demo time,
 // so nothing but the settings moves the picture. Answers the names applySettings could not set.
-std::vector<std::string> drawScene(const ShaderPass& pass, const SceneTarget& target, std::span<const Setting> settings);
+std::vector<std::string> drawScene(const ShaderPass& pass, const FloatTarget& target, std::span<const Setting> settings);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gl/gl.h"
+#include "support/float_target.h"
 
 #include <array>
 #include <cstdint>
@@ -16,17 +17,4 @@ struct TestScreen {
 };
 extern const TestScreen testScreen;
 
-// A framebuffer with one RGBA32F texture, bound for drawing with the viewport set by bind().
-struct FloatTarget {
-    int32_t width;
-    int32_t height;
-    GLuint framebuffer = 0;
-    GLuint texture = 0;
-
-    FloatTarget(int32_t w, int32_t h) : width(w), height(h) {}
-    void create();
-    void bind() const;
-    std::vector<std::array<float, 4>> read() const;  // rows bottom-up
-    std::array<float, 4> pixel(int32_t x, int32_t y) const { return read()[static_cast<size_t>(y * width + x)]; }
-    void release();
-};
+// Float targets to draw into and read back: support/float_target.h.

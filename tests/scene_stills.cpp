@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     textures.create(bannerPicture(), wordsPicture(), titleCardPicture());
     // The reference pictures sample the stand-in cube faces each on its own.
     glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
-    SceneTarget target(width, height);
+    FloatTarget target(width, height, FloatTarget::ColourAndDepth);
     target.create();
 
     std::vector<std::string> names;
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         for (const std::string& name : drawScene(passes[indexOf(view.scene)], target, settings))
             std::fprintf(stderr, "scene_stills: view %s: the program has no parameter '%s'.\n", view.name, name.c_str());
         const std::string path = folder + "/" + view.name + ".png";
-        if (!writePng(path, width, height, 3, toneMapped(target.readColor(), width, height).data(), error)) {
+        if (!writePng(path, width, height, 3, toneMapped(target.read(), width, height).data(), error)) {
             std::fprintf(stderr, "scene_stills: %s\n", error.c_str());
             status = 1;
         } else {

@@ -48,11 +48,11 @@ protected:
     };
 
     static Drawn draw(Scene scene, int32_t width, int32_t height, const Settings& settings) {
-        SceneTarget target(width, height);
+        FloatTarget target(width, height, FloatTarget::ColourAndDepth);
         target.create();
         const std::vector<std::string> unknown = drawScene((*passes)[indexOf(scene)], target, settings);
         EXPECT_TRUE(unknown.empty()) << "the program does not use " << unknown.front();
-        Drawn drawn{target.readColor(), target.readDepth()};
+        Drawn drawn{target.read(), target.readDepth()};
         target.release();
         return drawn;
     }

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     textures.create(bannerPicture(), wordsPicture(), titleCardPicture());
     // The reference pictures sample the stand-in cube faces each on its own.
     glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
-    SceneTarget target(width, height);
+    FloatTarget target(width, height, FloatTarget::ColourAndDepth);
     target.create();
 
     int status = 0;
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     for (int32_t t : times) {
         const Settings settings = showSettings(t);
         drawScene(passes[indexOf(sceneAt(t))], target, settings);
-        stills.push_back(toneMapped(target.readColor(), width, height));
+        stills.push_back(toneMapped(target.read(), width, height));
         if (!writeStill(folder + stillName("show", t), width, height, stills.back())) status = 1;
     }
     if (columns > 0 && !writeSheet(folder, width, height, columns, stills)) status = 1;
