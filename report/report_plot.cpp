@@ -148,100 +148,115 @@ struct Lane {
     int32_t top = 0;
 };
 
-}  // namespace
+// Where everything of the plot goes: the span's time axis, the lanes and the labels' rows.
+struct PlotLayout {
+    PlotLayout() = default;
+    PlotLayout(const PlotLayout&) = delete;  // its lanes point into it
+    int32_t plotWidth = Width - Left - Right;
+    double from = 0.0, span = 1.0;  // seconds
+    double maxStd = 80.0, maxFlashes = 6.0;
+    char contrastScale[32] = {}, flashScale[32] = {};
+    Lane lanes[5] = {};
+    std::vector<Label> sectionLabels, hitLabels;
+    int32_t titleTop = 10, sectionTop = 0, lanesBottom = 0, axisTop = 0, hitTop = 0, height = 0;
 
-Plot drawReportPlot(const ShowReport& show, const std::vector<DrawnFrame>& frames, const std::vector<MusicMark>& sections,
-                    const std::vector<MusicMark>& hits, const images::PixelFont& font) {
-    const int32_t plotWidth = Width - Left - Right;
-    const double span = std::max(show.to - show.from, 1e-6);
-    const auto xOf = [&](double seconds) {
-        return Left + static_cast<int32_t>(std::lround((seconds - show.from) / span * (plotWidth - 1)));
-    };
+    int32_t xOf(double seconds) const {
+        return Left + static_cast<int32_t>(std::lround((seconds - from) / span * (plotWidth - 1)));
+    }
+    static int32_t laneY(const Lane& lane, double fraction) {
+        return lane.top + lane.height - 1 - static_cast<int32_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * (lane.height - 1)));
+    }
+};
+
+// Labels first: the picture's height follows from their rows. Filled in place: the lanes point
+// at the layout's own scale texts.
+void layOut(PlotLayout& p, const ShowReport& show, const std::vector<DrawnFrame>& frames,
+            const std::vector<MusicMark>& sections, const std::vector<MusicMark>& hits, const images::PixelFont& font) {
+    p.from = show.from;
+    p.span = std::max(show.to - show.from, 1e-6);
     const auto inSpan = [&](int32_t milliBeats) {
         const double s = secondsOf(milliBeats);
         return s >= show.from - 1e-9 && s <= show.to + 1e-9;
     };
-
-    double maxStd = 80.0, maxFlashes = 6.0;
     for (size_t i = 0; i < frames.size(); ++i) {
-        maxStd = std::max(maxStd, frames[i].m.lumaStd);
-        maxFlashes = std::max({maxFlashes, show.flashesPerSecond[i], show.redFlashesPerSecond[i]});
+        p.maxStd = std::max(p.maxStd, frames[i].m.lumaStd);
+        p.maxFlashes = std::max({p.maxFlashes, show.flashesPerSecond[i], show.redFlashesPerSecond[i]});
     }
-    char contrastScale[32], flashScale[32];
-    std::snprintf(contrastScale, sizeof contrastScale, "0-%.0f", maxStd);
-    std::snprintf(flashScale, sizeof flashScale, "0-%.0f", maxFlashes);
-    Lane lanes[] = {
-        {"luma", "0-255", 180}, {"contrast", contrastScale, 90}, {"saturation", "0-1", 90},
-        {"hue", "", 28},        {"flashes/s", flashScale, 120},
+    std::snprintf(p.contrastScale, sizeof p.contrastScale, "0-%.0f", p.maxStd);
+    std::snprintf(p.flashScale, sizeof p.flashScale, "0-%.0f", p.maxFlashes);
+    const Lane lanes[] = {
+        {"luma", "0-255", 180}, {"contrast", p.contrastScale, 90}, {"saturation", "0-1", 90},
+        {"hue", "", 28},        {"flashes/s", p.flashScale, 120},
     };
+    std::copy(std::begin(lanes), std::end(lanes), p.lanes);
 
-    // Labels first: the picture's height follows from their rows.
     Canvas measure(1, 1, font);
     std::vector<std::pair<int32_t, std::string>> sectionMarks, hitMarks;
     for (const MusicMark& s : sections) {
-        if (inSpan(s.start)) sectionMarks.push_back({xOf(secondsOf(s.start)), s.name});
+        if (inSpan(s.start)) sectionMarks.push_back({p.xOf(secondsOf(s.start)), s.name});
     }
     for (const MusicMark& h : hits) {
-        if (inSpan(h.start)) hitMarks.push_back({xOf(secondsOf(h.start)), h.name});
+        if (inSpan(h.start)) hitMarks.push_back({p.xOf(secondsOf(h.start)), h.name});
     }
     int32_t sectionRows = 0, hitRows = 0;
-    const std::vector<Label> sectionLabels = placeLabels(measure, sectionMarks, sectionRows);
-    const std::vector<Label> hitLabels = placeLabels(measure, hitMarks, hitRows);
+    p.sectionLabels = placeLabels(measure, sectionMarks, sectionRows);
+    p.hitLabels = placeLabels(measure, hitMarks, hitRows);
 
-    const int32_t titleTop = 10;
-    const int32_t sectionTop = titleTop + LabelRow + 8;
-    int32_t y = sectionTop + sectionRows * LabelRow + 4;
-    for (Lane& lane : lanes) {
+    p.sectionTop = p.titleTop + LabelRow + 8;
+    int32_t y = p.sectionTop + sectionRows * LabelRow + 4;
+    for (Lane& lane : p.lanes) {
         lane.top = y;
         y += lane.height + 10;
     }
-    const int32_t lanesBottom = y - 10;
-    const int32_t axisTop = lanesBottom + 6;
-    const int32_t hitTop = axisTop + LabelRow + 4;
-    const int32_t height = hitTop + std::max(1, hitRows) * LabelRow + 8;
+    p.lanesBottom = y - 10;
+    p.axisTop = p.lanesBottom + 6;
+    p.hitTop = p.axisTop + LabelRow + 4;
+    p.height = p.hitTop + std::max(1, hitRows) * LabelRow + 8;
+}
 
-    Canvas canvas(Width, height, font);
+// The title, the legend, the lanes with their names and scales, the time axis and the sections.
+void drawFurniture(Canvas& canvas, const PlotLayout& p, const ShowReport& show, size_t frameCount) {
     char title[160];
     std::snprintf(title, sizeof title, "show report: beats %.2f to %.2f, %zu frames", show.from * audio::BeatsPerMinute / 60.0,
-                  show.to * audio::BeatsPerMinute / 60.0, frames.size());
-    canvas.text(8, titleTop, title, Text);
+                  show.to * audio::BeatsPerMinute / 60.0, frameCount);
+    canvas.text(8, p.titleTop, title, Text);
     const int32_t legendWidth = canvas.textWidth("flashes  red flashes  3/s limit  hits  sections");
     int32_t legend = Width - Right - legendWidth;
-    legend += canvas.text(legend, titleTop, "flashes  ", FlashLine);
-    legend += canvas.text(legend, titleTop, "red flashes  ", RedFlashLine);
-    legend += canvas.text(legend, titleTop, "3/s limit  ", LimitLine);
-    legend += canvas.text(legend, titleTop, "hits  ", HitLine);
-    canvas.text(legend, titleTop, "sections", SectionLine);
+    legend += canvas.text(legend, p.titleTop, "flashes  ", FlashLine);
+    legend += canvas.text(legend, p.titleTop, "red flashes  ", RedFlashLine);
+    legend += canvas.text(legend, p.titleTop, "3/s limit  ", LimitLine);
+    legend += canvas.text(legend, p.titleTop, "hits  ", HitLine);
+    canvas.text(legend, p.titleTop, "sections", SectionLine);
 
-    for (const Lane& lane : lanes) {
-        canvas.fill(Left, lane.top, Left + plotWidth, lane.top + lane.height, LaneBackground);
+    for (const Lane& lane : p.lanes) {
+        canvas.fill(Left, lane.top, Left + p.plotWidth, lane.top + lane.height, LaneBackground);
         canvas.text(8, lane.top + 2, lane.name, Text);
         canvas.text(8, lane.top + 2 + LabelRow, lane.scale, Dim);
     }
 
     // The time axis: ticks at whole multiples of a power of two beats, eight or more in the span.
-    const double spanBeats = span * audio::BeatsPerMinute / 60.0;
+    const double spanBeats = p.span * audio::BeatsPerMinute / 60.0;
     double step = 32.0;
     while (step > 0.25 && spanBeats / step < 8.0) step /= 2.0;
-    canvas.text(8, axisTop, "beats", Dim);
+    canvas.text(8, p.axisTop, "beats", Dim);
     const double firstBeat = std::ceil(show.from * audio::BeatsPerMinute / 60.0 / step - 1e-9) * step;
     for (double b = firstBeat; b <= spanBeats + show.from * audio::BeatsPerMinute / 60.0 + 1e-9; b += step) {
-        const int32_t x = xOf(b * 60.0 / audio::BeatsPerMinute);
-        for (const Lane& lane : lanes) canvas.vertical(x, lane.top, lane.top + lane.height - 1, Grid);
+        const int32_t x = p.xOf(b * 60.0 / audio::BeatsPerMinute);
+        for (const Lane& lane : p.lanes) canvas.vertical(x, lane.top, lane.top + lane.height - 1, Grid);
         char text[32];
         std::snprintf(text, sizeof text, step < 1.0 ? "%.2f" : "%.0f", std::abs(b) < 1e-9 ? 0.0 : b);  // never "-0"
-        canvas.text(std::min(x - canvas.textWidth(text) / 2, Width - Right - canvas.textWidth(text)), axisTop, text, Dim);
+        canvas.text(std::min(x - canvas.textWidth(text) / 2, Width - Right - canvas.textWidth(text)), p.axisTop, text, Dim);
     }
 
-    for (const Label& l : sectionLabels) {
-        canvas.vertical(l.x, sectionTop + l.row * LabelRow, lanesBottom, SectionLine);
-        canvas.text(l.at, sectionTop + l.row * LabelRow, l.text, Text);
+    for (const Label& l : p.sectionLabels) {
+        canvas.vertical(l.x, p.sectionTop + l.row * LabelRow, p.lanesBottom, SectionLine);
+        canvas.text(l.at, p.sectionTop + l.row * LabelRow, l.text, Text);
     }
+}
 
-    // The lanes' figures, column by column: every frame in a column, joined to the column before.
-    const auto laneY = [](const Lane& lane, double fraction) {
-        return lane.top + lane.height - 1 - static_cast<int32_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * (lane.height - 1)));
-    };
+// The lanes' figures, column by column: every frame in a column, joined to the column before.
+void drawFigures(Canvas& canvas, const PlotLayout& p, const ShowReport& show, const std::vector<DrawnFrame>& frames) {
+    const Lane* lanes = p.lanes;
     struct Series {
         const Lane* lane;
         Rgb colour;
@@ -251,18 +266,18 @@ Plot drawReportPlot(const ShowReport& show, const std::vector<DrawnFrame>& frame
     };
     Series series[] = {
         {&lanes[0], LumaMean, [](const ShowReport&, const DrawnFrame& f, size_t) { return f.m.lumaMean; }, 255.0},
-        {&lanes[1], ContrastLine, [](const ShowReport&, const DrawnFrame& f, size_t) { return f.m.lumaStd; }, maxStd},
+        {&lanes[1], ContrastLine, [](const ShowReport&, const DrawnFrame& f, size_t) { return f.m.lumaStd; }, p.maxStd},
         {&lanes[2], SaturationLine, [](const ShowReport&, const DrawnFrame& f, size_t) { return f.m.saturation; }, 1.0},
         {&lanes[4], RedFlashLine, [](const ShowReport& s, const DrawnFrame&, size_t i) { return s.redFlashesPerSecond[i]; },
-         maxFlashes},
+         p.maxFlashes},
         {&lanes[4], FlashLine, [](const ShowReport& s, const DrawnFrame&, size_t i) { return s.flashesPerSecond[i]; },
-         maxFlashes},
+         p.maxFlashes},
     };
-    canvas.horizontal(Left, Left + plotWidth, laneY(lanes[4], FlashLimit / maxFlashes), LimitLine, 6);
+    canvas.horizontal(Left, Left + p.plotWidth, PlotLayout::laneY(lanes[4], FlashLimit / p.maxFlashes), LimitLine, 6);
     size_t next = 0;
     size_t held = 0;
-    for (int32_t column = 0; column < plotWidth && !frames.empty(); ++column) {
-        const double t1 = show.from + (column + 1) * span / plotWidth;
+    for (int32_t column = 0; column < p.plotWidth && !frames.empty(); ++column) {
+        const double t1 = show.from + (column + 1) * p.span / p.plotWidth;
         size_t first = next;
         while (next < frames.size() && frames[next].seconds < t1) ++next;
         if (next == first) first = held, next = std::max(next, held + 1);  // no frame here: the last one holds
@@ -273,32 +288,46 @@ Plot drawReportPlot(const ShowReport& show, const std::vector<DrawnFrame>& frame
             bandLow = std::min(bandLow, frames[i].m.lumaP2);
             bandHigh = std::max(bandHigh, frames[i].m.lumaP98);
         }
-        canvas.vertical(x, laneY(lanes[0], bandLow / 255.0), laneY(lanes[0], bandHigh / 255.0), LumaBand);
+        canvas.vertical(x, PlotLayout::laneY(lanes[0], bandLow / 255.0), PlotLayout::laneY(lanes[0], bandHigh / 255.0), LumaBand);
         const DrawnFrame& last = frames[held];
         canvas.vertical(x, lanes[3].top, lanes[3].top + lanes[3].height - 1, hueColour(last.m.hue, last.m.saturation));
         for (Series& s : series) {
             int32_t low = s.previous, high = s.previous;
             for (size_t i = first; i < next; ++i) {
-                const int32_t v = laneY(*s.lane, s.value(show, frames[i], i) / s.scale);
+                const int32_t v = PlotLayout::laneY(*s.lane, s.value(show, frames[i], i) / s.scale);
                 low = low < 0 ? v : std::min(low, v);
                 high = std::max(high, v);
             }
             canvas.vertical(x, low, high, s.colour);
-            s.previous = laneY(*s.lane, s.value(show, last, held) / s.scale);
+            s.previous = PlotLayout::laneY(*s.lane, s.value(show, last, held) / s.scale);
         }
     }
+}
 
-    for (const Label& l : hitLabels) {
-        for (const Lane& lane : lanes) {
+// The hits, dashed across the lanes, with their labels under the axis.
+void drawHits(Canvas& canvas, const PlotLayout& p) {
+    for (const Label& l : p.hitLabels) {
+        for (const Lane& lane : p.lanes) {
             for (int32_t yy = lane.top; yy < lane.top + lane.height; yy += 4) canvas.vertical(l.x, yy, yy + 1, HitLine);
         }
-        canvas.vertical(l.x, axisTop + LabelRow - 4, hitTop + l.row * LabelRow + 2, HitLine);
-        canvas.text(l.at, hitTop + l.row * LabelRow, l.text, HitLine);
+        canvas.vertical(l.x, p.axisTop + LabelRow - 4, p.hitTop + l.row * LabelRow + 2, HitLine);
+        canvas.text(l.at, p.hitTop + l.row * LabelRow, l.text, HitLine);
     }
+}
 
+}  // namespace
+
+Plot drawReportPlot(const ShowReport& show, const std::vector<DrawnFrame>& frames, const std::vector<MusicMark>& sections,
+                    const std::vector<MusicMark>& hits, const images::PixelFont& font) {
+    PlotLayout layout;
+    layOut(layout, show, frames, sections, hits, font);
+    Canvas canvas(Width, layout.height, font);
+    drawFurniture(canvas, layout, show, frames.size());
+    drawFigures(canvas, layout, show, frames);
+    drawHits(canvas, layout);
     Plot plot;
     plot.width = Width;
-    plot.height = height;
+    plot.height = layout.height;
     plot.rgb = canvas.take();
     return plot;
 }
