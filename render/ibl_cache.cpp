@@ -120,60 +120,50 @@ std::string iblCacheEntry(const std::string& folder, const EnvironmentProbe* pro
     return (std::filesystem::path(folder) / ("ibl-" + iblCacheKey(probes, probeCount, settings) + ".bin")).string();
 }
 
-bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf,
-                         const ShaderPass& irradiancePass, const ShaderPass& prefilterPass,
-                         const IblSettings& settings, const std::string& folder, IblSource& source,
-                         std::string& warning, std::string& diagnostic) {
-    warning.clear();
-    diagnostic.clear();
+bool readIblCache(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf, const IblSettings& settings,
+                  const std::string& folder, IblSource& source) {
     const uint64_t key = keyOf(probes, probeCount, settings);
     const size_t expected = payloadBytes(probes, probeCount, settings);
     const std::filesystem::path path = iblCacheEntry(folder, probes, probeCount, settings);
-
     std::string file;  // the entry's payload
     const files::EntryState state =
         folder.empty() ? files::EntryState::Missing : files::readCacheEntry(path, MagicText, key, expected, file);
+    if (state != files::EntryState::Sound) {
+        source = state == files::EntryState::Damaged ? IblSource::Replaced : IblSource::Drawn;
+        return false;
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (state == files::EntryState::Sound) {
-        const unsigned char* data = reinterpret_cast<const unsigned char*>(file.data());
-        for (int32_t i = 0; i < probeCount; ++i) {
-            EnvironmentProbe& probe = probes[i];
-            if (!ownsMaps(probe)) {
-                if (!probe.precompute(irradiancePass, prefilterPass, diagnostic, settings)) return false;
-                continue;
-            }
-            data = probe.radiance.allocate(settings.radianceSize, 1, data);
-            data = probe.irradiance.allocate(settings.irradianceSize, 1, data);
-            data = probe.specular.allocate(settings.specularSize, settings.specularLevels, data);
-            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);  // off the unit for cubes being worked on
-            probe.ownsMaps = true;
-            probe.radiance.bind();
-        }
-        brdf.allocate(settings.brdfSize, data);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        source = IblSource::Cache;
-        files::touchCacheEntry(path);
-        files::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries, StaleTemporaryAge);
-        return true;
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    file.clear();
-    file.shrink_to_fit();
-
-    source = state == files::EntryState::Damaged ? IblSource::Replaced : IblSource::Drawn;
-    if (!brdf.create(diagnostic, settings)) return false;
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(file.data());
     for (int32_t i = 0; i < probeCount; ++i) {
-        if (!probes[i].precompute(irradiancePass, prefilterPass, diagnostic, settings)) return false;
+        EnvironmentProbe& probe = probes[i];
+        if (!ownsMaps(probe)) continue;
+        data = probe.radiance.allocate(settings.radianceSize, 1, data);
+        data = probe.irradiance.allocate(settings.irradianceSize, 1, data);
+        data = probe.specular.allocate(settings.specularSize, settings.specularLevels, data);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);  // off the unit for cubes being worked on
+        probe.ownsMaps = true;
+        probe.radiance.bind();
     }
+    brdf.allocate(settings.brdfSize, data);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    source = IblSource::Cache;
+    files::touchCacheEntry(path);
+    files::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries, StaleTemporaryAge);
+    return true;
+}
+
+void storeIblCache(const EnvironmentProbe* probes, int32_t probeCount, const BrdfLut& brdf, const IblSettings& settings,
+                   const std::string& folder, IblSource& source, std::string& warning) {
     if (folder.empty()) {
         warning = "none of XDG_CACHE_HOME, HOME and LOCALAPPDATA is set, so the lighting maps are not kept for next time";
         source = IblSource::Unstored;
-        return true;
+        return;
     }
-
+    const uint64_t key = keyOf(probes, probeCount, settings);
+    const std::filesystem::path path = iblCacheEntry(folder, probes, probeCount, settings);
     std::vector<unsigned char> payload;
-    payload.reserve(expected);
+    payload.reserve(payloadBytes(probes, probeCount, settings));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     for (int32_t i = 0; i < probeCount; ++i) {
         const EnvironmentProbe& probe = probes[i];
         if (!ownsMaps(probe)) continue;
@@ -201,5 +191,21 @@ bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& 
                   "); they will be drawn again next time";
         source = IblSource::Unstored;
     }
+}
+
+bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf,
+                         const ShaderPass& irradiancePass, const ShaderPass& prefilterPass,
+                         const IblSettings& settings, const std::string& folder, IblSource& source,
+                         std::string& warning, std::string& diagnostic) {
+    warning.clear();
+    diagnostic.clear();
+    const bool cached = readIblCache(probes, probeCount, brdf, settings, folder, source);
+    if (!cached && !brdf.create(diagnostic, settings)) return false;
+    // Probes that share an earlier probe's sky take its maps either way.
+    for (int32_t i = 0; i < probeCount; ++i) {
+        if (cached && probes[i].ownsMaps) continue;
+        if (!probes[i].precompute(irradiancePass, prefilterPass, diagnostic, settings)) return false;
+    }
+    if (!cached) storeIblCache(probes, probeCount, brdf, settings, folder, source, warning);
     return true;
 }

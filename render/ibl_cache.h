@@ -43,6 +43,16 @@ std::string iblCacheKey(const EnvironmentProbe* probes, int32_t probeCount, cons
 std::string iblCacheEntry(const std::string& folder, const EnvironmentProbe* probes, int32_t probeCount,
                           const IblSettings& settings);
 
+// Gives the probes that own maps theirs and creates `brdf` from the entry in `folder`, when there
+// is a sound one (answers true; source Cache). Otherwise leaves them (false; source Drawn, or
+// Replaced for a damaged entry). The probes that share a sky still take it with precompute.
+bool readIblCache(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf, const IblSettings& settings,
+                  const std::string& folder, IblSource& source);
+// Stores the maps drawn for these probes and `brdf` as the entry in `folder`. A folder that is
+// empty or cannot be written only costs the cache: `warning` says why and source becomes Unstored.
+void storeIblCache(const EnvironmentProbe* probes, int32_t probeCount, const BrdfLut& brdf, const IblSettings& settings,
+                   const std::string& folder, IblSource& source, std::string& warning);
+
 // Gives every probe its maps and creates `brdf`, from the entry in `folder` when there is a sound
 // one, otherwise by drawing them (EnvironmentProbe::precompute, BrdfLut::create) and storing a new
 // entry. Probes that share an earlier probe's sky take its maps either way. An empty folder, or

@@ -78,12 +78,28 @@ bool Show::runLoadStep(LoadStep step, int32_t index, const ShowSetup& setup, std
             return true;
         case LoadStep::Lighting:
             error.clear();
-            if (!brdf.create(error, setup.ibl) && !error.empty()) return false;
+            lightingStopped = false;
+            lightingFromCache = cacheLighting && readIblCache(probes.data(), SceneCount, brdf, setup.ibl, lightingCache, iblSource);
+            if (!cacheLighting) iblSource = IblSource::Drawn;
+            if (!lightingFromCache && !brdf.create(error, setup.ibl)) {
+                if (!error.empty()) return false;
+                lightingStopped = true;
+            }
             return irradiancePass.compile(error) && prefilterPass.compile(error);
-        case LoadStep::Probes:
-            if (!probes[i].hasSky()) return true;
-            error.clear();
-            return probes[i].precompute(irradiancePass, prefilterPass, error, setup.ibl) || error.empty();
+        case LoadStep::Probes: {
+            // From the cache the probes that own maps have them already; a shared sky is taken either way.
+            if (probes[i].hasSky() && !(lightingFromCache && probes[i].ownsMaps)) {
+                error.clear();
+                if (!probes[i].precompute(irradiancePass, prefilterPass, error, setup.ibl)) {
+                    if (!error.empty()) return false;
+                    lightingStopped = true;
+                }
+            }
+            const bool last = index + 1 == loadStepRuns(LoadStep::Probes);
+            if (last && cacheLighting && !lightingFromCache && !lightingStopped)
+                storeIblCache(probes.data(), SceneCount, brdf, setup.ibl, lightingCache, iblSource, lightingWarning);
+            return true;
+        }
         case LoadStep::Images: images[i].upload(); return true;
     }
     return true;
@@ -110,23 +126,29 @@ void releaseLighting(Show& show) {
 }  // namespace
 
 bool Show::load(const ShowSetup& setup, const std::string& cacheFolder, std::string& warning, std::string& error) {
+    cacheLighting = true;
+    lightingCache = cacheFolder;
+    lightingWarning.clear();
     std::string diagnostic;
-    for (LoadStep step : {LoadStep::ScenePasses, LoadStep::PostPassesAndTargets}) {
-        for (int32_t i = 0; i < loadStepRuns(step); ++i) {
-            if (!runLoadStep(step, i, setup, diagnostic)) {
-                error = "building the shaders failed: " + diagnostic;
-                return false;
-            }
+    bool loaded = true;
+    for (int32_t s = 0; s < LoadStepCount && loaded; ++s) {
+        const LoadStep step = static_cast<LoadStep>(s);
+        for (int32_t i = 0; i < loadStepRuns(step) && loaded; ++i) {
+            if (runLoadStep(step, i, setup, diagnostic)) continue;
+            const bool lighting = step == LoadStep::Lighting || step == LoadStep::Probes;
+            error = (lighting && step == LoadStep::Probes ? "drawing the lighting maps failed: " : "building the shaders failed: ") +
+                    diagnostic;
+            loaded = false;
+        }
+        if (step == LoadStep::PostPassesAndTargets) glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+        if (loaded && lightingStopped) {
+            error = "drawing the lighting maps was stopped";
+            loaded = false;
         }
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
-    if (!irradiancePass.compile(diagnostic) || !prefilterPass.compile(diagnostic)) {
-        error = "building the shaders failed: " + diagnostic;
-        return false;
-    }
-    if (!light(*this, setup.ibl, cacheFolder, warning, error)) return false;
-    for (OverlayImage& image : images) image.upload();
-    return true;
+    cacheLighting = false;
+    warning = lightingWarning;
+    return loaded;
 }
 
 bool Show::relight(const IblSettings& ibl, const std::string& cacheFolder, std::string& warning, std::string& error) {

@@ -3,9 +3,9 @@
 // timeline the draws evaluate. Construction only stores (the records come from the tables of
 // frame_pipeline.cpp and overlay_images.h); loading, drawing and releasing are explicit calls.
 //
-// Loading comes two ways: step by step (the demo draws its loading bar between the steps) or in
-// one call that takes the lighting maps from the on-disk cache when it has them (capture, the
-// studio, tests and benchmarks).
+// Loading runs its steps one by one (the demo draws its loading bar between them), or all in one
+// call (capture, the studio, tests and benchmarks), which takes the lighting maps from the
+// on-disk cache when it has them and stores them when it has not: one path either way.
 #pragma once
 
 #include "render/environment_probe.h"
@@ -58,6 +58,13 @@ struct Show {
     ShaderPass prefilterPass;
     BrdfLut brdf;
     IblSource iblSource = IblSource::Drawn;  // where the last lighting maps came from
+    // While `load` runs its steps: the cache its lighting maps come from and go into, whether they
+    // came from it, and what the steps had to say of it. The demo's step-by-step loading keeps no cache.
+    bool cacheLighting = false;
+    std::string lightingCache;
+    bool lightingFromCache = false;
+    bool lightingStopped = false;  // keepGoing stopped the lighting work
+    std::string lightingWarning;
     const timeline::Timeline* timeline;      // what draws evaluate; the show's own unless swapped
     uint32_t screenFramebuffer = 0;          // where the output pass draws, as the last load said
 
@@ -72,9 +79,9 @@ struct Show {
     // `error`; lighting work stopped by keepGoing answers true with `error` empty.
     bool runLoadStep(LoadStep step, int32_t index, const ShowSetup& setup, std::string& error);
 
-    // Everything at once: the passes and render targets, the lighting maps (from the cache in
-    // `cacheFolder` when it has them) and the pictures. `warning` tells about a cache that could
-    // not be used. Answers false with a sentence in `error`.
+    // Every step at once, the lighting maps from the cache in `cacheFolder` when it has them (and
+    // into it when not). `warning` tells about a cache that could not be used. Answers false with
+    // a sentence in `error`.
     bool load(const ShowSetup& setup, const std::string& cacheFolder, std::string& warning, std::string& error);
     // Gives the probes and the BRDF table their maps again, as after a change to a sky source; the
     // maps held before are released first. Answers as load.
