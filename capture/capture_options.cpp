@@ -64,21 +64,6 @@ bool lookable(const std::filesystem::path& path, const std::string& option, cons
     return false;
 }
 
-// The folder a new file or folder at `path` would go into must exist and be writable.
-bool writableParent(const std::filesystem::path& path, std::string& error) {
-    std::filesystem::path parent = path.parent_path();
-    if (parent.empty()) parent = ".";
-    std::error_code failure;
-    if (!std::filesystem::is_directory(parent, failure)) {
-        error = "the folder " + parent.string() + " does not exist; create it or choose another --output";
-        return false;
-    }
-    if (access(parent.c_str(), W_OK | X_OK) != 0) {
-        error = "cannot write into the folder " + parent.string() + "; choose another --output";
-        return false;
-    }
-    return true;
-}
 
 bool checkOutput(CaptureOptions& options, std::string& error) {
     const std::filesystem::path path = withoutTrailingSlash(options.output);
@@ -134,6 +119,21 @@ std::string findOnPath(const char* program) {
 }
 
 }  // namespace
+
+bool writableParent(const std::filesystem::path& path, std::string& error) {
+    std::filesystem::path parent = path.parent_path();
+    if (parent.empty()) parent = ".";
+    std::error_code failure;
+    if (!std::filesystem::is_directory(parent, failure)) {
+        error = "the folder " + parent.string() + " does not exist; create it or choose another --output";
+        return false;
+    }
+    if (access(parent.c_str(), W_OK | X_OK) != 0) {
+        error = "cannot write into the folder " + parent.string() + "; choose another --output";
+        return false;
+    }
+    return true;
+}
 
 bool parseClockTime(std::string_view option, std::string_view value, double& seconds, std::string& error) {
     base::ShowTime time;

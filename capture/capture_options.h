@@ -10,6 +10,7 @@
 #include "render/show_size.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,9 @@ struct CaptureOptions {
 // The options capture and show-report share, each read one way; every refusal is one sentence in
 // `error`. A time (base/show_time.h) as clock seconds, at most the end of the show:
 bool parseClockTime(std::string_view option, std::string_view value, double& seconds, std::string& error);
+// Whether the folder a new file or folder at `path` would go into exists and is writable; false
+// with one sentence in `error`.
+bool writableParent(const std::filesystem::path& path, std::string& error);
 // A frame rate, a whole number from 1 to `fastest`.
 bool parseFrameRate(std::string_view value, int32_t fastest, int32_t& fps, std::string& error);
 // The drawn size (base/picture_size.h), at least SmallestFrameSide a side (every bloom level keeps

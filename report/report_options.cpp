@@ -32,17 +32,7 @@ bool checkFolder(const std::string& output, std::string& error) {
         }
         return true;
     }
-    std::filesystem::path parent = path.parent_path();
-    if (parent.empty()) parent = ".";
-    if (!std::filesystem::is_directory(parent, failure)) {
-        error = "the folder " + parent.string() + " does not exist; create it or choose another --output";
-        return false;
-    }
-    if (access(parent.c_str(), W_OK | X_OK) != 0) {
-        error = "cannot write into the folder " + parent.string() + "; choose another --output";
-        return false;
-    }
-    return true;
+    return writableParent(path, error);
 }
 
 const base::OptionRow ReportOptionTable[] = {
