@@ -2,7 +2,7 @@
 
 #include "timeline/scene_schedule.h"
 
-void drawShowFrame(const Show& show, int32_t clock) {
+void drawShowFrame(Show& show, int32_t clock) {
     const int32_t t = clock + CaptureLead;
     show.drawFrame(sceneAt(t), t, t);
 }

@@ -14,4 +14,4 @@ constexpr int32_t CaptureLead = 0;
 
 // Draws the frame a capture shows when the music's clock reads `clock` (MilliBeats) onto the
 // screen: the show at frame time clock + CaptureLead.
-void drawShowFrame(const Show& show, int32_t clock);
+void drawShowFrame(Show& show, int32_t clock);

@@ -169,7 +169,7 @@ void Show::release() {
     prefilterPass.release();
 }
 
-void Show::drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) const {
+void Show::drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) {
     if (step == 0) {
         // Without a probe, the cube units keep the maps bound last; such a scene does not read them.
         if (probes[indexOf(scene)].hasSky()) probes[indexOf(scene)].bind();
@@ -201,7 +201,7 @@ int32_t Show::variantCount() const {
     return static_cast<int32_t>(count);
 }
 
-void Show::warmVariant(int32_t index) const {
+void Show::warmVariant(int32_t index) {
     size_t i = static_cast<size_t>(index);
     // Drawn as a frame draws it: into the pass's target, with the scene's maps bound.
     for (size_t s = 0; s < SceneCount; ++s) {
@@ -225,7 +225,7 @@ void Show::warmVariant(int32_t index) const {
     }
 }
 
-void Show::warmVariants() const {
+void Show::warmVariants() {
     for (int32_t i = 0; i < variantCount(); ++i) warmVariant(i);
 }
 
@@ -234,7 +234,12 @@ void Show::forgetVariants() {
     for (PassVariants& variants : postVariants) variants.release();
 }
 
-void Show::drawFrame(Scene scene, int32_t t, int32_t tOutput) const {
+void Show::makeCopiesOnDemand(bool onDemand) {
+    forgetVariants();
+    variantsOnDemand = onDemand;
+}
+
+void Show::drawFrame(Scene scene, int32_t t, int32_t tOutput) {
     for (int32_t step = 0; step < FrameStepCount; ++step) drawFrameStep(scene, step, t, tOutput);
 }
 

@@ -47,10 +47,10 @@ struct Show {
     std::array<ShaderPass, PostPassCount> postPasses;
     // Their copies with the switches fixed, made from the show's own timeline as the passes
     // compile: one for each set of switch values the show reaches (a scene's in its own time).
-    // A cache: drawing may fill it when variantsOnDemand is set.
-    mutable std::array<PassVariants, SceneCount> sceneVariants;
-    mutable std::array<PassVariants, PostPassCount> postVariants;
-    bool variantsOnDemand = false;  // make missing copies as frames need them (a tool that edits the show)
+    // Drawing fills in missing ones while variantsOnDemand is set (makeCopiesOnDemand).
+    std::array<PassVariants, SceneCount> sceneVariants;
+    std::array<PassVariants, PostPassCount> postVariants;
+    bool variantsOnDemand = false;
     std::array<RenderTarget, RenderTargetCount> renderTargets;
     std::array<EnvironmentProbe, SceneCount> probes;  // by scene; the Lattice shares the Figure's maps
     std::array<OverlayImage, OverlayImageCount> images;
@@ -89,21 +89,24 @@ struct Show {
     // Draws copy `index` (0 … variantCount() − 1) of the passes with fixed switches once, one
     // pixel, so that its code is built before the show plays rather than at its first frame.
     int32_t variantCount() const;
-    void warmVariant(int32_t index) const;
-    void warmVariants() const;  // all of them
+    void warmVariant(int32_t index);
+    void warmVariants();  // all of them
     // Drops those copies, as after a pass's program was swapped; with variantsOnDemand they are
     // made again as frames need them.
     void forgetVariants();
+    // For a tool that edits the show while it plays: drops the copies and, while `onDemand`, makes
+    // each one a frame needs from the program running then.
+    void makeCopiesOnDemand(bool onDemand);
     // Frees every GL object the loading made.
     void release();
 
     // Draws one frame of `scene`: passes up to the last post pass at demo time t, the output pass
     // at tOutput (MilliBeats, or -1 for none). The output pass covers the size of render target 0
     // on the screen framebuffer. The caller presents.
-    void drawFrame(Scene scene, int32_t t, int32_t tOutput) const;
+    void drawFrame(Scene scene, int32_t t, int32_t tOutput);
     // One step of drawFrame: 0 binds the scene's probe (if any) and draws the scene into target 0,
     // step s up to OutputPass draws post pass s - 1 into target s, the last step the output pass.
-    void drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) const;
+    void drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput);
 
     // Swaps for a tool that edits the show while it plays. The texts and the timeline must stay
     // unchanged while in use.

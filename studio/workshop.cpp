@@ -93,8 +93,7 @@ void Workshop::begin(const std::string& sourceRoot, Show& show_) {
     show = &show_;
     // The programs are swapped while the show plays: their copies with fixed switches are made as
     // frames need them, from the text running then.
-    show->forgetVariants();
-    show->variantsOnDemand = true;
+    show->makeCopiesOnDemand(true);
     root = sourceRoot.empty() ? BuiltSourceRoot : sourceRoot;
     timelinePath = (std::filesystem::path(root) / timelineRelativePath()).string();
     programs.clear();
@@ -191,8 +190,7 @@ ReloadResult Workshop::reload() {
 void Workshop::end() {
     if (show) {
         show->useTimeline(nullptr);
-        show->forgetVariants();
-        show->variantsOnDemand = false;
+        show->makeCopiesOnDemand(false);
     }
     for (LiveProgram& program : programs) {
         if (program.pass == &skyPass) show->useSky(program.recipe->embedded->text());
