@@ -6,7 +6,7 @@
 //   build/bench/render_bench                                  everything, in loading order (minutes)
 //   build/bench/render_bench --benchmark_filter='Compile|Create|Frame'   without the IBL
 //
-// The IBL benchmarks compute the maps once for both sky show.probes (as the demo does) and once per
+// The IBL benchmarks compute the maps once for both sky probes (as the demo does) and once per
 // probe, and print the ratio of the two at the end.
 #include "gl/gl.h"
 #include "host/graphics.h"
@@ -58,15 +58,15 @@ void compileOrFail(ShaderPass& pass) {
 
 // What the benchmarks after the loading steps need, whichever of those ran.
 void ensureLoaded() {
-    for (ShaderPass& pass : show.scenePasses) compileOrFail(pass);
+    for (ShaderPass& pass : ShowParts::scenePasses(show)) compileOrFail(pass);
     for (size_t i = 0; i < PostPassCount; ++i) {
-        compileOrFail(show.postPasses[i]);
-        if (show.renderTargets[i].framebuffer == 0) show.renderTargets[i].create(Width, Height);
+        compileOrFail(ShowParts::postPasses(show)[i]);
+        if (ShowParts::renderTargets(show)[i].framebuffer == 0) ShowParts::renderTargets(show)[i].create(Width, Height);
     }
     compileOrFail(irradiancePass);
     compileOrFail(prefilterPass);
-    show.screenFramebuffer = platform::screenFramebuffer();
-    glBindFramebuffer(GL_FRAMEBUFFER, show.screenFramebuffer);
+    ShowParts::setScreenFramebuffer(show, platform::screenFramebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, show.screenFramebuffer());
 }
 
 void compileOnce(benchmark::State& state, ShaderPass* pass) {
@@ -137,8 +137,8 @@ void IblComputedOnce(benchmark::State& state) {
         std::string diagnostic;
         clock.start = Clock::now();
         for (int32_t k : {0, 2}) {
-            show.probes[k].release();
-            if (!show.probes[k].precompute(irradiancePass, prefilterPass, diagnostic, settings)) {
+            ShowParts::probes(show)[k].release();
+            if (!ShowParts::probes(show)[k].precompute(irradiancePass, prefilterPass, diagnostic, settings)) {
                 state.SkipWithError(diagnostic.c_str());
             }
         }
@@ -165,7 +165,7 @@ void IblComputedOnce(benchmark::State& state) {
     }
 }
 
-// Both sky show.probes computed on their own, as without sharing.
+// Both sky probes computed on their own, as without sharing.
 void IblComputedPerProbe(benchmark::State& state) {
     ensureLoaded();
     for (auto _ : state) {
@@ -209,14 +209,14 @@ void registerAll() {
     auto once = [](benchmark::internal::Benchmark* b) {
         b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     };
-    for (ShaderPass& pass : show.scenePasses) {
+    for (ShaderPass& pass : ShowParts::scenePasses(show)) {
         once(benchmark::RegisterBenchmark(("Compile/scene/" + stem(pass.name)).c_str(), compileOnce, &pass));
     }
     for (size_t i = 0; i < PostPassCount; ++i) {
-        once(benchmark::RegisterBenchmark(("Compile/post/" + stem(show.postPasses[i].name)).c_str(), compileOnce,
-                                          &show.postPasses[i]));
+        once(benchmark::RegisterBenchmark(("Compile/post/" + stem(show.postPasses()[i].name)).c_str(), compileOnce,
+                                          &ShowParts::postPasses(show)[i]));
         once(benchmark::RegisterBenchmark(("CreateTarget/" + std::to_string(i)).c_str(), createTarget,
-                                          &show.renderTargets[i]));
+                                          &ShowParts::renderTargets(show)[i]));
     }
     once(benchmark::RegisterBenchmark("Compile/ibl/irradiance", compileOnce, &irradiancePass));
     once(benchmark::RegisterBenchmark("Compile/ibl/prefilter", compileOnce, &prefilterPass));
@@ -229,7 +229,7 @@ void registerAll() {
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
     for (int32_t step = 0; step < FrameStepCount; ++step) {
-        const std::string name = step == 0 ? "scene0" : stem(show.postPasses[static_cast<size_t>(step - 1)].name);
+        const std::string name = step == 0 ? "scene0" : stem(show.postPasses()[static_cast<size_t>(step - 1)].name);
         benchmark::RegisterBenchmark(("FrameStep/" + std::to_string(step) + "/" + name).c_str(), FrameStep, step)
             ->UseManualTime()
             ->Iterations(5)
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (iblOnceSeconds > 0 && iblPerProbeSeconds > 0) {
-        std::printf("IBL for both sky show.probes: computed once %.1f s, per probe %.1f s, ratio %.3f\n", iblOnceSeconds,
+        std::printf("IBL for both sky probes: computed once %.1f s, per probe %.1f s, ratio %.3f\n", iblOnceSeconds,
                     iblPerProbeSeconds, iblOnceSeconds / iblPerProbeSeconds);
     }
     platform::close();

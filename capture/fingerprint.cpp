@@ -30,18 +30,18 @@ uint64_t timelineHash(const timeline::Timeline& t, uint64_t h) {
 uint64_t programFingerprint(const Show& show) {
     uint64_t h = hash::Start;
     h = hash::text(shaders::fullscreen_triangle_vert.text(), h);
-    for (const ShaderPass& pass : show.scenePasses) h = hash::text(pass.source, h);
-    for (const ShaderPass& pass : show.postPasses) h = hash::text(pass.source, h);
-    h = hash::text(show.irradiancePass.source, h);
-    h = hash::text(show.prefilterPass.source, h);
+    for (const ShaderPass& pass : show.scenePasses()) h = hash::text(pass.source, h);
+    for (const ShaderPass& pass : show.postPasses()) h = hash::text(pass.source, h);
+    h = hash::text(show.irradiancePass().source, h);
+    h = hash::text(show.prefilterPass().source, h);
     h = hash::text(ibl_shaders::brdf.text(), h);
-    for (const EnvironmentProbe& probe : show.probes) h = hash::text(probe.skySource, h);
-    for (const OverlayImage& image : show.images) {
+    for (const EnvironmentProbe& probe : show.probes()) h = hash::text(probe.skySource, h);
+    for (const OverlayImage& image : show.images()) {
         h = hash::integer(image.width, h);
         h = hash::integer(image.height, h);
         h = hash::fnv1a(image.pixels, static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4, h);
     }
-    h = timelineHash(*show.timeline, h);
+    h = timelineHash(show.timeline(), h);
     return hash::fnv1a(content::music.data, content::music.size, h);
 }
 

@@ -278,7 +278,7 @@ void printTimings(const CaptureRun& run) {
                  "capture: start-up %.2f s (lighting maps %s); %d frames at %dx%d in %.2f s, %.2f frames/s; "
                  "drawing thread per frame: drawing %.1f ms, waiting for the read-back %.1f ms, waiting for the "
                  "writer %.1f ms; writing thread per frame: %s %.1f ms; finishing the file %.2f s\n",
-                 run.startup, iblSourceText(run.show.iblSource), run.done, outputWidth(run.options), outputHeight(run.options),
+                 run.startup, iblSourceText(run.show.iblSource()), run.done, outputWidth(run.options), outputHeight(run.options),
                  run.loopSeconds, run.done / std::max(run.loopSeconds, 1e-9), perDrawn * run.drawing, perDrawn * run.readBack,
                  perDrawn * run.writerWaiting, writesVideo(run.options.kind) ? "handing to ffmpeg" : "PNG encoding and writing",
                  perWritten * run.writerWriting, run.finishing);

@@ -28,19 +28,19 @@ bool compileWithVariants(ShaderPass& base, PassVariants& variants, const timelin
 
 Show::Show()
 #define DEMO_SCENE_PASS(scene, program, name) scenePass(scene_shaders::program),
-    : scenePasses{DEMO_SCENES(DEMO_SCENE_PASS)},
+    : scenePasses_{DEMO_SCENES(DEMO_SCENE_PASS)},
 #undef DEMO_SCENE_PASS
-      postPasses(postPassesOfTable()),
-      renderTargets(renderTargetsOfTable()),
-      probes{
+      postPasses_(postPassesOfTable()),
+      renderTargets_(renderTargetsOfTable()),
+      probes_{
           EnvironmentProbe(ibl_shaders::sky.text()),
           EnvironmentProbe(nullptr),  // the title card is not lit by its surroundings
-          EnvironmentProbe(ibl_shaders::sky.text(), &probes[0]),  // the same sky, so the same maps
+          EnvironmentProbe(ibl_shaders::sky.text(), &probes_[0]),  // the same sky, so the same maps
       },
-      images(overlayImagesOfTable()),
-      irradiancePass(makeIrradiancePass()),
-      prefilterPass(makePrefilterPass()),
-      timeline(&timeline::show) {}
+      images_(overlayImagesOfTable()),
+      irradiancePass_(makeIrradiancePass()),
+      prefilterPass_(makePrefilterPass()),
+      timeline_(&timeline::show) {}
 
 const char* Show::loadStepName(LoadStep step) {
     switch (step) {
@@ -55,80 +55,75 @@ const char* Show::loadStepName(LoadStep step) {
 
 int32_t Show::loadStepRuns(LoadStep step) const {
     switch (step) {
-        case LoadStep::ScenePasses: return static_cast<int32_t>(scenePasses.size());
-        case LoadStep::PostPassesAndTargets: return static_cast<int32_t>(postPasses.size());
+        case LoadStep::ScenePasses: return static_cast<int32_t>(scenePasses_.size());
+        case LoadStep::PostPassesAndTargets: return static_cast<int32_t>(postPasses_.size());
         case LoadStep::Lighting: return 1;
-        case LoadStep::Probes: return static_cast<int32_t>(probes.size());
-        case LoadStep::Images: return static_cast<int32_t>(images.size());
+        case LoadStep::Probes: return static_cast<int32_t>(probes_.size());
+        case LoadStep::Images: return static_cast<int32_t>(images_.size());
     }
     return 0;
 }
 
 bool Show::runLoadStep(LoadStep step, int32_t index, const ShowSetup& setup, std::string& error) {
     const size_t i = static_cast<size_t>(index);
-    screenFramebuffer = setup.screenFramebuffer;
+    screenFramebuffer_ = setup.screenFramebuffer;
     switch (step) {
         case LoadStep::ScenePasses:
-            return compileWithVariants(scenePasses[i], sceneVariants[i], *timeline,
+            return compileWithVariants(scenePasses_[i], sceneVariants_[i], *timeline_,
                                        [&](int32_t t) { return indexOf(sceneAt(t)) == i; }, error);
         case LoadStep::PostPassesAndTargets:
-            if (!compileWithVariants(postPasses[i], postVariants[i], *timeline, [](int32_t) { return true; }, error))
+            if (!compileWithVariants(postPasses_[i], postVariants_[i], *timeline_, [](int32_t) { return true; }, error))
                 return false;
-            renderTargets[i].create(setup.width, setup.height, setup.precision);
+            renderTargets_[i].create(setup.width, setup.height, setup.precision);
             return true;
         case LoadStep::Lighting:
             error.clear();
-            lightingStopped = false;
-            lightingFromCache = cacheLighting && readIblCache(probes.data(), SceneCount, brdf, setup.ibl, lightingCache, iblSource);
-            if (!cacheLighting) iblSource = IblSource::Drawn;
-            if (!lightingFromCache && !brdf.create(error, setup.ibl)) {
+            lightingStopped_ = false;
+            lightingFromCache_ = cacheLighting_ && readIblCache(probes_.data(), SceneCount, brdf_, setup.ibl, lightingCache_, iblSource_);
+            if (!cacheLighting_) iblSource_ = IblSource::Drawn;
+            if (!lightingFromCache_ && !brdf_.create(error, setup.ibl)) {
                 if (!error.empty()) return false;
-                lightingStopped = true;
+                lightingStopped_ = true;
             }
-            return irradiancePass.compile(error) && prefilterPass.compile(error);
+            return irradiancePass_.compile(error) && prefilterPass_.compile(error);
         case LoadStep::Probes: {
-            // From the cache the probes that own maps have them already; a shared sky is taken either way.
-            if (probes[i].hasSky() && !(lightingFromCache && probes[i].ownsMaps)) {
+            // From the cache the probes_ that own maps have them already; a shared sky is taken either way.
+            if (probes_[i].hasSky() && !(lightingFromCache_ && probes_[i].ownsMaps)) {
                 error.clear();
-                if (!probes[i].precompute(irradiancePass, prefilterPass, error, setup.ibl)) {
+                if (!probes_[i].precompute(irradiancePass_, prefilterPass_, error, setup.ibl)) {
                     if (!error.empty()) return false;
-                    lightingStopped = true;
+                    lightingStopped_ = true;
                 }
             }
             const bool last = index + 1 == loadStepRuns(LoadStep::Probes);
-            if (last && cacheLighting && !lightingFromCache && !lightingStopped)
-                storeIblCache(probes.data(), SceneCount, brdf, setup.ibl, lightingCache, iblSource, lightingWarning);
+            if (last && cacheLighting_ && !lightingFromCache_ && !lightingStopped_)
+                storeIblCache(probes_.data(), SceneCount, brdf_, setup.ibl, lightingCache_, iblSource_, lightingWarning_);
             return true;
         }
-        case LoadStep::Images: images[i].upload(); return true;
+        case LoadStep::Images: images_[i].upload(); return true;
     }
     return true;
 }
 
-namespace {
-
-bool light(Show& show, const IblSettings& ibl, const std::string& cacheFolder, std::string& warning,
-           std::string& error) {
+bool Show::light(const IblSettings& ibl, const std::string& cacheFolder, std::string& warning, std::string& error) {
     std::string diagnostic;
-    if (!loadOrPrecomputeIbl(show.probes.data(), SceneCount, show.brdf, show.irradiancePass, show.prefilterPass, ibl,
-                             cacheFolder, show.iblSource, warning, diagnostic)) {
+    if (!loadOrPrecomputeIbl(probes_.data(), SceneCount, brdf_, irradiancePass_, prefilterPass_, ibl,
+                             cacheFolder, iblSource_, warning, diagnostic)) {
         error = diagnostic.empty() ? "drawing the lighting maps was stopped" : "drawing the lighting maps failed: " + diagnostic;
         return false;
     }
     return true;
 }
 
-void releaseLighting(Show& show) {
-    for (EnvironmentProbe& probe : show.probes) probe.release();
-    show.brdf.release();
+void Show::releaseLighting() {
+    for (EnvironmentProbe& probe : probes_) probe.release();
+    brdf_.release();
 }
 
-}  // namespace
-
 bool Show::load(const ShowSetup& setup, const std::string& cacheFolder, std::string& warning, std::string& error) {
-    cacheLighting = true;
-    lightingCache = cacheFolder;
-    lightingWarning.clear();
+    cacheLighting_ = true;
+    lightingCache_ = cacheFolder;
+    lightingWarning_.clear();
     std::string diagnostic;
     bool loaded = true;
     for (int32_t s = 0; s < LoadStepCount && loaded; ++s) {
@@ -140,64 +135,64 @@ bool Show::load(const ShowSetup& setup, const std::string& cacheFolder, std::str
                     diagnostic;
             loaded = false;
         }
-        if (step == LoadStep::PostPassesAndTargets) glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
-        if (loaded && lightingStopped) {
+        if (step == LoadStep::PostPassesAndTargets) glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
+        if (loaded && lightingStopped_) {
             error = "drawing the lighting maps was stopped";
             loaded = false;
         }
     }
-    cacheLighting = false;
-    warning = lightingWarning;
+    cacheLighting_ = false;
+    warning = lightingWarning_;
     return loaded;
 }
 
 bool Show::relight(const IblSettings& ibl, const std::string& cacheFolder, std::string& warning, std::string& error) {
-    releaseLighting(*this);
-    return light(*this, ibl, cacheFolder, warning, error);
+    releaseLighting();
+    return light(ibl, cacheFolder, warning, error);
 }
 
 void Show::release() {
-    for (OverlayImage& image : images) image.release();
-    releaseLighting(*this);
+    for (OverlayImage& image : images_) image.release();
+    releaseLighting();
     forgetVariants();
-    for (ShaderPass& pass : scenePasses) pass.release();
+    for (ShaderPass& pass : scenePasses_) pass.release();
     for (size_t i = 0; i < PostPassCount; ++i) {
-        postPasses[i].release();
-        renderTargets[i].release();
+        postPasses_[i].release();
+        renderTargets_[i].release();
     }
-    irradiancePass.release();
-    prefilterPass.release();
+    irradiancePass_.release();
+    prefilterPass_.release();
 }
 
 void Show::drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput) {
     if (step == 0) {
         // Without a probe, the cube units keep the maps bound last; such a scene does not read them.
-        if (probes[indexOf(scene)].hasSky()) probes[indexOf(scene)].bind();
-        const RenderTarget& target = renderTargets[0];
+        if (probes_[indexOf(scene)].hasSky()) probes_[indexOf(scene)].bind();
+        const RenderTarget& target = renderTargets_[0];
         target.bind();
         const size_t s = indexOf(scene);
-        sceneVariants[s].choose(scenePasses[s], *timeline, t, variantsOnDemand).draw(target.width, target.height, t, timeline);
+        sceneVariants_[s].choose(scenePasses_[s], *timeline_, t, variantsOnDemand_).draw(target.width, target.height, t, timeline_);
         target.finishRender();
     } else if (step <= OutputPass) {
-        const RenderTarget& target = renderTargets[static_cast<size_t>(step)];
+        const RenderTarget& target = renderTargets_[static_cast<size_t>(step)];
         target.bind();
         const size_t p = static_cast<size_t>(step - 1);
-        postVariants[p].choose(postPasses[p], *timeline, t, variantsOnDemand).draw(target.width, target.height, t, timeline);
+        postVariants_[p].choose(postPasses_[p], *timeline_, t, variantsOnDemand_).draw(target.width, target.height, t, timeline_);
         target.finishRender();
     } else {
-        const RenderTarget& frame = renderTargets[0];
+        const RenderTarget& frame = renderTargets_[0];
         glEnable(GL_FRAMEBUFFER_SRGB);
-        glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
         glViewport(0, 0, frame.width, frame.height);
-        postPasses[OutputPass].draw(frame.width, frame.height, tOutput, timeline);
+        postPasses_[OutputPass].draw(frame.width, frame.height, tOutput, timeline_);
         glDisable(GL_FRAMEBUFFER_SRGB);
     }
 }
 
 int32_t Show::variantCount() const {
     size_t count = 0;
-    for (const PassVariants& v : sceneVariants) count += v.variants.size();
-    for (const PassVariants& v : postVariants) count += v.variants.size();
+    for (const PassVariants& v : sceneVariants_) count += v.variants.size();
+    for (const PassVariants& v : postVariants_) count += v.variants.size();
     return static_cast<int32_t>(count);
 }
 
@@ -205,23 +200,23 @@ void Show::warmVariant(int32_t index) {
     size_t i = static_cast<size_t>(index);
     // Drawn as a frame draws it: into the pass's target, with the scene's maps bound.
     for (size_t s = 0; s < SceneCount; ++s) {
-        if (i < sceneVariants[s].variants.size()) {
-            if (probes[s].hasSky()) probes[s].bind();
-            renderTargets[0].bind();
+        if (i < sceneVariants_[s].variants.size()) {
+            if (probes_[s].hasSky()) probes_[s].bind();
+            renderTargets_[0].bind();
             glViewport(0, 0, 1, 1);
-            sceneVariants[s].variants[i].pass.draw(1, 1, -1);
+            sceneVariants_[s].variants[i].pass.draw(1, 1, -1);
             return;
         }
-        i -= sceneVariants[s].variants.size();
+        i -= sceneVariants_[s].variants.size();
     }
     for (size_t p = 0; p < OutputPass; ++p) {
-        if (i < postVariants[p].variants.size()) {
-            renderTargets[p + 1].bind();
+        if (i < postVariants_[p].variants.size()) {
+            renderTargets_[p + 1].bind();
             glViewport(0, 0, 1, 1);
-            postVariants[p].variants[i].pass.draw(1, 1, -1);
+            postVariants_[p].variants[i].pass.draw(1, 1, -1);
             return;
         }
-        i -= postVariants[p].variants.size();
+        i -= postVariants_[p].variants.size();
     }
 }
 
@@ -230,13 +225,13 @@ void Show::warmVariants() {
 }
 
 void Show::forgetVariants() {
-    for (PassVariants& variants : sceneVariants) variants.release();
-    for (PassVariants& variants : postVariants) variants.release();
+    for (PassVariants& variants : sceneVariants_) variants.release();
+    for (PassVariants& variants : postVariants_) variants.release();
 }
 
 void Show::makeCopiesOnDemand(bool onDemand) {
     forgetVariants();
-    variantsOnDemand = onDemand;
+    variantsOnDemand_ = onDemand;
 }
 
 void Show::drawFrame(Scene scene, int32_t t, int32_t tOutput) {
@@ -244,22 +239,29 @@ void Show::drawFrame(Scene scene, int32_t t, int32_t tOutput) {
 }
 
 ShaderPass* Show::passRunning(const char* source) {
-    for (ShaderPass& pass : postPasses)
+    for (ShaderPass& pass : postPasses_)
         if (pass.source == source) return &pass;
-    for (ShaderPass& pass : scenePasses)
+    for (ShaderPass& pass : scenePasses_)
         if (pass.source == source) return &pass;
     return nullptr;
 }
 
 bool Show::skyIs(const char* source) const {
-    for (const EnvironmentProbe& probe : probes)
+    for (const EnvironmentProbe& probe : probes_)
         if (probe.skySource == source) return true;
     return false;
 }
 
 void Show::useSky(const char* source) {
-    for (EnvironmentProbe& probe : probes)
+    for (EnvironmentProbe& probe : probes_)
         if (probe.hasSky()) probe.skySource = source;
 }
 
-void Show::useTimeline(const timeline::Timeline* timeline_) { timeline = timeline_ ? timeline_ : &timeline::show; }
+void Show::useTimeline(const timeline::Timeline* use) { timeline_ = use ? use : &timeline::show; }
+
+bool Show::replaceSource(const char* source, const char* replacement) {
+    for (ShaderPass* pass : {&irradiancePass_, &prefilterPass_})
+        if (pass->source == source) return (pass->source = replacement), true;
+    if (ShaderPass* pass = passRunning(source)) return (pass->source = replacement), true;
+    return false;
+}

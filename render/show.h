@@ -42,32 +42,10 @@ enum class LoadStep : int32_t {
 };
 constexpr int32_t LoadStepCount = 5;
 
-struct Show {
-    std::array<ShaderPass, SceneCount> scenePasses;
-    std::array<ShaderPass, PostPassCount> postPasses;
-    // Their copies with the switches fixed, made from the show's own timeline as the passes
-    // compile: one for each set of switch values the show reaches (a scene's in its own time).
-    // Drawing fills in missing ones while variantsOnDemand is set (makeCopiesOnDemand).
-    std::array<PassVariants, SceneCount> sceneVariants;
-    std::array<PassVariants, PostPassCount> postVariants;
-    bool variantsOnDemand = false;
-    std::array<RenderTarget, RenderTargetCount> renderTargets;
-    std::array<EnvironmentProbe, SceneCount> probes;  // by scene; the Lattice shares the Figure's maps
-    std::array<OverlayImage, OverlayImageCount> images;
-    ShaderPass irradiancePass;
-    ShaderPass prefilterPass;
-    BrdfLut brdf;
-    IblSource iblSource = IblSource::Drawn;  // where the last lighting maps came from
-    // While `load` runs its steps: the cache its lighting maps come from and go into, whether they
-    // came from it, and what the steps had to say of it. The demo's step-by-step loading keeps no cache.
-    bool cacheLighting = false;
-    std::string lightingCache;
-    bool lightingFromCache = false;
-    bool lightingStopped = false;  // keepGoing stopped the lighting work
-    std::string lightingWarning;
-    const timeline::Timeline* timeline;      // what draws evaluate; the show's own unless swapped
-    uint32_t screenFramebuffer = 0;          // where the output pass draws, as the last load said
-
+// The members are the engine's own: a program reads them through the accessors and changes them
+// only through the operations below.
+class Show {
+public:
     Show();
     // The probes point into their own array.
     Show(const Show&) = delete;
@@ -117,4 +95,66 @@ struct Show {
     void useSky(const char* source);
     // Null goes back to the show's own timeline.
     void useTimeline(const timeline::Timeline* timeline);
+
+    // What it holds, to look at (tests, benchmarks and tools that report on it).
+    const std::array<ShaderPass, SceneCount>& scenePasses() const { return scenePasses_; }
+    const std::array<ShaderPass, PostPassCount>& postPasses() const { return postPasses_; }
+    const std::array<PassVariants, SceneCount>& sceneVariants() const { return sceneVariants_; }
+    const std::array<PassVariants, PostPassCount>& postVariants() const { return postVariants_; }
+    const std::array<RenderTarget, RenderTargetCount>& renderTargets() const { return renderTargets_; }
+    const std::array<EnvironmentProbe, SceneCount>& probes() const { return probes_; }
+    const std::array<OverlayImage, OverlayImageCount>& images() const { return images_; }
+    const ShaderPass& irradiancePass() const { return irradiancePass_; }
+    const ShaderPass& prefilterPass() const { return prefilterPass_; }
+    const BrdfLut& brdf() const { return brdf_; }
+    IblSource iblSource() const { return iblSource_; }  // where the last lighting maps came from
+    const timeline::Timeline& timeline() const { return *timeline_; }
+    uint32_t screenFramebuffer() const { return screenFramebuffer_; }
+
+    // Before loading: the pass (scene, post or lighting filter) that runs `source` runs
+    // `replacement` instead, which must outlive the show (a check of the programs in another form).
+    // False when no pass runs `source`.
+    bool replaceSource(const char* source, const char* replacement);
+
+private:
+    friend struct ShowParts;
+    bool light(const IblSettings& ibl, const std::string& cacheFolder, std::string& warning, std::string& error);
+    void releaseLighting();
+
+    std::array<ShaderPass, SceneCount> scenePasses_;
+    std::array<ShaderPass, PostPassCount> postPasses_;
+    // Their copies with the switches fixed, made from the show's own timeline as the passes
+    // compile: one for each set of switch values the show reaches (a scene's in its own time).
+    // Drawing fills in missing ones while variantsOnDemand_ is set (makeCopiesOnDemand).
+    std::array<PassVariants, SceneCount> sceneVariants_;
+    std::array<PassVariants, PostPassCount> postVariants_;
+    bool variantsOnDemand_ = false;
+    std::array<RenderTarget, RenderTargetCount> renderTargets_;
+    std::array<EnvironmentProbe, SceneCount> probes_;  // by scene; the Lattice shares the Figure's maps
+    std::array<OverlayImage, OverlayImageCount> images_;
+    ShaderPass irradiancePass_;
+    ShaderPass prefilterPass_;
+    BrdfLut brdf_;
+    IblSource iblSource_ = IblSource::Drawn;  // where the last lighting maps came from
+    // While `load` runs its steps: the cache its lighting maps come from and go into, whether they
+    // came from it, and what the steps had to say of it. The demo's step-by-step loading keeps no cache.
+    bool cacheLighting_ = false;
+    std::string lightingCache_;
+    bool lightingFromCache_ = false;
+    bool lightingStopped_ = false;  // keepGoing stopped the lighting work
+    std::string lightingWarning_;
+    const timeline::Timeline* timeline_;      // what draws evaluate; the show's own unless swapped
+    uint32_t screenFramebuffer_ = 0;          // where the output pass draws, as the last load said
+
+};
+
+// The members of a Show as they are, for the benchmarks and tests that time or check one piece of
+// the engine on its own (a pass compiled, a target made, a probe drawn). Programs use the Show's
+// operations.
+struct ShowParts {
+    static std::array<ShaderPass, SceneCount>& scenePasses(Show& show) { return show.scenePasses_; }
+    static std::array<ShaderPass, PostPassCount>& postPasses(Show& show) { return show.postPasses_; }
+    static std::array<RenderTarget, RenderTargetCount>& renderTargets(Show& show) { return show.renderTargets_; }
+    static std::array<EnvironmentProbe, SceneCount>& probes(Show& show) { return show.probes_; }
+    static void setScreenFramebuffer(Show& show, uint32_t framebuffer) { show.screenFramebuffer_ = framebuffer; }
 };

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     }
 
     const ShowReport report = analyseShow(frames, options.toSeconds, sections, hits);
-    const ReportSetting setting{options.width, options.height, options.fps, iblSourceText(show.iblSource)};
+    const ReportSetting setting{options.width, options.height, options.fps, iblSourceText(show.iblSource())};
     const std::filesystem::path folder(options.output);
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
@@ -155,6 +155,6 @@ int main(int argc, char** argv) {
     }
     std::fputs(sectionSummaries(report).c_str(), stdout);
     std::fprintf(stderr, "show-report: %zu frames in %.1f s (lighting maps %s); written to %s\n", frames.size(),
-                 secondsSince(started), iblSourceText(show.iblSource), options.output.c_str());
+                 secondsSince(started), iblSourceText(show.iblSource()), options.output.c_str());
     return 0;
 }

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     // once on a software renderer, under a second to read back.
     studio.ibl = options.draftLighting ? quickIblSettings() : IblSettings{};
     studio.lightingCache = iblCacheFolder("demo");
-    const std::string entry = iblCacheEntry(studio.lightingCache, studio.show.probes.data(), SceneCount, studio.ibl);
+    const std::string entry = iblCacheEntry(studio.lightingCache, studio.show.probes().data(), SceneCount, studio.ibl);
     if (entry.empty() || !std::filesystem::exists(entry)) {
         std::fprintf(stderr, "demo-studio: drawing the lighting maps%s; Escape stops.\n",
                      options.draftLighting ? "" : entry.empty() ? " at the show's sizes (minutes without a GPU; set XDG_CACHE_HOME to keep them)"
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(stderr, "demo-studio: ready after %.1f s; lighting maps %s.\n",
-                 static_cast<double>(platform::nowMilliseconds() - loading) / 1000.0, iblSourceText(studio.show.iblSource));
+                 static_cast<double>(platform::nowMilliseconds() - loading) / 1000.0, iblSourceText(studio.show.iblSource()));
     while (studio.frame()) {
     }
     studio.unload();

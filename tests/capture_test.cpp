@@ -866,7 +866,7 @@ TEST_F(CaptureGl, TheCacheGivesBackTheDrawnMapsAndADamagedEntryIsDrawnAgainAndRe
     const IblSettings settings = smallIbl();
     const std::string cache = (folder / "cache" / "demo").string();
     Show show;  // its probes
-    std::array<EnvironmentProbe, SceneCount>& probes = show.probes;
+    std::array<EnvironmentProbe, SceneCount>& probes = ShowParts::probes(show);
     ShaderPass irradiance = makeIrradiancePass(), prefilter = makePrefilterPass();
     std::string diagnostic, warning;
     ASSERT_TRUE(irradiance.compile(diagnostic) && prefilter.compile(diagnostic)) << diagnostic;

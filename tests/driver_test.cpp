@@ -112,7 +112,7 @@ ShowRun runShow(int64_t escapeAfterPresent, uint32_t framesPerPresent = 88200) {
     platform::headless::stopRecording();
     run.musicStarted = musicStarted;
     run.renderer = renderer;
-    run.scenePassesReleased = std::all_of(show.scenePasses.begin(), show.scenePasses.end(),
+    run.scenePassesReleased = std::all_of(show.scenePasses().begin(), show.scenePasses().end(),
                                           [](const ShaderPass& pass) { return pass.program == 0; });
     return run;
 }

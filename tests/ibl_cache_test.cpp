@@ -43,15 +43,15 @@ protected:
         BrdfLut brdf;
         IblSource source{};
         std::string diagnostic;
-        EXPECT_TRUE(loadOrPrecomputeIbl(show.probes.data(), SceneCount, brdf, irradiance, prefilter, settings, folder.string(), source,
+        EXPECT_TRUE(loadOrPrecomputeIbl(ShowParts::probes(show).data(), SceneCount, brdf, irradiance, prefilter, settings, folder.string(), source,
                                         warning, diagnostic))
             << diagnostic;
-        for (EnvironmentProbe& probe : show.probes) probe.release();
+        for (EnvironmentProbe& probe : ShowParts::probes(show)) probe.release();
         glDeleteTextures(1, &brdf.texture);
         return source;
     }
     fs::path entryOf(const IblSettings& settings) const {
-        return folder / ("ibl-" + iblCacheKey(show.probes.data(), SceneCount, settings) + ".bin");
+        return folder / ("ibl-" + iblCacheKey(show.probes().data(), SceneCount, settings) + ".bin");
     }
 
     Show show;  // its probes

@@ -43,9 +43,9 @@ bool bakedValue(const std::string& text, const std::string& type, const std::str
 TEST(ShowLinks, EveryBakedConstantIsTheTimelinesValue) {
     const Show show;
     std::vector<const char*> texts;
-    for (const ShaderPass& pass : show.scenePasses) texts.push_back(pass.source);
-    for (const ShaderPass& pass : show.postPasses) texts.push_back(pass.source);
-    for (const EnvironmentProbe& probe : show.probes)
+    for (const ShaderPass& pass : show.scenePasses()) texts.push_back(pass.source);
+    for (const ShaderPass& pass : show.postPasses()) texts.push_back(pass.source);
+    for (const EnvironmentProbe& probe : show.probes())
         if (probe.skySource != nullptr) texts.push_back(probe.skySource);
     const timeline::Timeline& t = timeline::show;
     int checked = 0;

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
         return status;
     }
     Show show;
-    std::array<ShaderPass, SceneCount>& passes = show.scenePasses;  // the show's own, by scene number
+    std::array<ShaderPass, SceneCount> passes = show.scenePasses();  // copies of the show's own, by scene number
     for (ShaderPass& pass : passes)
         if (!pass.compile(error)) {
             std::fprintf(stderr, "show_stills: %s\n", error.c_str());

@@ -93,7 +93,7 @@ Fault faultsOf(const CubeMapTarget& cube) {
 }
 
 std::string writerOf(const Show& show, Scene scene, int32_t target) {
-    return target == 0 ? show.scenePasses[indexOf(scene)].name : show.postPasses[static_cast<size_t>(target - 1)].name;
+    return target == 0 ? show.scenePasses()[indexOf(scene)].name : show.postPasses()[static_cast<size_t>(target - 1)].name;
 }
 
 // Loads the show with 32-bit targets (in strict form or as it is), draws every still and answers
@@ -101,14 +101,16 @@ std::string writerOf(const Show& show, Scene scene, int32_t target) {
 std::vector<std::vector<uint8_t>> drawStills(bool strict, const std::vector<int32_t>& times, std::vector<std::string>& faults) {
     Show show;
     std::vector<std::string> texts;  // the strict sources; reserved, so that none moves
-    texts.reserve(show.scenePasses.size() + show.postPasses.size() + 3);
+    texts.reserve(show.scenePasses().size() + show.postPasses().size() + 3);
     if (strict) {
         // The lighting maps too: the sky and the two filters that turn it into the lighting.
-        for (ShaderPass& pass : show.scenePasses) pass.source = texts.emplace_back(strictArithmetic(pass.source)).c_str();
-        for (ShaderPass& pass : show.postPasses) pass.source = texts.emplace_back(strictArithmetic(pass.source)).c_str();
-        for (ShaderPass* pass : {&show.irradiancePass, &show.prefilterPass})
-            pass->source = texts.emplace_back(strictArithmetic(pass->source)).c_str();
-        show.useSky(texts.emplace_back(strictArithmetic(show.probes[0].skySource)).c_str());
+        std::vector<const char*> sources;
+        for (const ShaderPass& pass : show.scenePasses()) sources.push_back(pass.source);
+        for (const ShaderPass& pass : show.postPasses()) sources.push_back(pass.source);
+        sources.push_back(show.irradiancePass().source);
+        sources.push_back(show.prefilterPass().source);
+        for (const char* source : sources) show.replaceSource(source, texts.emplace_back(strictArithmetic(source)).c_str());
+        show.useSky(texts.emplace_back(strictArithmetic(show.probes()[0].skySource)).c_str());
     }
     ShowSetup setup{Width, Height, quickIblSettings(), platform::screenFramebuffer()};
     setup.precision = TargetPrecision::Float;
@@ -118,7 +120,7 @@ std::vector<std::vector<uint8_t>> drawStills(bool strict, const std::vector<int3
         return {};
     }
     if (strict) {
-        for (const EnvironmentProbe& probe : show.probes) {
+        for (const EnvironmentProbe& probe : show.probes()) {
             if (!probe.hasSky()) continue;
             for (const CubeMapTarget* cube : {&probe.radiance, &probe.irradiance, &probe.specular}) {
                 const Fault f = faultsOf(*cube);
@@ -139,7 +141,7 @@ std::vector<std::vector<uint8_t>> drawStills(bool strict, const std::vector<int3
         pictures.push_back(std::move(rgba));
         if (!strict) continue;
         for (int32_t i = 0; i < RenderTargetCount; ++i) {
-            const RenderTarget& target = show.renderTargets[static_cast<size_t>(i)];
+            const RenderTarget& target = show.renderTargets()[static_cast<size_t>(i)];
             for (int32_t a = 0; a < target.attachmentCount; ++a) {
                 const Fault f = faultsOf(target, a);
                 if (f.notFinite == 0 && f.beyondHalf == 0) continue;
