@@ -234,8 +234,10 @@ const base::OptionRow CaptureOptionTable[] = {
 
 }  // namespace
 
-bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error) {
-    bool fromGiven = false, toGiven = false;
+namespace {
+
+// The words of the command line into the options, each value read and checked on its own.
+bool readWords(int argc, char** argv, CaptureOptions& options, bool& fromGiven, bool& toGiven, std::string& error) {
     options.toSeconds = showEndSeconds();
     for (int i = 1; i < argc; ++i) {
         const std::string_view option(argv[i]);
@@ -296,6 +298,11 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
         }
     }
 
+    return true;
+}
+
+// What is written, from the output's name and the options that go with it.
+bool decideKind(CaptureOptions& options, bool fromGiven, bool toGiven, std::string& error) {
     if (options.output.empty()) {
         error = "no --output given; name a folder, an .mp4 or .mkv file, or a .png file with --still";
         return false;
@@ -362,6 +369,11 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             return false;
         }
     }
+    return true;
+}
+
+// The picture's size for its output, and the programs a video needs.
+bool checkSizeAndTools(CaptureOptions& options, std::string& error) {
     // Without --scale the GL's own limit bounds the picture (offscreen_gl.h).
     if (options.scale > 1 && (outputWidth(options) > LargestOutputWidth || outputHeight(options) > LargestOutputHeight)) {
         error = "--scale " + std::to_string(options.scale) + " at " + std::to_string(options.width) + "x" +
@@ -387,7 +399,17 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             return false;
         }
     }
-    return checkOutput(options, error);
+    return true;
+}
+
+
+}  // namespace
+
+bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error) {
+    bool fromGiven = false, toGiven = false;
+    if (!readWords(argc, argv, options, fromGiven, toGiven, error)) return false;
+    if (options.help || options.fingerprint) return true;
+    return decideKind(options, fromGiven, toGiven, error) && checkSizeAndTools(options, error) && checkOutput(options, error);
 }
 
 std::string captureHelp() {
