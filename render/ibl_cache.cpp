@@ -3,7 +3,7 @@
 #include "base/hash.h"
 
 #include "embedded/demo_ibl_shaders.h"
-#include "files/cache_entry.h"
+#include "base/cache_entry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -126,10 +126,10 @@ bool readIblCache(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf, c
     const size_t expected = payloadBytes(probes, probeCount, settings);
     const std::filesystem::path path = iblCacheEntry(folder, probes, probeCount, settings);
     std::string file;  // the entry's payload
-    const files::EntryState state =
-        folder.empty() ? files::EntryState::Missing : files::readCacheEntry(path, MagicText, key, expected, file);
-    if (state != files::EntryState::Sound) {
-        source = state == files::EntryState::Damaged ? IblSource::Replaced : IblSource::Drawn;
+    const base::EntryState state =
+        folder.empty() ? base::EntryState::Missing : base::readCacheEntry(path, MagicText, key, expected, file);
+    if (state != base::EntryState::Sound) {
+        source = state == base::EntryState::Damaged ? IblSource::Replaced : IblSource::Drawn;
         return false;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -147,8 +147,8 @@ bool readIblCache(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf, c
     brdf.allocate(settings.brdfSize, data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     source = IblSource::Cache;
-    files::touchCacheEntry(path);
-    files::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries, StaleTemporaryAge);
+    base::touchCacheEntry(path);
+    base::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries, StaleTemporaryAge);
     return true;
 }
 
@@ -184,8 +184,8 @@ void storeIblCache(const EnvironmentProbe* probes, int32_t probeCount, const Brd
         }
     }
     std::string reason;
-    if (files::writeCacheEntry(path, MagicText, key, payload, reason)) {
-        files::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries, StaleTemporaryAge);
+    if (base::writeCacheEntry(path, MagicText, key, payload, reason)) {
+        base::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries, StaleTemporaryAge);
     } else {
         warning = "could not store the lighting maps in " + path.parent_path().string() + " (" + reason +
                   "); they will be drawn again next time";

@@ -1,7 +1,7 @@
 // An on-disk cache of the image-based-lighting maps: drawing them at the show's sizes takes
 // minutes on a software renderer, reading them back from a file takes well under a second.
 //
-// One entry (files/cache_entry.h) holds the cube maps of every probe that owns maps and the BRDF
+// One entry (base/cache_entry.h) holds the cube maps of every probe that owns maps and the BRDF
 // table, read back from GL as they were drawn (half floats, so a reload is bit-exact). Its file
 // name is a hash of everything that produces them: the sky, filter and BRDF sources, the sizes and
 // the sample counts; a changed source makes a new entry. An entry that is not sound is drawn

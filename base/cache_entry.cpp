@@ -1,4 +1,4 @@
-#include "files/cache_entry.h"
+#include "base/cache_entry.h"
 
 #include "base/hash.h"
 #include "files/new_file.h"
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace files {
+namespace base {
 namespace {
 
 constexpr size_t MagicSize = 8;
@@ -29,9 +29,9 @@ uint64_t getU64(const std::string& in, size_t at) {
 EntryState readCacheEntry(const std::filesystem::path& path, std::string_view magic, uint64_t key, size_t expectedPayload,
                           std::string& payload) {
     std::string file, reason;
-    switch (readFile(path, HeaderSize + expectedPayload + TrailerSize, file, reason)) {
-    case ReadOutcome::Read: break;
-    case ReadOutcome::Missing: return EntryState::Missing;
+    switch (files::readFile(path, HeaderSize + expectedPayload + TrailerSize, file, reason)) {
+    case files::ReadOutcome::Read: break;
+    case files::ReadOutcome::Missing: return EntryState::Missing;
     default: return EntryState::Damaged;
     }
     if (magic.size() != MagicSize || file.size() != HeaderSize + expectedPayload + TrailerSize) return EntryState::Damaged;
@@ -57,11 +57,11 @@ bool writeCacheEntry(const std::filesystem::path& path, std::string_view magic, 
     if (std::filesystem::exists(present) && !std::filesystem::is_regular_file(present)) {
         std::filesystem::remove_all(path, failure);
     }
-    NewFile file;
-    if (!openNewFile(path, file, reason) || !writeToNewFile(file, header, sizeof header, reason) ||
-        !writeToNewFile(file, payload.data(), payload.size(), reason) ||
-        !writeToNewFile(file, trailer, sizeof trailer, reason) || !commitNewFile(file, reason)) {
-        discardNewFile(file);
+    files::NewFile file;
+    if (!files::openNewFile(path, file, reason) || !files::writeToNewFile(file, header, sizeof header, reason) ||
+        !files::writeToNewFile(file, payload.data(), payload.size(), reason) ||
+        !files::writeToNewFile(file, trailer, sizeof trailer, reason) || !files::commitNewFile(file, reason)) {
+        files::discardNewFile(file);
         return false;
     }
     return true;
@@ -86,8 +86,8 @@ void tidyCacheFolder(const std::filesystem::path& folder, std::string_view prefi
         const fs::file_time_type time = it->last_write_time(ignored);
         if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
             entries.emplace_back(time, it->path());
-        } else if (const long owner = temporaryFileOwner(name);
-                   owner >= 0 && (!processRunning(owner) || now - time > staleAfter)) {
+        } else if (const long owner = files::temporaryFileOwner(name);
+                   owner >= 0 && (!files::processRunning(owner) || now - time > staleAfter)) {
             fs::remove_all(it->path(), ignored);
         }
     }
@@ -96,4 +96,4 @@ void tidyCacheFolder(const std::filesystem::path& folder, std::string_view prefi
     for (size_t i = keep; i < entries.size(); ++i) fs::remove_all(entries[i].second, failure);
 }
 
-}  // namespace files
+}  // namespace base

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace files {
+namespace base {
 
 enum class EntryState { Missing, Damaged, Sound };
 
@@ -36,4 +36,4 @@ void touchCacheEntry(const std::filesystem::path& path);
 void tidyCacheFolder(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix, size_t keep,
                      std::chrono::seconds staleAfter);
 
-}  // namespace files
+}  // namespace base
