@@ -79,7 +79,7 @@ const unsigned char* CubeMapTarget::allocate(int32_t size, int32_t levels, const
     for (int32_t level = 0, s = size; level < levels; ++level, s >>= 1) {
         for (const CubeFace& f : CubeFaces) {
             glTexImage2D(f.face, level, CubeMapFormat, s, s, 0, GL_RGB, GL_HALF_FLOAT, texels);
-            texels += size_t(s) * size_t(s) * 3 * sizeof(uint16_t);
+            texels += size_t(s) * size_t(s) * CubeTexelBytes;
         }
     }
     return texels;
@@ -87,8 +87,7 @@ const unsigned char* CubeMapTarget::allocate(int32_t size, int32_t levels, const
 
 bool CubeMapTarget::render(int32_t width, int32_t height, int32_t levels, const ShaderPass& pass,
                            const TiledWork& work, const CubeMapTarget* levelZero) {
-    allocate(width, levels, nullptr);
-    (void)height;  // faces are square
+    allocate(width, levels, nullptr);  // faces are square
 
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);

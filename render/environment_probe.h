@@ -12,6 +12,7 @@
 #include "gl/gl.h"
 #include "render/shader_pass.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -88,6 +89,8 @@ inline constexpr CubeFace CubeFaces[6] = {
 // cubes' texels as RGB half floats and the table's as RG half floats.
 constexpr GLenum CubeMapFormat = GL_RGBA16F;
 constexpr GLenum BrdfFormat = GL_RG16F;
+constexpr size_t CubeTexelBytes = 3 * sizeof(uint16_t);  // a cube's texel as the cache keeps it
+constexpr size_t BrdfTexelBytes = 2 * sizeof(uint16_t);  // the table's
 
 struct CubeMapTarget {
     int32_t unit;          // texture unit that bind() puts the cube on

@@ -21,17 +21,11 @@ constexpr char Magic[8] = {'I', 'B', 'L', 'M', 'A', 'P', 'S', '2'};  // 2: the B
 constexpr std::chrono::seconds StaleTemporaryAge = std::chrono::hours(1);
 constexpr std::string_view MagicText(Magic, sizeof Magic);
 
-uint64_t fnv1a(const void* data, size_t size, uint64_t h = hash::Start) { return hash::fnv1a(data, size, h); }
-uint64_t hashText(const char* text, uint64_t h) { return hash::text(text, h); }
-uint64_t hashInt(int32_t value, uint64_t h) { return hash::integer(value, h); }
-
 // A probe draws its own maps when it has a sky and shares no earlier probe's.
 bool ownsMaps(const EnvironmentProbe& probe) {
     return probe.hasSky() && !(probe.sameSkyAs != nullptr && probe.sameSkyAs->hasSky());
 }
 
-constexpr size_t CubeTexelBytes = 3 * sizeof(uint16_t);  // RGB half floats
-constexpr size_t BrdfTexelBytes = 2 * sizeof(uint16_t);  // RG half floats
 
 size_t cubeBytes(int32_t size, int32_t levels) {
     size_t bytes = 0;
@@ -65,21 +59,21 @@ void readCube(const CubeMapTarget& cube, int32_t size, int32_t levels, std::vect
 }
 
 uint64_t keyOf(const EnvironmentProbe* probes, int32_t probeCount, const IblSettings& settings) {
-    uint64_t hash = fnv1a(Magic, sizeof Magic);
+    uint64_t key = hash::fnv1a(Magic, sizeof Magic);
     for (int32_t i = 0; i < probeCount; ++i) {
-        hash = hashText(probes[i].skySource, hash);
-        hash = hashInt(ownsMaps(probes[i]) ? 1 : 0, hash);
+        key = hash::text(probes[i].skySource, key);
+        key = hash::integer(ownsMaps(probes[i]) ? 1 : 0, key);
     }
-    hash = hashText(ibl_shaders::irradiance.text(), hash);
-    hash = hashText(ibl_shaders::prefilter.text(), hash);
-    hash = hashText(ibl_shaders::brdf.text(), hash);
-    hash = hashInt(IblDrawingRevision, hash);
+    key = hash::text(ibl_shaders::irradiance.text(), key);
+    key = hash::text(ibl_shaders::prefilter.text(), key);
+    key = hash::text(ibl_shaders::brdf.text(), key);
+    key = hash::integer(IblDrawingRevision, key);
     for (int32_t value : {settings.radianceSize, settings.irradianceSize, settings.specularSize,
                           settings.specularLevels, settings.irradianceSamples, settings.prefilterSamples,
                           settings.brdfSize, settings.brdfSamples}) {
-        hash = hashInt(value, hash);
+        key = hash::integer(value, key);
     }
-    return hash;
+    return key;
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ bool Show::runLoadStep(LoadStep step, int32_t index, const ShowSetup& setup, std
             }
             return irradiancePass_.compile(error) && prefilterPass_.compile(error);
         case LoadStep::Probes: {
-            // From the cache the probes_ that own maps have them already; a shared sky is taken either way.
+            // From the cache the probes that own maps have them already; a shared sky is taken either way.
             if (probes_[i].hasSky() && !(lightingFromCache_ && probes_[i].ownsMaps)) {
                 error.clear();
                 if (!probes_[i].precompute(irradiancePass_, prefilterPass_, error, setup.ibl)) {
@@ -130,9 +130,7 @@ bool Show::load(const ShowSetup& setup, const std::string& cacheFolder, std::str
         const LoadStep step = static_cast<LoadStep>(s);
         for (int32_t i = 0; i < loadStepRuns(step) && loaded; ++i) {
             if (runLoadStep(step, i, setup, diagnostic)) continue;
-            const bool lighting = step == LoadStep::Lighting || step == LoadStep::Probes;
-            error = (lighting && step == LoadStep::Probes ? "drawing the lighting maps failed: " : "building the shaders failed: ") +
-                    diagnostic;
+            error = (step == LoadStep::Probes ? "drawing the lighting maps failed: " : "building the shaders failed: ") + diagnostic;
             loaded = false;
         }
         if (step == LoadStep::PostPassesAndTargets) glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);

@@ -145,7 +145,6 @@ private:
     std::string lightingWarning_;
     const timeline::Timeline* timeline_;      // what draws evaluate; the show's own unless swapped
     uint32_t screenFramebuffer_ = 0;          // where the output pass draws, as the last load said
-
 };
 
 // The members of a Show as they are, for the benchmarks and tests that time or check one piece of

@@ -1,7 +1,7 @@
 // program_texts: writes every program text the GL driver receives into a folder, one file each:
 // the vertex stage, the loading bar, the lighting filters and sky, and every scene and post pass
 // with each of its copies with fixed switches as a load makes them. For the reference compiler
-// (tests/reference_compiler_test.sh), which reads GLSL as the specification does.
+// (tests/reference_compiler_test.sh), which reads GLSL strictly by the language rules.
 #include "embedded/demo_ibl_shaders.h"
 #include "embedded/demo_shaders.h"
 #include "host/graphics.h"
