@@ -1,6 +1,7 @@
 #include "capture/shards.h"
 
 #include "base/interrupts.h"
+#include "base/line_reader.h"
 #include "capture/child_process.h"
 #include "capture/fingerprint.h"
 #include "files/new_file.h"
@@ -37,14 +38,10 @@ bool probeShard(const std::string& ffprobe, const fs::path& path, ShardProbe& pr
         "-of", "default=noprint_wrappers=1", "file:" + fs::absolute(path).string()};
     std::string text, error;
     if (runProgram(ffprobe, arguments, &text, error, interrupts::endAtFirstInterrupt) != 0) return false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
+    for (base::LineReader lines(text); lines.next();) {
+        const std::string line(lines.raw());
         if (line.rfind("nb_read_packets=", 0) == 0) probe.frames = std::atoll(line.c_str() + 16);
         if (line.rfind("TAG:DEMO_SHARD=", 0) == 0) probe.tag = line.substr(15);
-        start = end + 1;
     }
     return probe.frames >= 0;
 }
@@ -59,12 +56,8 @@ int64_t decodedFrames(const std::string& ffmpeg, const fs::path& path, std::stri
     const int status = runProgram(ffmpeg, arguments, &text, error, interrupts::endAtFirstInterrupt, true);
     int64_t frames = 0;
     damage.clear();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
+    for (base::LineReader lines(text); lines.next();) {
+        const std::string_view line = lines.raw();
         if (line.empty() || line[0] == '#') continue;
         if (line.rfind("0,", 0) == 0) {
             ++frames;
