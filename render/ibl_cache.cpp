@@ -186,20 +186,3 @@ void storeIblCache(const EnvironmentProbe* probes, int32_t probeCount, const Brd
         source = IblSource::Unstored;
     }
 }
-
-bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf,
-                         const ShaderPass& irradiancePass, const ShaderPass& prefilterPass,
-                         const IblSettings& settings, const std::string& folder, IblSource& source,
-                         std::string& warning, std::string& diagnostic) {
-    warning.clear();
-    diagnostic.clear();
-    const bool cached = readIblCache(probes, probeCount, brdf, settings, folder, source);
-    if (!cached && !brdf.create(diagnostic, settings)) return false;
-    // Probes that share an earlier probe's sky take its maps either way.
-    for (int32_t i = 0; i < probeCount; ++i) {
-        if (cached && probes[i].ownsMaps) continue;
-        if (!probes[i].precompute(irradiancePass, prefilterPass, diagnostic, settings)) return false;
-    }
-    if (!cached) storeIblCache(probes, probeCount, brdf, settings, folder, source, warning);
-    return true;
-}

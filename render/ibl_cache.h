@@ -20,7 +20,7 @@
 // Entries a cache folder keeps: the show's maps, the studio's draft maps and one more sky.
 constexpr int32_t CachedEntries = 3;
 
-// Where the maps of the last loadOrPrecomputeIbl came from.
+// Where the lighting maps of the last load came from.
 enum class IblSource {
     Cache,     // a whole entry was read
     Drawn,     // there was no entry; they were drawn and stored
@@ -52,13 +52,3 @@ bool readIblCache(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf, c
 // empty or cannot be written only costs the cache: `warning` says why and source becomes Unstored.
 void storeIblCache(const EnvironmentProbe* probes, int32_t probeCount, const BrdfLut& brdf, const IblSettings& settings,
                    const std::string& folder, IblSource& source, std::string& warning);
-
-// Gives every probe its maps and creates `brdf`, from the entry in `folder` when there is a sound
-// one, otherwise by drawing them (EnvironmentProbe::precompute, BrdfLut::create) and storing a new
-// entry. Probes that share an earlier probe's sky take its maps either way. An empty folder, or
-// one that cannot be written, only costs the cache: `warning` then says why and the maps are
-// drawn. Answers false as precompute and create do (diagnostic set, or empty when stopped).
-bool loadOrPrecomputeIbl(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf,
-                         const ShaderPass& irradiancePass, const ShaderPass& prefilterPass,
-                         const IblSettings& settings, const std::string& folder, IblSource& source,
-                         std::string& warning, std::string& diagnostic);

@@ -105,28 +105,19 @@ bool Show::runLoadStep(LoadStep step, int32_t index, const ShowSetup& setup, std
     return true;
 }
 
-bool Show::light(const IblSettings& ibl, const std::string& cacheFolder, std::string& warning, std::string& error) {
-    std::string diagnostic;
-    if (!loadOrPrecomputeIbl(probes_.data(), SceneCount, brdf_, irradiancePass_, prefilterPass_, ibl,
-                             cacheFolder, iblSource_, warning, diagnostic)) {
-        error = diagnostic.empty() ? "drawing the lighting maps was stopped" : "drawing the lighting maps failed: " + diagnostic;
-        return false;
-    }
-    return true;
-}
-
 void Show::releaseLighting() {
     for (EnvironmentProbe& probe : probes_) probe.release();
     brdf_.release();
 }
 
-bool Show::load(const ShowSetup& setup, const std::string& cacheFolder, std::string& warning, std::string& error) {
+bool Show::runSteps(LoadStep first, LoadStep last, const ShowSetup& setup, const std::string& cacheFolder,
+                    std::string& warning, std::string& error) {
     cacheLighting_ = true;
     lightingCache_ = cacheFolder;
     lightingWarning_.clear();
     std::string diagnostic;
     bool loaded = true;
-    for (int32_t s = 0; s < LoadStepCount && loaded; ++s) {
+    for (int32_t s = static_cast<int32_t>(first); s <= static_cast<int32_t>(last) && loaded; ++s) {
         const LoadStep step = static_cast<LoadStep>(s);
         for (int32_t i = 0; i < loadStepRuns(step) && loaded; ++i) {
             if (runLoadStep(step, i, setup, diagnostic)) continue;
@@ -144,9 +135,16 @@ bool Show::load(const ShowSetup& setup, const std::string& cacheFolder, std::str
     return loaded;
 }
 
+bool Show::load(const ShowSetup& setup, const std::string& cacheFolder, std::string& warning, std::string& error) {
+    return runSteps(LoadStep::ScenePasses, LoadStep::Images, setup, cacheFolder, warning, error);
+}
+
 bool Show::relight(const IblSettings& ibl, const std::string& cacheFolder, std::string& warning, std::string& error) {
     releaseLighting();
-    return light(ibl, cacheFolder, warning, error);
+    ShowSetup setup;
+    setup.ibl = ibl;
+    setup.screenFramebuffer = screenFramebuffer_;
+    return runSteps(LoadStep::Lighting, LoadStep::Probes, setup, cacheFolder, warning, error);
 }
 
 void Show::release() {

@@ -118,7 +118,9 @@ public:
 
 private:
     friend struct ShowParts;
-    bool light(const IblSettings& ibl, const std::string& cacheFolder, std::string& warning, std::string& error);
+    // Steps first … last, each run in full, with the lighting maps cached as load describes.
+    bool runSteps(LoadStep first, LoadStep last, const ShowSetup& setup, const std::string& cacheFolder,
+                  std::string& warning, std::string& error);
     void releaseLighting();
 
     std::array<ShaderPass, SceneCount> scenePasses_;

@@ -866,25 +866,18 @@ TEST_F(CaptureGl, TheCacheGivesBackTheDrawnMapsAndADamagedEntryIsDrawnAgainAndRe
     const IblSettings settings = smallIbl();
     const std::string cache = (folder / "cache" / "demo").string();
     Show show;  // its probes
-    std::array<EnvironmentProbe, SceneCount>& probes = ShowParts::probes(show);
-    ShaderPass irradiance = makeIrradiancePass(), prefilter = makePrefilterPass();
-    std::string diagnostic, warning;
-    ASSERT_TRUE(irradiance.compile(diagnostic) && prefilter.compile(diagnostic)) << diagnostic;
+    const std::array<EnvironmentProbe, SceneCount>& probes = show.probes();
+    std::string warning;
 
-    // Loads, answers where the maps came from and what the Figure's probe holds, and releases.
+    // Loads, answers where the maps came from and what the Figure's probe holds.
     std::vector<uint16_t> texels;
     auto load = [&](const IblSettings& s) {
-        BrdfLut brdf;
-        IblSource source{};
-        EXPECT_TRUE(loadOrPrecomputeIbl(probes.data(), SceneCount, brdf, irradiance, prefilter, s, cache, source, warning,
-                                        diagnostic))
-            << diagnostic;
+        std::string error;
+        EXPECT_TRUE(show.relight(s, cache, warning, error)) << error;
         EXPECT_EQ(warning, "");
         EXPECT_EQ(probes[2].specular.texture, probes[0].specular.texture) << "the Lattice shares the Figure's maps";
         texels = specularLevel1(probes[0], s.specularSize / 2);
-        for (EnvironmentProbe& probe : probes) probe.release();
-        glDeleteTextures(1, &brdf.texture);
-        return source;
+        return show.iblSource();
     };
 
     EXPECT_EQ(load(settings), IblSource::Drawn);
@@ -926,9 +919,7 @@ TEST_F(CaptureGl, TheCacheGivesBackTheDrawnMapsAndADamagedEntryIsDrawnAgainAndRe
     EXPECT_EQ(load(other), IblSource::Drawn);
     EXPECT_EQ(load(settings), IblSource::Cache);
     EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 2);
-
-    irradiance.release();
-    prefilter.release();
+    show.release();
 }
 
 // The drawer fills buffers while the writer writes others: every frame must reach the writer

@@ -22,41 +22,28 @@ namespace fs = std::filesystem;
 
 class IblCache : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string diagnostic;
-        ASSERT_TRUE(irradiance.compile(diagnostic)) << diagnostic;
-        ASSERT_TRUE(prefilter.compile(diagnostic)) << diagnostic;
-    }
-    static void TearDownTestSuite() {
-        irradiance.release();
-        prefilter.release();
-    }
     void SetUp() override {
         folder = fs::temp_directory_path() / ("ibl_cache_test_" + std::to_string(getpid()) + "_" +
                                               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
-    // Loads the maps of `settings` through the cache, answers where they came from, and releases them.
+    // Loads the maps of `settings` through the cache and answers where they came from.
     IblSource load(const IblSettings& settings) {
-        BrdfLut brdf;
-        IblSource source{};
-        std::string diagnostic;
-        EXPECT_TRUE(loadOrPrecomputeIbl(ShowParts::probes(show).data(), SceneCount, brdf, irradiance, prefilter, settings, folder.string(), source,
-                                        warning, diagnostic))
-            << diagnostic;
-        for (EnvironmentProbe& probe : ShowParts::probes(show)) probe.release();
-        glDeleteTextures(1, &brdf.texture);
-        return source;
+        std::string error;
+        EXPECT_TRUE(show.relight(settings, folder.string(), warning, error)) << error;
+        return show.iblSource();
     }
     fs::path entryOf(const IblSettings& settings) const {
         return folder / ("ibl-" + iblCacheKey(show.probes().data(), SceneCount, settings) + ".bin");
     }
 
-    Show show;  // its probes
-    static inline ShaderPass irradiance = makeIrradiancePass();
-    static inline ShaderPass prefilter = makePrefilterPass();
+    void TearDown() override {
+        show.release();
+        fs::remove_all(folder);
+    }
+
+    Show show;  // its probes and lighting filters
     fs::path folder;
     std::string warning;
 };
