@@ -1,7 +1,8 @@
 // Entry points that the system's GL library does not export: fetched by name, in table order,
 // once the context is current (gl::loadEntryPoints). The first 30 rows are the show's own table;
 // the rows after them serve diagnostics, uniform introspection, tests, core-profile contexts,
-// capture's read-back and the benchmarks' timers: one table for every program.
+// capture's read-back, the platform backends and the benchmarks' timers: one table for every
+// program.
 //
 // The pointers live in gl::entry, so that their symbols are not the GL library's functions of the
 // same names (a linker warns when a variable and a function share a symbol); a using-declaration
@@ -52,6 +53,9 @@
     X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                         \
     X(PFNGLISPROGRAMPROC, glIsProgram)                                           \
     X(PFNGLISSHADERPROC, glIsShader)                                             \
+    /* the desktop backend's picture fitted into a smaller window */             \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                               \
+    X(PFNGLCLEARBUFFERFVPROC, glClearBufferfv)                                   \
     /* capture's read-back into pixel buffers behind fences */                   \
     X(PFNGLGENBUFFERSPROC, glGenBuffers)                                         \
     X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                   \

@@ -21,6 +21,7 @@ GLAPI void APIENTRY glClear(GLbitfield mask);
 GLAPI void APIENTRY glFlush(void);
 GLAPI void APIENTRY glEnable(GLenum cap);
 GLAPI void APIENTRY glDisable(GLenum cap);
+GLAPI GLboolean APIENTRY glIsEnabled(GLenum cap);
 GLAPI void APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 GLAPI void APIENTRY glGenTextures(GLsizei n, GLuint* textures);
 GLAPI void APIENTRY glBindTexture(GLenum target, GLuint texture);

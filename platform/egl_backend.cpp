@@ -3,13 +3,13 @@
 // A surfaceless context has no usable default framebuffer, and a pbuffer's would not be
 // sRGB-capable, so "the screen" is an sRGB8 render target of our own, which screenFramebuffer
 // names for the code that draws the picture.
+#include "gl/gl.h"
 #include "platform/headless.h"
 #include "platform/played_frames.h"
 #include "platform/platform.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GL/glcorearb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +19,11 @@
 #include <thread>
 
 namespace platform {
+
+void* getProcAddress(const char* name) {
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
 namespace {
 
 struct HeadlessHost {
@@ -36,11 +41,6 @@ struct HeadlessHost {
     std::function<int32_t(const headless::Frame&)> presentNote;
     int64_t lastPumpNanoseconds = -1;                    // while recording; -1 before the first pump
     int64_t longestPumpGapNanoseconds = 0;
-
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-    PFNGLGETINTEGERVPROC getIntegerv = nullptr;
-    PFNGLREADPIXELSPROC readPixels = nullptr;
-    PFNGLPIXELSTOREIPROC pixelStorei = nullptr;
 };
 
 HeadlessHost host;
@@ -58,36 +58,28 @@ std::string eglFailure(const char* step) {
 }
 
 bool createScreen(int32_t width, int32_t height, std::string& error) {
-    auto genTextures = fetch<PFNGLGENTEXTURESPROC>("glGenTextures");
-    auto bindTexture = fetch<PFNGLBINDTEXTUREPROC>("glBindTexture");
-    auto texImage2D = fetch<PFNGLTEXIMAGE2DPROC>("glTexImage2D");
-    auto texParameteri = fetch<PFNGLTEXPARAMETERIPROC>("glTexParameteri");
-    auto genFramebuffers = fetch<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
-    auto framebufferTexture2D = fetch<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
-    auto checkFramebufferStatus = fetch<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus");
-    auto viewport = fetch<PFNGLVIEWPORTPROC>("glViewport");
-    host.bindFramebuffer = fetch<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
-    host.getIntegerv = fetch<PFNGLGETINTEGERVPROC>("glGetIntegerv");
-    host.readPixels = fetch<PFNGLREADPIXELSPROC>("glReadPixels");
-    host.pixelStorei = fetch<PFNGLPIXELSTOREIPROC>("glPixelStorei");
-
+    std::string missing;
+    if (!gl::loadEntryPoints(&getProcAddress, missing)) {
+        error = "headless GL: the driver lacks " + missing + "; the headless backend needs Mesa's OpenGL 4.3 (Debian: libgl1-mesa-dri)";
+        return false;
+    }
     GLint previousTexture = 0;
-    host.getIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-    genTextures(1, &host.screenTexture);
-    bindTexture(GL_TEXTURE_2D, host.screenTexture);
-    texImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    glGenTextures(1, &host.screenTexture);
+    glBindTexture(GL_TEXTURE_2D, host.screenTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
 
-    genFramebuffers(1, &host.screenFramebuffer);
-    host.bindFramebuffer(GL_FRAMEBUFFER, host.screenFramebuffer);
-    framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, host.screenTexture, 0);
-    if (checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glGenFramebuffers(1, &host.screenFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, host.screenFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, host.screenTexture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         error = "headless GL: the sRGB screen target is incomplete; the GL driver cannot render to GL_SRGB8_ALPHA8";
         return false;
     }
-    viewport(0, 0, width, height);
+    glViewport(0, 0, width, height);
     host.frame = headless::Frame{width, height, -1, {}};
     return true;
 }
@@ -151,13 +143,13 @@ void present() {
     headless::Frame& f = host.frame;
     f.rgba.resize(static_cast<size_t>(f.width) * static_cast<size_t>(f.height) * 4);
     GLint previousRead = 0, previousPack = 0;
-    host.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    host.getIntegerv(GL_PACK_ALIGNMENT, &previousPack);
-    host.bindFramebuffer(GL_READ_FRAMEBUFFER, host.screenFramebuffer);
-    host.pixelStorei(GL_PACK_ALIGNMENT, 1);
-    host.readPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
-    host.pixelStorei(GL_PACK_ALIGNMENT, previousPack);
-    host.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &previousPack);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, host.screenFramebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, previousPack);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     ++f.index;
     if (host.recording) host.calls.push_back({headless::Call::Present, host.presentNote ? host.presentNote(f) : 0});
 }
@@ -174,11 +166,6 @@ void sleep(int32_t milliseconds) {
 int64_t nowMilliseconds() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + host.virtualMilliseconds;
-}
-
-
-void* getProcAddress(const char* name) {
-    return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
 uint32_t screenFramebuffer() { return host.screenFramebuffer; }

@@ -7,8 +7,9 @@
 // window, keeping its aspect, with black bars.
 #include "platform/platform.h"
 
+#include "gl/gl.h"
+
 #include <SDL.h>
-#include <GL/glcorearb.h>
 
 #include <algorithm>
 
@@ -16,24 +17,6 @@
 
 namespace platform {
 namespace {
-
-// The GL functions the fitted picture needs, fetched once the context exists.
-struct FitGl {
-    PFNGLGENTEXTURESPROC genTextures = nullptr;
-    PFNGLBINDTEXTUREPROC bindTexture = nullptr;
-    PFNGLDELETETEXTURESPROC deleteTextures = nullptr;
-    PFNGLTEXIMAGE2DPROC texImage2D = nullptr;
-    PFNGLGETINTEGERVPROC getIntegerv = nullptr;
-    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-    PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D = nullptr;
-    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
-    PFNGLCLEARBUFFERFVPROC clearBufferfv = nullptr;
-    PFNGLISENABLEDPROC isEnabled = nullptr;
-    PFNGLENABLEPROC enable = nullptr;
-    PFNGLDISABLEPROC disable = nullptr;
-};
 
 struct DesktopHost {
     SDL_Window* window = nullptr;
@@ -45,7 +28,6 @@ struct DesktopHost {
     int32_t pictureHeight = 0;
     GLuint pictureFramebuffer = 0;  // the screen as the program draws it, when fitting; 0 otherwise
     GLuint pictureTexture = 0;
-    FitGl gl;
 };
 
 DesktopHost host;
@@ -81,47 +63,22 @@ void requestContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 }
 
-template <typename F>
-F fetch(const char* name) {
-    return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-}
-
-void fetchFitGl() {
-    FitGl& g = host.gl;
-    g.genTextures = fetch<PFNGLGENTEXTURESPROC>("glGenTextures");
-    g.bindTexture = fetch<PFNGLBINDTEXTUREPROC>("glBindTexture");
-    g.deleteTextures = fetch<PFNGLDELETETEXTURESPROC>("glDeleteTextures");
-    g.texImage2D = fetch<PFNGLTEXIMAGE2DPROC>("glTexImage2D");
-    g.getIntegerv = fetch<PFNGLGETINTEGERVPROC>("glGetIntegerv");
-    g.genFramebuffers = fetch<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
-    g.bindFramebuffer = fetch<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
-    g.deleteFramebuffers = fetch<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
-    g.framebufferTexture2D = fetch<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
-    g.blitFramebuffer = fetch<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer");
-    g.clearBufferfv = fetch<PFNGLCLEARBUFFERFVPROC>("glClearBufferfv");
-    g.isEnabled = fetch<PFNGLISENABLEDPROC>("glIsEnabled");
-    g.enable = fetch<PFNGLENABLEPROC>("glEnable");
-    g.disable = fetch<PFNGLDISABLEPROC>("glDisable");
-}
-
 // The picture's own framebuffer, for a window smaller than the picture.
 void createPictureFramebuffer() {
-    FitGl& g = host.gl;
     GLint previousTexture = 0;
-    g.getIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-    g.genTextures(1, &host.pictureTexture);
-    g.bindTexture(GL_TEXTURE_2D, host.pictureTexture);
-    g.texImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, host.pictureWidth, host.pictureHeight, 0, GL_RGBA,
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    glGenTextures(1, &host.pictureTexture);
+    glBindTexture(GL_TEXTURE_2D, host.pictureTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, host.pictureWidth, host.pictureHeight, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, nullptr);
-    g.bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
-    g.genFramebuffers(1, &host.pictureFramebuffer);
-    g.bindFramebuffer(GL_FRAMEBUFFER, host.pictureFramebuffer);
-    g.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, host.pictureTexture, 0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    glGenFramebuffers(1, &host.pictureFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, host.pictureFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, host.pictureTexture, 0);
 }
 
 // Copies the picture into the window, scaled to fit with black bars.
 void presentFitted() {
-    FitGl& g = host.gl;
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(host.window, &windowWidth, &windowHeight);
     // The largest picture-shaped rectangle inside the window, centred.
@@ -132,22 +89,22 @@ void presentFitted() {
     const GLint x = (windowWidth - w) / 2, y = (windowHeight - h) / 2;
 
     GLint previousRead = 0, previousDraw = 0;
-    g.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    g.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
-    const GLboolean srgb = g.isEnabled(GL_FRAMEBUFFER_SRGB);
-    const GLboolean scissor = g.isEnabled(GL_SCISSOR_TEST);
-    g.disable(GL_FRAMEBUFFER_SRGB);  // the picture is already encoded: copy it as it stands
-    g.disable(GL_SCISSOR_TEST);
-    g.bindFramebuffer(GL_READ_FRAMEBUFFER, host.pictureFramebuffer);
-    g.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    const GLboolean srgb = glIsEnabled(GL_FRAMEBUFFER_SRGB);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_FRAMEBUFFER_SRGB);  // the picture is already encoded: copy it as it stands
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, host.pictureFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     const GLfloat black[4] = {0, 0, 0, 1};
-    g.clearBufferfv(GL_COLOR, 0, black);
-    g.blitFramebuffer(0, 0, host.pictureWidth, host.pictureHeight, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
+    glClearBufferfv(GL_COLOR, 0, black);
+    glBlitFramebuffer(0, 0, host.pictureWidth, host.pictureHeight, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
                       GL_LINEAR);
-    if (srgb) g.enable(GL_FRAMEBUFFER_SRGB);
-    if (scissor) g.enable(GL_SCISSOR_TEST);
-    g.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-    g.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+    if (srgb) glEnable(GL_FRAMEBUFFER_SRGB);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
 }
 
 SDL_Window* createWindow(int32_t width, int32_t height, Uint32 fullscreen) {
@@ -226,10 +183,13 @@ bool open(int32_t width, int32_t height, bool changeDisplayMode, std::string& er
 
     host.pictureWidth = width;
     host.pictureHeight = height;
-    fetchFitGl();
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(host.window, &drawableWidth, &drawableHeight);
-    if (drawableWidth < width || drawableHeight < height) createPictureFramebuffer();
+    // A driver that lacks framebuffer objects is refused by name when the program prepares the
+    // context; until then the picture simply goes to the window.
+    std::string missing;
+    if ((drawableWidth < width || drawableHeight < height) && gl::loadEntryPoints(&getProcAddress, missing))
+        createPictureFramebuffer();
     return true;
 }
 
@@ -269,8 +229,8 @@ void reportFailure(const std::string& sentence) { std::fprintf(stderr, "%s\n", s
 
 void close() {
     if (host.context && host.pictureFramebuffer != 0) {
-        host.gl.deleteFramebuffers(1, &host.pictureFramebuffer);
-        host.gl.deleteTextures(1, &host.pictureTexture);
+        glDeleteFramebuffers(1, &host.pictureFramebuffer);
+        glDeleteTextures(1, &host.pictureTexture);
     }
     if (host.context) SDL_GL_DeleteContext(host.context);
     if (host.window) SDL_DestroyWindow(host.window);  // a changed display mode goes back here
