@@ -6,6 +6,7 @@
 #include "capture/frame_writer.h"
 #include "capture/offscreen_gl.h"
 #include "capture/show_frames.h"
+#include "capture/video_file.h"
 #include "gl/gl.h"
 #include "support/picture_file.h"
 #include "platform/headless.h"
@@ -334,8 +335,8 @@ std::vector<uint8_t> readBytes(const fs::path& path) {
 
 // Colour error of a decoded picture against the drawn one, on the means of 16x16 blocks: colour is
 // what a block shows, while single pixels of the show's grain and scanlines are what H.264 at
-// CRF 18 smooths away at any matrix. The saturated blocks are sorted by hue into the show's mint,
-// orange and magenta.
+// CRF 18 smooths away at any matrix. The saturated blocks are sorted by hue into mint, orange and
+// magenta.
 struct ColourError {
     double mean = 0.0;                 // over all blocks, levels of 255 (mean of R, G and B)
     std::map<std::string, std::pair<int, double>> patches;  // hue → blocks and their mean error
@@ -383,49 +384,76 @@ ColourError colourError(const std::vector<uint8_t>& drawn, const std::vector<uin
     return result;
 }
 
-TEST_F(CaptureGl, AnMp4IsTaggedBt709AndDecodesToTheColoursOfThePng) {
-    // Beat 90: the mint field; 104.5: the magenta glow among the violet field; 165.2: the orange
-    // sun. Saturated colours are where a matrix mismatch shows most.
-    double worstMean = 0.0, worstPatch = 0.0;
-    std::set<std::string> hues;
-    for (const auto& [beat, next] :
-         {std::pair{"90b", "90.03b"}, std::pair{"104.5b", "104.53b"}, std::pair{"165.2b", "165.23b"}}) {
-        SCOPED_TRACE(beat);
-        const fs::path still = folder / "out" / "still.png", video = folder / "out" / "one.mp4";
-        ASSERT_EQ(runCapture({"--small-ibl", "--size", Size, "--still", beat, "--output", still.string()}).status, 0);
-        const CaptureRun run =  // one frame
-            runCapture({"--small-ibl", "--size", Size, "--from", beat, "--to", next, "--output", video.string()});
-        ASSERT_EQ(run.status, 0) << run.stderrText;
-
-        EXPECT_EQ(commandOutput("ffprobe -v error -select_streams v -show_entries "
-                                "stream=pix_fmt,color_space,color_primaries,color_transfer,color_range "
-                                "-of default=noprint_wrappers=1 " + quoted(video)),
-                  "pix_fmt=yuv420p\ncolor_range=tv\ncolor_space=bt709\ncolor_transfer=bt709\ncolor_primaries=bt709\n");
-        // Decoded as a player decodes an HD stream, whether tagged or not: BT.709 at limited range.
-        const fs::path decoded = folder / "decoded.rgb";
-        ASSERT_EQ(std::system(("ffmpeg -v error -y -i " + quoted(video) +
-                               " -frames:v 1 -vf scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int"
-                               " -pix_fmt rgb24 -f rawvideo " + quoted(decoded)).c_str()),
-                  0);
-        int32_t width = 0, height = 0;
-        std::vector<uint8_t> drawn;
-        std::string error;
-        ASSERT_TRUE(readPng(still.string(), width, height, drawn, error)) << error;
-        const std::vector<uint8_t> played = readBytes(decoded);
-        ASSERT_EQ(played.size(), drawn.size());
-        const ColourError colour = colourError(drawn, played, width, height);
-        std::printf("%s: mean colour error %.2f levels", beat, colour.mean);
-        worstMean = std::max(worstMean, colour.mean);
-        for (const auto& [hue, patch] : colour.patches) {
-            std::printf("; %s %.2f over %d blocks", hue.c_str(), patch.second, patch.first);
-            if (patch.first >= 5) hues.insert(hue), worstPatch = std::max(worstPatch, patch.second);
+// A colour chart of 16x16 blocks, rows from the top: a grey ramp, then hues 22.5° apart across
+// the columns at falling value and saturation. Saturated colours are where a matrix mismatch
+// shows most; the blocks are what colourError averages over.
+std::vector<uint8_t> colourChart(int32_t width, int32_t height) {
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t column = x / 16, row = y / 16;
+            const double grey = column / 15.0;
+            const double value = 1.0 - 0.09 * (row - 1), saturation = row % 2 == 1 ? 1.0 : 0.6;
+            const double h = column * 22.5 / 60.0;
+            double c[3];
+            for (int k = 0; k < 3; ++k) {
+                // HSV to RGB: each channel's distance round the hue circle from its own centre.
+                const double d = std::fmod(h + (k == 0 ? 0.0 : k == 1 ? 4.0 : 2.0), 6.0);
+                const double f = std::clamp(std::min(d, 4.0 - d), 0.0, 1.0);
+                c[k] = row == 0 ? grey : value * (1.0 - saturation * f);
+            }
+            for (int k = 0; k < 3; ++k) rgb[size_t(3 * (y * width + x) + k)] = uint8_t(std::lround(255.0 * c[k]));
         }
-        std::printf("\n");
-        for (const fs::path& file : {still, video, decoded}) fs::remove(file);
     }
-    EXPECT_EQ(hues, (std::set<std::string>{"magenta", "mint", "orange"})) << "the stills lost a saturated colour";
-    EXPECT_LE(worstMean, 2.0);
-    EXPECT_LE(worstPatch, 2.5) << "a saturated colour shifts on playback";
+    return rgb;
+}
+
+TEST_F(CaptureFolder, AnMp4IsTaggedBt709AndDecodesToTheColoursOfAColourChart) {
+    const std::vector<uint8_t> chart = colourChart(Width, Height);
+    std::vector<uint8_t> rgba;  // rows bottom-up, as the capture sends them
+    for (int32_t y = Height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < Width; ++x) {
+            const uint8_t* p = &chart[size_t(3 * (y * Width + x))];
+            rgba.insert(rgba.end(), {p[0], p[1], p[2], 255});
+        }
+    }
+    std::string ffmpeg = commandOutput("command -v ffmpeg");
+    ffmpeg = ffmpeg.substr(0, ffmpeg.find('\n'));
+    ASSERT_FALSE(ffmpeg.empty()) << "ffmpeg is not on the PATH";
+    const std::vector<int16_t> silence(2 * 4410, 0);
+    const fs::path video = folder / "out" / "chart.mp4";
+    VideoRequest request;
+    request.ffmpeg = ffmpeg;
+    request.output = video.string();
+    request.width = Width;
+    request.height = Height;
+    request.fps = 10;
+    request.music = MusicSpan{silence.data(), 2, 44100, 4410, 0, 4410};
+    VideoFile file;
+    std::string error;
+    ASSERT_TRUE(openVideo(file, request, error)) << error;
+    ASSERT_TRUE(writeVideoFrame(file, rgba, error)) << error;
+    ASSERT_TRUE(finishVideo(file, error)) << error;
+
+    EXPECT_EQ(commandOutput("ffprobe -v error -select_streams v -show_entries "
+                            "stream=pix_fmt,color_space,color_primaries,color_transfer,color_range "
+                            "-of default=noprint_wrappers=1 " + quoted(video)),
+              "pix_fmt=yuv420p\ncolor_range=tv\ncolor_space=bt709\ncolor_transfer=bt709\ncolor_primaries=bt709\n");
+    // Decoded as a player decodes an HD stream, whether tagged or not: BT.709 at limited range.
+    const fs::path decoded = folder / "decoded.rgb";
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -i " + quoted(video) +
+                           " -frames:v 1 -vf scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int"
+                           " -pix_fmt rgb24 -f rawvideo " + quoted(decoded)).c_str()),
+              0);
+    const std::vector<uint8_t> played = readBytes(decoded);
+    ASSERT_EQ(played.size(), chart.size());
+    const ColourError colour = colourError(chart, played, Width, Height);
+    std::printf("mean colour error %.2f levels", colour.mean);
+    for (const auto& [hue, patch] : colour.patches) std::printf("; %s %.2f over %d blocks", hue.c_str(), patch.second, patch.first);
+    std::printf("\n");
+    ASSERT_EQ(colour.patches.size(), 3u) << "the chart holds mint, orange and magenta blocks";
+    EXPECT_LE(colour.mean, 2.0);
+    for (const auto& [hue, patch] : colour.patches) EXPECT_LE(patch.second, 2.5) << hue << " shifts on playback";
 }
 
 TEST_F(CaptureGl, TheMasterDecodesToThePngFramesAndTheMusicAtEveryScale) {
