@@ -63,7 +63,7 @@ FrameMeasures measureFrame(PictureView now, const PictureView* before) {
     const size_t pixels = static_cast<size_t>(now.width) * static_cast<size_t>(now.height);
     if (pixels == 0) return m;
     double lumaSum = 0.0, lumaSquares = 0.0, saturationSum = 0.0;
-    size_t nearBlack = 0, blown = 0, nonBlack = 0;
+    size_t nearBlack = 0, blown = 0, nonBlack = 0, lit = 0;
     for (size_t i = 0; i < pixels; ++i) {
         const uint8_t* p = now.rgba + 4 * i;
         const int32_t luma = lumaOf(p);
@@ -72,6 +72,7 @@ FrameMeasures measureFrame(PictureView now, const PictureView* before) {
         lumaSquares += static_cast<double>(luma) * luma;
         nearBlack += luma <= NearBlackLuma ? 1 : 0;
         blown += luma >= BlownLuma ? 1 : 0;
+        lit += luma >= LitLuma ? 1 : 0;
         const int32_t r = p[0], g = p[1], b = p[2];
         const int32_t high = std::max({r, g, b}), low = std::min({r, g, b});
         nonBlack += high > 0 ? 1 : 0;
@@ -87,13 +88,17 @@ FrameMeasures measureFrame(PictureView now, const PictureView* before) {
     m.lumaMean = lumaSum / n;
     m.lumaStd = std::sqrt(std::max(0.0, lumaSquares / n - m.lumaMean * m.lumaMean));
     m.lumaP2 = histogramLevel(m.lumaHistogram, 0.02);
+    m.lumaMedian = histogramLevel(m.lumaHistogram, 0.50);
     m.lumaP98 = histogramLevel(m.lumaHistogram, 0.98);
+    m.litShare = static_cast<double>(lit) / n;
+    m.letteringContrast = contrastRatio(m.lumaP98, m.lumaMedian);
     m.saturation = saturationSum / n;
     // A hundredth of the pixels fully saturated is the least colour that gets a name.
     m.hue = dominantHue(m.hueWeights, 0.01 * n);
     m.nearBlack = static_cast<double>(nearBlack) >= NearBlackShare * n;
     m.pureBlack = nonBlack == 0;
     m.blownOut = static_cast<double>(blown) >= BlownShare * n;
+    m.whiteOut = static_cast<double>(blown) >= WhiteOutShare * n;
 
     if (before == nullptr || before->width != now.width || before->height != now.height) return m;
     double difference = 0.0;
@@ -141,6 +146,23 @@ double dominantHue(const std::array<float, HueBins>& weights, double minimumWeig
     }
     const double hue = std::fmod(sum / weight + 360.0, 360.0);
     return hue;
+}
+
+double contrastRatio(int32_t lumaA, int32_t lumaB) {
+    const std::array<double, 256>& linear = tables().linear;
+    const double a = linear[static_cast<size_t>(std::clamp(lumaA, 0, 255))];
+    const double b = linear[static_cast<size_t>(std::clamp(lumaB, 0, 255))];
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+int32_t hueFamily(double hue) {
+    if (hue < 0.0) return GreyFamily;
+    if (hue >= HueFamilies[0].from || hue < HueFamilies[1].from) return 0;  // the first runs round 0°
+    int32_t family = 1;
+    for (int32_t f = 2; f < HueFamilyCount; ++f) {
+        if (hue >= HueFamilies[f].from) family = f;
+    }
+    return family;
 }
 
 const char* hueWord(double hue) {

@@ -16,6 +16,8 @@ constexpr int32_t NearBlackLuma = 16;          // video black: at or below reads
 constexpr double NearBlackShare = 0.99;        // of the pixels, for a frame to count as black
 constexpr int32_t BlownLuma = 250;             // at or above: clipped white
 constexpr double BlownShare = 0.25;            // of the pixels, for a frame to count as blown out
+constexpr double WhiteOutShare = 0.90;         // of the pixels at BlownLuma or above: the whole frame white
+constexpr int32_t LitLuma = 64;                // at or above: a lit part of the picture, something to look at
 constexpr int32_t VisibleChange = 8;           // a channel moving more than this is seen to move
 constexpr double StillShare = 0.005;           // fewer pixels than this moving: no visible change
 constexpr int32_t ColourFloor = 32;            // darker pixels (max channel) show no colour
@@ -37,13 +39,17 @@ struct FrameMeasures {
     double lumaMean = 0.0;                       // levels
     double lumaStd = 0.0;                        // levels, over the pixels of the frame
     int32_t lumaP2 = 0;                          // level that the darkest 2 % of pixels reach
+    int32_t lumaMedian = 0;                      // level that half the pixels reach
     int32_t lumaP98 = 0;                         // level that the brightest 2 % of pixels reach
+    double litShare = 0.0;                       // of the pixels at LitLuma or above
+    double letteringContrast = 1.0;              // contrastRatio(lumaP98, lumaMedian)
     double saturation = 0.0;                     // mean HSV saturation, 0–1; 0 below ColourFloor
     std::array<float, HueBins> hueWeights{};     // saturation summed per hue bin (coloured pixels)
     double hue = -1.0;                           // dominant hue in degrees; -1: no colour to speak of
     bool nearBlack = false;                      // NearBlackShare of the pixels at or below NearBlackLuma
     bool pureBlack = false;                      // every pixel (0, 0, 0)
     bool blownOut = false;                       // BlownShare of the pixels at or above BlownLuma
+    bool whiteOut = false;                       // WhiteOutShare of them: a white frame
 
     // The change from the picture before; zero and false for the first frame.
     double change = 0.0;       // mean absolute difference over pixels and channels, levels
@@ -78,6 +84,27 @@ int32_t histogramLevel(const std::array<T, 256>& histogram, double fraction) {
 // by the weighted mean of it and its two neighbours. -1 when the total weight is below
 // `minimumWeight`.
 double dominantHue(const std::array<float, HueBins>& weights, double minimumWeight);
+
+// The contrast ratio of two luma levels as the accessibility rules define it for text on a
+// ground: (L1 + 0.05) / (L2 + 0.05) of their relative luminances, the lighter over the darker. Of
+// a frame's brightest 2 % against its median it is what lettering on a plain ground reads with.
+double contrastRatio(int32_t lumaA, int32_t lumaB);
+
+// The families of hue that the report counts frames by (its dominant hue), in degrees; a family
+// runs from its start to the next one's, the last round to the first. Grey frames are a family
+// of their own, after these.
+struct HueFamily {
+    const char* name;
+    double from;
+};
+constexpr HueFamily HueFamilies[] = {
+    {"red", 345.0},  {"orange", 15.0}, {"yellow", 45.0},  {"green", 75.0},
+    {"mint", 150.0}, {"blue", 180.0},  {"violet", 255.0}, {"magenta", 285.0},
+};
+constexpr int32_t HueFamilyCount = static_cast<int32_t>(sizeof HueFamilies / sizeof HueFamilies[0]);
+constexpr int32_t GreyFamily = HueFamilyCount;  // index of the frames without a hue
+// The family of a hue in degrees; GreyFamily for -1.
+int32_t hueFamily(double hue);
 
 // A word for a hue in degrees: red, orange, yellow, lime, green, spring, cyan, azure, blue,
 // violet, magenta or rose (30° each, centred on multiples of 30°); "grey" for -1.

@@ -67,7 +67,7 @@ SectionReport sectionFigures(const MusicMark& mark, const std::vector<DrawnFrame
     s.mark = mark;
     std::array<double, 256> luma{};
     std::array<float, HueBins> hues{};
-    double weight = 0.0, contrast = 0.0, saturation = 0.0;
+    double weight = 0.0, contrast = 0.0, saturation = 0.0, lit = 0.0, lettering = 0.0;
     for (size_t i = 0; i < frames.size(); ++i) {
         const DrawnFrame& f = frames[i];
         if (f.time < mark.start || f.time >= mark.end) continue;
@@ -80,6 +80,9 @@ SectionReport sectionFigures(const MusicMark& mark, const std::vector<DrawnFrame
         weight += duration;
         contrast += duration * f.m.lumaStd;
         saturation += duration * f.m.saturation;
+        lit += duration * f.m.litShare;
+        lettering += duration * f.m.letteringContrast;
+        s.hueShares[static_cast<size_t>(hueFamily(f.m.hue))] += duration;
         for (size_t level = 0; level < 256; ++level) luma[level] += duration * f.m.lumaHistogram[level] / pixels;
         for (size_t bin = 0; bin < hues.size(); ++bin) hues[bin] += static_cast<float>(duration * f.m.hueWeights[bin] / pixels);
     }
@@ -91,13 +94,35 @@ SectionReport sectionFigures(const MusicMark& mark, const std::vector<DrawnFrame
     s.contrast = contrast / weight;
     s.saturation = saturation / weight;
     s.hue = dominantHue(hues, 0.01 * weight);
+    s.litShare = lit / weight;
+    s.letteringContrast = lettering / weight;
+    for (double& share : s.hueShares) share /= weight;
     const double from = secondsOf(mark.start), to = secondsOf(mark.end);
     s.black = clipped(runsOf(frames, spanEnd, [](const FrameMeasures& m) { return m.nearBlack; }), from, to);
     s.blown = clipped(runsOf(frames, spanEnd, [](const FrameMeasures& m) { return m.blownOut; }), from, to);
+    s.white = clipped(show.white, from, to);
     s.still = clipped(show.still, from, to);
+    for (const Stretch& still : s.still) s.stillShare += (still.to - still.from) / weight;
     s.flashes = worstSecond(show.flashTransitions, from, to);
     s.redFlashes = worstSecond(show.redTransitions, from, to);
     return s;
+}
+
+TitleCardReport titleCard(int32_t start, const std::vector<DrawnFrame>& frames) {
+    TitleCardReport title;
+    std::array<double, 256> luma{};
+    for (const DrawnFrame& f : frames) {
+        double pixels = 0.0;
+        for (uint32_t count : f.m.lumaHistogram) pixels += count;
+        if (f.time < start || pixels <= 0.0) continue;
+        ++title.frames;
+        for (size_t level = 0; level < 256; ++level) luma[level] += f.m.lumaHistogram[level] / pixels;
+    }
+    if (title.frames == 0) return title;
+    title.letteringLuma = histogramLevel(luma, 0.98);
+    title.groundLuma = histogramLevel(luma, 0.50);
+    title.contrast = contrastRatio(title.letteringLuma, title.groundLuma);
+    return title;
 }
 
 CueOffset offsetAt(const std::string& name, int32_t time, const std::vector<DrawnFrame>& frames) {
@@ -169,6 +194,7 @@ ShowReport analyseShow(const std::vector<DrawnFrame>& frames, double spanEnd, co
     show.to = spanEnd;
     show.pureBlack = runsOf(frames, spanEnd, [](const FrameMeasures& m) { return m.pureBlack; });
     show.still = stillStretches(frames, spanEnd);
+    show.white = runsOf(frames, spanEnd, [](const FrameMeasures& m) { return m.whiteOut; });
     show.flashTransitions = flashTransitions(frames, false);
     show.redTransitions = flashTransitions(frames, true);
     for (const DrawnFrame& f : frames) {
@@ -184,6 +210,18 @@ ShowReport analyseShow(const std::vector<DrawnFrame>& frames, double spanEnd, co
         if (section.end <= firstTime || section.start > lastTime) continue;
         SectionReport s = sectionFigures(section, frames, spanEnd, show);
         if (s.frames > 0) show.sections.push_back(std::move(s));
+    }
+
+    double seconds = 0.0;
+    for (const SectionReport& s : show.sections) {
+        for (size_t f = 0; f < s.hueShares.size(); ++f) show.hueShares[f] += s.hueShares[f] * s.seconds;
+        seconds += s.seconds;
+    }
+    if (seconds > 0.0) {
+        for (double& share : show.hueShares) share /= seconds;
+    }
+    for (const MusicMark& h : hits) {
+        if (h.name == TitleHit) show.title = titleCard(h.start, frames);
     }
 
     // Cues: section starts and hits, one row per time.

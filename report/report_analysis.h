@@ -9,6 +9,7 @@
 
 #include "report/frame_measures.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ constexpr double MarkRatio = 3.0;          // the change must be this many times
 constexpr double MarkMinimum = 2.0;        // and at least this large (mean change, levels)
 constexpr double NearShare = 1.0 / 3.0;    // a change this share of the strongest counts as strong
 constexpr double FlashLimit = 3.0;         // flashes in any one second that the rules allow
+constexpr const char* TitleHit = "title";  // the hit from which the title card shows, to the span's end
 
 // A section or a hit of the music's cue table.
 struct MusicMark {
@@ -55,7 +57,12 @@ struct SectionReport {
     double contrast = 0.0;    // mean per-frame luma standard deviation, levels
     double saturation = 0.0;  // mean, 0–1
     double hue = -1.0;        // dominant hue, degrees; -1 grey
-    std::vector<Stretch> black, blown, still;  // clipped to the section
+    double litShare = 0.0;    // mean share of the picture at LitLuma or above
+    double letteringContrast = 1.0;  // mean of the frames' contrastRatio(p98, median)
+    double stillShare = 0.0;  // of the section's time inside still stretches
+    // Of the section's time, the frames whose dominant hue is in each family (HueFamilies, then grey).
+    std::array<double, HueFamilyCount + 1> hueShares{};
+    std::vector<Stretch> black, blown, white, still;  // clipped to the section
     int32_t pureBlackFrames = 0;
     FlashPeak flashes, redFlashes;
 };
@@ -79,8 +86,19 @@ struct CueOffset {
     double typical = 0.0;     // the window's median change
 };
 
+// The title card: the frames from the title hit to the span's end.
+struct TitleCardReport {
+    int32_t frames = 0;       // 0: the span does not reach it
+    int32_t letteringLuma = 0;  // brightest 2 % (levels), over every pixel of those frames
+    int32_t groundLuma = 0;     // median
+    double contrast = 1.0;      // contrastRatio of the two
+};
+
 struct ShowReport {
     double from = 0.0, to = 0.0;             // the span, seconds
+    std::array<double, HueFamilyCount + 1> hueShares{};  // over the whole span, as per section
+    std::vector<Stretch> white;              // white-out stretches over the whole span
+    TitleCardReport title;
     std::vector<SectionReport> sections;     // those the span reaches, in order
     std::vector<CueOffset> cues;             // those inside the span, in order of time
     std::vector<Stretch> pureBlack, still;   // over the whole span

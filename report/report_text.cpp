@@ -59,6 +59,30 @@ std::string peakText(const FlashPeak& peak) {
     return format("%.1f at beat %.2f%s", peak.perSecond, beatsOf(peak.at), peak.perSecond > FlashLimit ? " **over 3**" : "");
 }
 
+// "mint 62 %, blue 20 %, grey 10 %": the families holding at least 5 % of the time, largest first.
+std::string familiesText(const std::array<double, HueFamilyCount + 1>& shares) {
+    std::vector<int32_t> order;
+    for (int32_t f = 0; f <= HueFamilyCount; ++f) {
+        if (shares[static_cast<size_t>(f)] >= 0.05) order.push_back(f);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return shares[static_cast<size_t>(a)] > shares[static_cast<size_t>(b)];
+    });
+    std::string text;
+    for (int32_t f : order) {
+        if (!text.empty()) text += ", ";
+        text += format("%s %.0f %%", f == GreyFamily ? "grey" : HueFamilies[f].name, 100.0 * shares[static_cast<size_t>(f)]);
+    }
+    return text.empty() ? "–" : text;
+}
+
+// "red from 345°, orange from 15°, …".
+std::string familyRanges() {
+    std::string text;
+    for (const HueFamily& f : HueFamilies) text += format("%s%s from %.0f°", text.empty() ? "" : ", ", f.name, f.from);
+    return text;
+}
+
 std::string spanText(const Stretch& s) {
     return format("beat %.3f to %.3f (%.3f s to %.3f s)", beatsOf(s.from), beatsOf(s.to), s.from, s.to);
 }
@@ -106,6 +130,32 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
                      stretchesText(s.blown).c_str(),
                      still > 0.0 ? format("%.2f b at beat %.2f", beatsOf(still), beatsOf(at)).c_str() : "none",
                      s.pureBlackFrames, peakText(s.flashes).c_str(), peakText(s.redFlashes).c_str());
+    }
+
+    md += "\n## What there is to look at per section\n\n"
+          "Lit area: the mean share of the picture at luma 64 or above. Lettering contrast: the frames' "
+          "mean contrast ratio of their brightest 2 % against their median, as text on a ground reads. "
+          "Still: the share of the section's time without visible change. Hue families: the share of its "
+          "time that each family is the frames' dominant hue.\n\n"
+          "| section | lit area | lettering contrast | still | longest still | near-black runs | white-outs | hue families |\n"
+          "|---|---:|---:|---:|---|---|---|---|\n";
+    for (const SectionReport& s : show.sections) {
+        double at = 0.0;
+        const double still = longest(s.still, &at);
+        md += format("| %s | %.0f %% | %.1f : 1 | %.0f %% | %s | %s | %s | %s |\n", s.mark.name.c_str(),
+                     100.0 * s.litShare, s.letteringContrast, 100.0 * s.stillShare,
+                     still > 0.0 ? format("%.2f b at beat %.2f", beatsOf(still), beatsOf(at)).c_str() : "none",
+                     stretchesText(s.black).c_str(), stretchesText(s.white).c_str(), familiesText(s.hueShares).c_str());
+    }
+    md += "\nOver the whole span: " + familiesText(show.hueShares) + ".\n";
+
+    md += "\n## Title card\n\n";
+    if (show.title.frames == 0) {
+        md += "The span does not reach it.\n";
+    } else {
+        md += format("From the hit %s on (%d frames): lettering (brightest 2 %%) at luma %d on a ground (median) at luma "
+                     "%d, a contrast of %.1f : 1.\n",
+                     TitleHit, show.title.frames, show.title.letteringLuma, show.title.groundLuma, show.title.contrast);
     }
 
     md += format("\n## Sync at the cues\n\n"
@@ -165,7 +215,9 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
         "dark to show a colour). Dominant hue: a 10° histogram of the other pixels' hues weighted by their "
         "saturation; grey when it holds less than a hundredth of the pixels' worth.\n"
         "- Black: %.0f %% of the pixels at luma %d or below. Pure black: every pixel (0, 0, 0). Blown out: "
-        "%.0f %% of the pixels at luma %d or above. Still: fewer than %.1f %% of the pixels change by more than "
+        "%.0f %% of the pixels at luma %d or above; a white-out: %.0f %% of them. Lit: luma %d or above. "
+        "Contrast ratio: (L1 + 0.05) / (L2 + 0.05) of two luma levels' relative luminances. Hue families by "
+        "the dominant hue's degrees: %s. Still: fewer than %.1f %% of the pixels change by more than "
         "%d levels in a channel from the frame before.\n"
         "- Flash transition (WCAG 2.3.1): a pixel's relative luminance changes by %.2f or more with the darker "
         "state below %.2f; red: a pixel saturated red (R / (R + G + B) ≥ %.1f, linear) in either frame whose "
@@ -174,21 +226,24 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
         "screen, in place of 0.006 sr in a 10° field). Transitions the same way in a row count once; a flash is "
         "two opposing transitions, so flashes in a second are half its transitions.\n"
         "- Each frame stands for the time until the next one in the figures per section.\n",
-        ColourFloor, 100.0 * NearBlackShare, NearBlackLuma, 100.0 * BlownShare, BlownLuma, 100.0 * StillShare,
+        ColourFloor, 100.0 * NearBlackShare, NearBlackLuma, 100.0 * BlownShare, BlownLuma, 100.0 * WhiteOutShare,
+        LitLuma, familyRanges().c_str(), 100.0 * StillShare,
         VisibleChange, FlashDelta, FlashDarkLimit, RedShare, RedDelta, 100.0 * FlashArea);
     return md;
 }
 
 std::string framesCsv(const ShowReport& show, const std::vector<DrawnFrame>& frames) {
     std::string csv = "frame,seconds,beats,luma_mean,luma_std,luma_p2,luma_p98,saturation,hue,change,flash,red_flash,"
-                      "flashes_per_s,red_flashes_per_s,near_black,pure_black,blown_out,still\n";
+                      "flashes_per_s,red_flashes_per_s,near_black,pure_black,blown_out,still,lit_share,lettering_contrast,"
+                      "white_out\n";
     for (size_t i = 0; i < frames.size(); ++i) {
         const DrawnFrame& f = frames[i];
         const FrameMeasures& m = f.m;
-        csv += format("%zu,%.4f,%.3f,%.2f,%.2f,%d,%d,%.3f,%.0f,%.2f,%d,%d,%.1f,%.1f,%d,%d,%d,%d\n", i, f.seconds,
+        csv += format("%zu,%.4f,%.3f,%.2f,%.2f,%d,%d,%.3f,%.0f,%.2f,%d,%d,%.1f,%.1f,%d,%d,%d,%d,%.3f,%.2f,%d\n", i, f.seconds,
                       f.time / 1000.0, m.lumaMean, m.lumaStd, m.lumaP2, m.lumaP98, m.saturation, m.hue, m.change,
                       m.flash, m.redFlash, show.flashesPerSecond[i], show.redFlashesPerSecond[i], m.nearBlack ? 1 : 0,
-                      m.pureBlack ? 1 : 0, m.blownOut ? 1 : 0, m.still ? 1 : 0);
+                      m.pureBlack ? 1 : 0, m.blownOut ? 1 : 0, m.still ? 1 : 0, m.litShare, m.letteringContrast,
+                      m.whiteOut ? 1 : 0);
     }
     return csv;
 }
@@ -203,10 +258,10 @@ std::string sectionSummaries(const ShowReport& show) {
             if (c.mark == CueMark::Marked && c.nearestMs != c.offsetMs) offset += format(" (nearest strong %+.0f ms)", c.nearestMs);
         }
         text += format("%-13s %7s-%-7s luma %3d/%3d/%3d  contrast %5.1f  saturation %.2f %-13s  black %.2fb  "
-                       "blown %.2fb  still %.2fb  flashes %.1f/s  red %.1f/s  start %s\n",
+                       "blown %.2fb  still %.2fb (%.0f%%)  lit %.0f%%  flashes %.1f/s  red %.1f/s  start %s\n",
                        s.mark.name.c_str(), beats(s.mark.start).c_str(), beats(s.mark.end).c_str(), s.lumaP2,
                        s.lumaMedian, s.lumaP98, s.contrast, s.saturation, hueText(s.hue).c_str(),
-                       beatsOf(longest(s.black)), beatsOf(longest(s.blown)), beatsOf(longest(s.still)),
+                       beatsOf(longest(s.black)), beatsOf(longest(s.blown)), beatsOf(longest(s.still)), 100.0 * s.stillShare, 100.0 * s.litShare,
                        s.flashes.perSecond, s.redFlashes.perSecond, offset.c_str());
     }
     return text;

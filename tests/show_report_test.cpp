@@ -219,6 +219,10 @@ TEST(ShowReportStretches, StillBlackBlownAndPureBlackFramesAreFound) {
     ASSERT_EQ(s.blown.size(), 1u);
     EXPECT_NEAR(s.blown[0].from, 55 / 30.0, 1e-9);
     EXPECT_NEAR(s.blown[0].to, 59 / 30.0, 1e-9);
+    EXPECT_EQ(s.white.size(), 1u) << "the white frames are the one white-out; the bars are not";
+    // Still: the held bar (9 to 40), the near-black run after its first frame (46 to 50), the
+    // white frames after theirs (55 to 59).
+    EXPECT_NEAR(s.stillShare, (31 + 4 + 4) / 60.0, 1e-9);
 }
 
 TEST(ShowReportFigures, PercentilesContrastSaturationAndHueOfKnownPictures) {
@@ -255,6 +259,55 @@ TEST(ShowReportFigures, PercentilesContrastSaturationAndHueOfKnownPictures) {
     pictures.insert(pictures.end(), 45, Picture(White));
     const ShowReport show = analysed(measured(pictures, [](size_t i) { return i < 30 ? double(i) / 30.0 : 1.0 + double(i - 30) / 60.0; }), 1.75);
     EXPECT_EQ(show.sections[0].lumaMedian, 0);
+}
+
+TEST(ShowReportFigures, LitAreaLetteringContrastAndHueFamilies) {
+    struct Case {
+        const char* what;
+        Picture picture;
+        double lit, lettering;
+        const char* family;
+    };
+    const Case cases[] = {
+        {"white letters on black", Picture(Black).box(0, 0, 4, H, White), 0.1, 21.0, "grey"},
+        {"a grey ground", Picture(Grey), 1.0, 1.0, "grey"},
+        {"blue", Picture(Blue), 0.0, 1.0, "blue"},  // luma 18: not lit
+        {"mint", Picture({40, 220, 170}), 1.0, 1.0, "mint"},
+        {"red on grey", Picture(Grey).box(0, 0, 20, H, Red), 0.5, 0.0, "red"},  // red's luma is 54
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShowReport show = analysed(at30({c.picture, c.picture}), 2 / 30.0);
+        const SectionReport& s = show.sections.at(0);
+        EXPECT_NEAR(s.litShare, c.lit, 1e-9);
+        if (c.lettering > 0.0) EXPECT_NEAR(s.letteringContrast, c.lettering, 1e-9);
+        int32_t family = 0;
+        for (int32_t f = 0; f <= HueFamilyCount; ++f) family = s.hueShares[size_t(f)] > s.hueShares[size_t(family)] ? f : family;
+        EXPECT_STREQ(family == GreyFamily ? "grey" : HueFamilies[family].name, c.family);
+        EXPECT_NEAR(s.hueShares[size_t(family)], 1.0, 1e-9);
+    }
+    // The families meet at their starts and the first runs round 0°.
+    for (const auto& [hue, family] : std::vector<std::pair<double, int32_t>>{
+             {0.0, 0}, {359.0, 0}, {345.0, 0}, {344.9, 7}, {15.0, 1}, {150.0, 4}, {179.9, 4}, {180.0, 5}, {-1.0, GreyFamily}}) {
+        EXPECT_EQ(hueFamily(hue), family) << hue;
+    }
+    EXPECT_NEAR(contrastRatio(255, 0), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(0, 255), 21.0, 1e-9);
+}
+
+// The title card's figures come from the frames at and after the title hit: grey lettering on a
+// dark grey ground, after a white frame that is not the card.
+TEST(ShowReportFigures, TheTitleCardIsItsLetteringAgainstItsGround) {
+    std::vector<Picture> pictures(10, Picture(White));
+    pictures.insert(pictures.end(), 20, Picture({40, 40, 40}).box(0, 0, 4, H, {140, 140, 140}));
+    const ShowReport show = analysed(at30(pictures), 1.0, Whole, {{TitleHit, 694, 694}});  // frame 10 at 1/3 s
+    EXPECT_EQ(show.title.frames, 20);
+    EXPECT_EQ(show.title.letteringLuma, 140);
+    EXPECT_EQ(show.title.groundLuma, 40);
+    EXPECT_NEAR(show.title.contrast, contrastRatio(140, 40), 1e-12);
+    EXPECT_GT(show.title.contrast, 4.0);
+    EXPECT_LT(show.title.contrast, 6.0);
+    EXPECT_EQ(analysed(at30(pictures), 1.0).title.frames, 0) << "no title hit: no card";
 }
 
 TEST(ShowReportPlan, FramesAroundACueComeAtSixtyASecondOnTheCue) {
