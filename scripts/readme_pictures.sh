@@ -31,7 +31,7 @@ stills=(
   figure_break:141b
   figure_turn:165.2b
   lattice_inside:181.5b
-  lattice_words:188.1b
+  lattice_words:188.6b
   lattice_outside:201.5b
   title_card:213b
 )
@@ -40,7 +40,7 @@ for still in "${stills[@]}"; do
 done
 
 # one beat of every section after the count-in, in rows of three
-sheet=(9.2b 24.3b 41b 56.3b 64.2b 90b 104.5b 141b 157.5b 165.2b 181.5b 188.1b 201.5b 213b 216b)
+sheet=(9.2b 24.3b 41b 56.3b 64.2b 90b 104.5b 141b 157.5b 165.2b 181.5b 188.6b 201.5b 213b 216b)
 for i in "${!sheet[@]}"; do
   "$capture" --still "${sheet[$i]}" --size 320x180 --output "$(printf '%s/sheet_%02d.png' "$work" "$i")"
 done
