@@ -7,7 +7,6 @@
 #include "tests/timeline_test_support.h"
 #include "timeline/apply.h"
 #include "timeline/evaluate.h"
-#include "timeline/show_timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +95,15 @@ TEST(TimelineDraw, TheGlSinkSendsOnlyTheProgramsActiveLocations) {
     target.release();
 }
 
-// A draw at a demo time sends the show's values: post_strobo ramps from 0 to 1 across the clip
-// 100000 … 100312 (a telling row), so it is halfway at 100156.
-TEST(TimelineDraw, ADrawAtADemoTimeSendsTheShowsValuesAndTime) {
+// A draw at a demo time sends the timeline's values: post_strobo ramps from 0 to 1 across the
+// clip 100000 … 100312 (from the default at its start), so it is halfway at 100156.
+TEST(TimelineDraw, ADrawAtADemoTimeSendsTheTimelinesValuesAndTime) {
+    SmallTimeline fixture(R"(
+param post_strobo Float 82 = 0
+  clip 100000 100312 Linear
+    key 312 1
+)");
+    const timeline::Timeline view = fixture.flat.view();
     FloatTarget target(2, 2);
     target.create();
     ShaderPass pass(R"(#version 430
@@ -112,7 +117,7 @@ void main() { out_color = vec4(post_strobo, time, 0, 1); }
     ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
     while (glGetError() != GL_NO_ERROR) {
     }
-    pass.draw(target.width, target.height, 100156, &timeline::show);
+    pass.draw(target.width, target.height, 100156, &view);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     auto pixel = target.pixel(0, 0);
     EXPECT_EQ(pixel[0], 0.5f);
