@@ -26,7 +26,15 @@ bool prepareContext(GetProcAddress getProc, const char* who, std::string& error)
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const GlVersion v = parseGlVersion(version);
-    if (v.major < 4 || (v.major == 4 && v.minor < 3)) {
+#if defined(__EMSCRIPTEN__)
+    // A browser's context is WebGL2 (OpenGL ES 3.0) by construction; the player's GL layer
+    // (gl/web_gl.h) makes up what the engine asks beyond it.
+    const bool tooOld = false;
+    (void)v;
+#else
+    const bool tooOld = v.major < 4 || (v.major == 4 && v.minor < 3);
+#endif
+    if (tooOld) {
         error = std::string(who) + " needs OpenGL 4.3, but the driver offers " + (version ? version : "no version") +
                 " (" + (renderer ? renderer : "unknown renderer") + "); update the graphics driver";
         return false;

@@ -1,7 +1,9 @@
 // The GL API as the program sees it: types and constants from the system's headers, the GL 1.1
 // functions that the system's GL library exports directly, and the entry points fetched by name
 // after the context exists (gl/entry_points.h). Include this header, never the system's GL
-// headers, so that no prototype of a fetched function is ever in view.
+// headers, so that no prototype of a fetched function is ever in view. The web build takes the
+// same desktop header for types and constants (from the build's khronos/ folder) and calls
+// WebGL2 through emscripten's GL library, with a thin layer between (gl/web_gl.h).
 #pragma once
 
 #if defined(_WIN32)
@@ -55,3 +57,7 @@ GLAPI void APIENTRY glBlendFunc(GLenum sfactor, GLenum dfactor);
 #endif
 
 #include "gl/entry_points.h"
+
+#if defined(__EMSCRIPTEN__)
+#  include "gl/web_gl.h"  // the calls a browser's WebGL2 answers differently
+#endif

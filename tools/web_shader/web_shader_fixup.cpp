@@ -1,0 +1,166 @@
+// web_shader_fixup: the last step of a program's translation for the browser (WebGL2, GLSL ES
+// 3.00). The build translates each composed program through SPIR-V twice with spirv-cross: to
+// ES 3.10, which keeps the uniforms' locations and the samplers' bindings, and to ES 3.00, which
+// WebGL2 compiles but which has no layout qualifiers on uniforms. This tool writes the program's
+// ES 3.00 text with those numbers back:
+//   - every located uniform as "layout(location = N) uniform <type> <name>;", without a precision
+//     word (the defaults are highp), the form the player's GL layer and the pass copies read;
+//   - every sampler as "layout(binding = S) uniform <sampler> <name>;" with S its slot, 0, 1, ...
+//     in order, and a second line "// demo-units: U0 U1 ..." naming the engine's texture unit of
+//     each slot (with a c for a cube map): WebGL2 promises only 32 units, fewer than the engine keeps its textures on, so
+//     the player's GL layer binds each draw's textures onto these slots;
+//   - bitfieldReverse, which ES 3.00 lacks, as a function of shifts and masks.
+//
+// usage: web_shader_fixup <es310 text> <es300 text> <output>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool readText(const char* path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : line) {
+        if (c == ' ' || c == '\t' || c == ';' || c == '(' || c == ')' || c == '=' || c == ',') {
+            if (!word.empty()) out.push_back(word);
+            word.clear();
+            if (c == '(' || c == ')' || c == '=') out.push_back(std::string(1, c));
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) out.push_back(word);
+    return out;
+}
+
+bool isPrecision(const std::string& w) { return w == "highp" || w == "mediump" || w == "lowp"; }
+bool isSampler(const std::string& type) { return type.rfind("sampler", 0) == 0; }
+
+// A declaration "[layout(<key> = N)] uniform [precision] <type> <name>;": its parts, or false.
+struct Uniform {
+    std::string key;  // "location", "binding" or empty
+    int number = -1;
+    std::string type;
+    std::string name;
+};
+
+bool uniformOf(const std::string& line, Uniform& u) {
+    std::vector<std::string> w = words(line);
+    size_t i = 0;
+    u = Uniform{};
+    if (i < w.size() && w[i] == "layout") {
+        if (w.size() < 7 || w[1] != "(" || w[3] != "=" || w[5] != ")") return false;
+        u.key = w[2];
+        u.number = std::atoi(w[4].c_str());
+        i = 6;
+    }
+    if (i >= w.size() || w[i] != "uniform") return false;
+    ++i;
+    if (i < w.size() && isPrecision(w[i])) ++i;
+    if (i + 2 != w.size()) return false;  // arrays, blocks and structs are not ours
+    u.type = w[i];
+    u.name = w[i + 1];
+    return line.find(';') != std::string::npos;
+}
+
+const char* const BitReverse =
+    "highp uint demoBitReverse(highp uint v)\n"
+    "{\n"
+    "    v = ((v >> 1u) & 0x55555555u) | ((v & 0x55555555u) << 1u);\n"
+    "    v = ((v >> 2u) & 0x33333333u) | ((v & 0x33333333u) << 2u);\n"
+    "    v = ((v >> 4u) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4u);\n"
+    "    v = ((v >> 8u) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8u);\n"
+    "    return (v >> 16u) | (v << 16u);\n"
+    "}\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: web_shader_fixup <es310 text> <es300 text> <output>\n";
+        return 2;
+    }
+    std::string numbered, plain;
+    if (!readText(argv[1], numbered) || !readText(argv[2], plain)) {
+        std::cerr << "web_shader_fixup: cannot read " << argv[1] << " or " << argv[2] << "\n";
+        return 1;
+    }
+    std::map<std::string, int> locations, bindings;
+    for (const std::string& line : lines(numbered)) {
+        Uniform u;
+        if (!uniformOf(line, u)) continue;
+        if (u.key == "location") locations[u.name] = u.number;
+        if (u.key == "binding") bindings[u.name] = u.number;
+    }
+
+    std::string body, units;
+    int slots = 0;
+    for (std::string line : lines(plain)) {
+        if (line == "precision mediump float;") line = "precision highp float;";
+        Uniform u;
+        if (uniformOf(line, u)) {
+            if (isSampler(u.type)) {
+                const auto b = bindings.find(u.name);
+                if (b == bindings.end()) {
+                    std::cerr << argv[2] << ": the sampler '" << u.name << "' has no binding in " << argv[1] << "\n";
+                    return 1;
+                }
+                units += " " + std::to_string(b->second) + (u.type == "samplerCube" ? "c" : "");
+                line = "layout(binding = " + std::to_string(slots++) + ") uniform " + u.type + " " + u.name + ";";
+            } else if (const auto l = locations.find(u.name); l != locations.end()) {
+                line = "layout(location = " + std::to_string(l->second) + ") uniform " + u.type + " " + u.name + ";";
+            } else {
+                line = "uniform " + u.type + " " + u.name + ";";
+            }
+        }
+        for (size_t at; (at = line.find("bitfieldReverse(")) != std::string::npos;) line.replace(at, 15, "demoBitReverse");
+        body += line + "\n";
+        // The defaults every declaration relies on, and the units, right after the version line.
+        if (line.rfind("#version", 0) == 0) body += "UNITS\nprecision highp sampler2D;\nprecision highp samplerCube;\n";
+    }
+    const size_t marker = body.find("UNITS\n");
+    if (marker == std::string::npos) {
+        std::cerr << argv[2] << ": no #version line\n";
+        return 1;
+    }
+    body.replace(marker, 5, "// demo-units:" + units);
+    if (body.find("demoBitReverse") != std::string::npos) {
+        // Before the first function: after the last declaration at the top, simplest before the
+        // first line that opens a function body.
+        const size_t at = body.find("\n{\n");
+        const size_t lineStart = at == std::string::npos ? std::string::npos : body.rfind('\n', at - 1);
+        if (lineStart == std::string::npos) {
+            std::cerr << argv[2] << ": no function to put the bit reversal before\n";
+            return 1;
+        }
+        body.insert(lineStart + 1, std::string(BitReverse) + "\n");
+    }
+    std::ofstream out(argv[3], std::ios::binary);
+    out << body;
+    if (!out.flush()) {
+        std::cerr << "web_shader_fixup: cannot write " << argv[3] << "\n";
+        return 1;
+    }
+    return 0;
+}
