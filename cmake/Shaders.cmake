@@ -79,6 +79,38 @@ ${sets}};
 endfunction()
 demo_write_unit_table()
 
+# The web build (emscripten) embeds each program translated for WebGL2 (GLSL ES 3.00): through
+# SPIR-V with glslangValidator, back to GLSL ES with spirv-cross, and the engine's uniform
+# locations and texture units written back by tools/web_shader/web_shader_fixup.
+if(EMSCRIPTEN)
+  find_program(DEMO_GLSLANG glslangValidator)
+  find_program(DEMO_SPIRV_CROSS spirv-cross)
+  if(NOT DEMO_GLSLANG OR NOT DEMO_SPIRV_CROSS)
+    message(FATAL_ERROR "The web build translates the shaders with glslangValidator and spirv-cross; "
+                        "Debian: apt-get install glslang-tools spirv-cross")
+  endif()
+endif()
+
+# demo_web_shader(<source> <stage> <out variable>): the command that translates one program for
+# WebGL2; <out variable> receives the translated file's path.
+function(demo_web_shader source stage out_var)
+  set(out "${source}.web")
+  file(RELATIVE_PATH rel "${CMAKE_BINARY_DIR}" "${source}")
+  if(rel MATCHES "^\\.\\.")
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${source}")
+  endif()
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND "${DEMO_GLSLANG}" -G --auto-map-locations -S ${stage} -o "${out}.spv" "${source}"
+    COMMAND "${DEMO_SPIRV_CROSS}" --es --version 310 "${out}.spv" --output "${out}.es310"
+    COMMAND "${DEMO_SPIRV_CROSS}" --es --version 300 "${out}.spv" --output "${out}.es300"
+    COMMAND web_shader_fixup "${out}.es310" "${out}.es300" "${out}"
+    DEPENDS "${source}" web_shader_fixup
+    COMMENT "Translating ${rel} for WebGL2"
+    VERBATIM)
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
 # demo_compose_shaders(<target> NAMESPACE <ns> [PARAMETERS <file> | TIMELINE <file>]
 #                      PROGRAMS <symbol> <unit set> <program text> ...)
 # Composes each program and embeds the results as <ns>::<symbol> in "embedded/<target>.h".
@@ -150,6 +182,9 @@ function(demo_compose_shaders target)
       DEPENDS shader_compose "${block}" ${units} "${text}"
       COMMENT "Composing ${rel}"
       VERBATIM)
+    if(EMSCRIPTEN)
+      demo_web_shader("${out}" frag out)
+    endif()
     list(APPEND files "${symbol}=${out}")
     # The same recipe for programs that recompose themselves at run time (studio/).
     if(NOT C_PARAMETERS)

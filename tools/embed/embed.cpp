@@ -81,7 +81,7 @@ std::string assemblerName(const std::string& ns, const std::string& symbol) {
     return name;
 }
 
-// The sections of read-only data differ between ELF and PE/COFF, and COFF's assembler has no
+// The sections of read-only data differ between ELF, WebAssembly and PE/COFF, and COFF's assembler has no
 // section stack: there the block comes first in the file and leaves the assembler in .text, where
 // the compiler's output starts.
 const char* const AssemblyPrologue =
@@ -89,12 +89,19 @@ const char* const AssemblyPrologue =
     "#define EMBED_BEGIN \".pushsection .rodata,\\\"a\\\",@progbits\\n\"\n"
     "#define EMBED_END \".popsection\\n\"\n"
     "#define EMBED_OBJECT(name, bytes) \".hidden \" name \"\\n.type \" name \", @object\\n.size \" name \", \" bytes \"\\n\"\n"
+    "#define EMBED_SIZE_CHECK(name, bytes, message) \".if . - \" name \" != \" bytes \"\\n.error \" message \"\\n.endif\\n\"\n"
+    "#elif defined(__wasm__)\n"
+    "#define EMBED_BEGIN \".section .rodata.demo_embedded,\\\"\\\",@\\n\"\n"
+    "#define EMBED_END \".text\\n\"\n"
+    "#define EMBED_OBJECT(name, bytes) \".hidden \" name \"\\n.type \" name \", @object\\n.size \" name \", \" bytes \"\\n\"\n"
+    "#define EMBED_SIZE_CHECK(name, bytes, message) \"\"  /* its assembler has no such expression; .size holds it */\n"
     "#elif defined(_WIN32)\n"
     "#define EMBED_BEGIN \".section .rdata,\\\"dr\\\"\\n\"\n"
     "#define EMBED_END \".text\\n\"\n"
     "#define EMBED_OBJECT(name, bytes) \"\"\n"
+    "#define EMBED_SIZE_CHECK(name, bytes, message) \".if . - \" name \" != \" bytes \"\\n.error \" message \"\\n.endif\\n\"\n"
     "#else\n"
-    "#error \"embedded files need an ELF or PE/COFF target\"\n"
+    "#error \"embedded files need an ELF, WebAssembly or PE/COFF target\"\n"
     "#endif\n\n";
 
 }  // namespace
@@ -159,11 +166,8 @@ int main(int argc, char** argv) {
               << "        \"" << name << ":\\n\"\n"
               << "        " << quoted(".incbin " + quoted(source) + "\n") << "\n"
               << "        \".byte 0\\n\"\n"
-              << "        \".if . - " << name << " != " << withNul << "\\n\"\n"
-              << "        "
-              << quoted(".error " + quoted(e.path + " changed size since tools/embed read it: build again") + "\n")
-              << "\n"
-              << "        \".endif\\n\"\n";
+              << "        EMBED_SIZE_CHECK(\"" << name << "\", \"" << withNul << "\", "
+              << quoted(quoted(e.path + " changed size since tools/embed read it: build again")) << ")\n";
         definitions << "extern const unsigned char " << e.symbol << "_bytes[" << withNul << "] __asm__(\"" << name
                     << "\");\n"
                     << "const EmbeddedFile " << e.symbol << " = {" << quoted(e.path) << ", " << e.symbol << "_bytes, "

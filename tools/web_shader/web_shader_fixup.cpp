@@ -57,10 +57,11 @@ std::vector<std::string> words(const std::string& line) {
 bool isPrecision(const std::string& w) { return w == "highp" || w == "mediump" || w == "lowp"; }
 bool isSampler(const std::string& type) { return type.rfind("sampler", 0) == 0; }
 
-// A declaration "[layout(<key> = N)] uniform [precision] <type> <name>;": its parts, or false.
+// A declaration "[layout(<key> = N[, <key> = N])] uniform [precision] <type> <name>;": its
+// parts, or false.
 struct Uniform {
-    std::string key;  // "location", "binding" or empty
-    int number = -1;
+    int location = -1;
+    int binding = -1;
     std::string type;
     std::string name;
 };
@@ -70,10 +71,16 @@ bool uniformOf(const std::string& line, Uniform& u) {
     size_t i = 0;
     u = Uniform{};
     if (i < w.size() && w[i] == "layout") {
-        if (w.size() < 7 || w[1] != "(" || w[3] != "=" || w[5] != ")") return false;
-        u.key = w[2];
-        u.number = std::atoi(w[4].c_str());
-        i = 6;
+        if (w.size() < 2 || w[1] != "(") return false;
+        i = 2;
+        while (i + 2 < w.size() && w[i + 1] == "=") {
+            const int number = std::atoi(w[i + 2].c_str());
+            if (w[i] == "location") u.location = number;
+            if (w[i] == "binding") u.binding = number;
+            i += 3;
+        }
+        if (i >= w.size() || w[i] != ")") return false;
+        ++i;
     }
     if (i >= w.size() || w[i] != "uniform") return false;
     ++i;
@@ -110,8 +117,11 @@ int main(int argc, char** argv) {
     for (const std::string& line : lines(numbered)) {
         Uniform u;
         if (!uniformOf(line, u)) continue;
-        if (u.key == "location") locations[u.name] = u.number;
-        if (u.key == "binding") bindings[u.name] = u.number;
+        if (isSampler(u.type)) {
+            if (u.binding >= 0) bindings[u.name] = u.binding;
+        } else if (u.location >= 0) {
+            locations[u.name] = u.location;
+        }
     }
 
     std::string body, units;

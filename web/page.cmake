@@ -1,0 +1,11 @@
+# Writes the player's page: TEMPLATE with its line "<!-- program -->" replaced by the program SCRIPT.
+file(READ "${TEMPLATE}" page)
+file(READ "${SCRIPT}" script)
+string(FIND "${page}" "<!-- program -->" at)
+if(at LESS 0)
+  message(FATAL_ERROR "${TEMPLATE} has no line <!-- program -->")
+endif()
+string(SUBSTRING "${page}" 0 ${at} head)
+math(EXPR rest "${at} + 16")
+string(SUBSTRING "${page}" ${rest} -1 tail)
+file(WRITE "${OUT}" "${head}<script>\n${script}\n</script>${tail}")
