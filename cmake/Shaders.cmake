@@ -101,7 +101,7 @@ function(demo_web_shader source stage out_var)
   endif()
   add_custom_command(
     OUTPUT "${out}"
-    COMMAND "${DEMO_GLSLANG}" -G --auto-map-locations -S ${stage} -o "${out}.spv" "${source}"
+    COMMAND "${DEMO_GLSLANG}" -G -S ${stage} -o "${out}.spv" "${source}"
     COMMAND "${DEMO_SPIRV_CROSS}" --es --version 310 "${out}.spv" --output "${out}.es310"
     COMMAND "${DEMO_SPIRV_CROSS}" --es --version 300 "${out}.spv" --output "${out}.es300"
     COMMAND web_shader_fixup "${out}.es310" "${out}.es300" "${out}"

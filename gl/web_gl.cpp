@@ -3,6 +3,7 @@
 
 #include <emscripten/html5.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -30,6 +31,22 @@ struct State {
     std::map<GLuint, std::vector<Slot>> shaderSlots;
     std::map<GLuint, std::vector<GLuint>> attached;
     std::map<GLuint, std::vector<Slot>> programSlots;
+    // The engine's fixed uniform locations, taken out of the texts WebGL2 compiles: per shader
+    // its declarations, per program the browser's location of each.
+    std::map<GLuint, std::vector<std::pair<int, std::string>>> shaderLocations;
+    std::map<GLuint, std::map<int, GLint>> programLocations;
+    std::map<GLuint, std::map<std::string, int>> programNames;
+    // Framebuffers as the engine attached them, and the one it draws into. WebGL2 draws a
+    // program's output 0 only into attachment 0: to draw into attachment k alone, the layer
+    // moves that image to attachment 0 for the while (swapped: which k, or 0).
+    struct Attached {
+        GLenum target = 0;
+        GLuint texture = 0;
+        GLint level = 0;
+    };
+    std::map<GLuint, std::map<int, Attached>> attachments;
+    std::map<GLuint, int> swapped;
+    GLuint drawFramebuffer = 0;
 };
 State state;
 
@@ -42,6 +59,16 @@ PFNGLLINKPROGRAMPROC realLinkProgram = nullptr;
 PFNGLDELETEPROGRAMPROC realDeleteProgram = nullptr;
 PFNGLGETUNIFORMLOCATIONPROC realGetUniformLocation = nullptr;
 PFNGLDRAWBUFFERSPROC realDrawBuffers = nullptr;
+PFNGLUNIFORM1FPROC realUniform1f = nullptr;
+PFNGLUNIFORM2FPROC realUniform2f = nullptr;
+PFNGLUNIFORM3FPROC realUniform3f = nullptr;
+PFNGLUNIFORM4FPROC realUniform4f = nullptr;
+PFNGLUNIFORM1IPROC realUniform1i = nullptr;
+PFNGLGETUNIFORMFVPROC realGetUniformfv = nullptr;
+PFNGLGETUNIFORMIVPROC realGetUniformiv = nullptr;
+PFNGLBINDFRAMEBUFFERPROC realBindFramebuffer = nullptr;
+PFNGLFRAMEBUFFERTEXTURE2DPROC realFramebufferTexture2D = nullptr;
+PFNGLDRAWBUFFERSPROC realDrawBuffersEntry = nullptr;
 
 UnitTextures& unitAt(int unit) {
     static UnitTextures beyond;
@@ -72,6 +99,102 @@ std::vector<Slot> slotsOf(const std::string& text) {
     return slots;
 }
 
+// Takes "layout(location = N) " off every uniform declaration of `text` (ES 3.00 has no such
+// qualifier) and lists the declarations' locations and names.
+std::string withoutLocations(const std::string& text, std::vector<std::pair<int, std::string>>& declared) {
+    std::string out;
+    size_t at = 0;
+    const std::string head = "layout(location = ";
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.rfind(head, 0) == 0) {
+            const size_t close = line.find(") uniform ");
+            if (close != std::string::npos) {
+                const int location = std::atoi(line.c_str() + head.size());
+                std::string rest = line.substr(close + 2);
+                const size_t semicolon = rest.find(';');
+                const size_t nameStart = rest.rfind(' ', semicolon);
+                if (semicolon != std::string::npos && nameStart != std::string::npos)
+                    declared.emplace_back(location, rest.substr(nameStart + 1, semicolon - nameStart - 1));
+                line = rest;
+            }
+        }
+        out += line;
+        if (end < text.size()) out += '\n';
+        at = end + 1;
+    }
+    return out;
+}
+
+GLint browserLocation(GLint location) {
+    const auto program = state.programLocations.find(state.program);
+    if (program == state.programLocations.end()) return location;
+    const auto l = program->second.find(location);
+    return l == program->second.end() ? -1 : l->second;
+}
+
+void APIENTRY uniform1f(GLint l, GLfloat a) { realUniform1f(browserLocation(l), a); }
+void APIENTRY uniform2f(GLint l, GLfloat a, GLfloat b) { realUniform2f(browserLocation(l), a, b); }
+void APIENTRY uniform3f(GLint l, GLfloat a, GLfloat b, GLfloat c) { realUniform3f(browserLocation(l), a, b, c); }
+void APIENTRY uniform4f(GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d) { realUniform4f(browserLocation(l), a, b, c, d); }
+void APIENTRY uniform1i(GLint l, GLint a) { realUniform1i(browserLocation(l), a); }
+
+GLint locationIn(GLuint program, GLint location) {
+    const auto p = state.programLocations.find(program);
+    if (p == state.programLocations.end()) return location;
+    const auto l = p->second.find(location);
+    return l == p->second.end() ? -1 : l->second;
+}
+
+void APIENTRY getUniformfv(GLuint program, GLint l, GLfloat* v) { realGetUniformfv(program, locationIn(program, l), v); }
+void APIENTRY getUniformiv(GLuint program, GLint l, GLint* v) { realGetUniformiv(program, locationIn(program, l), v); }
+
+// The engine's fixed location for a name it declared with one; the browser's otherwise.
+GLint APIENTRY getUniformLocation(GLuint program, const GLchar* name) {
+    const auto p = state.programNames.find(program);
+    if (p != state.programNames.end()) {
+        const auto n = p->second.find(name);
+        if (n != p->second.end()) return state.programLocations[program][n->second] >= 0 ? n->second : -1;
+    }
+    return realGetUniformLocation(program, name);
+}
+
+void attachPhysically(int point, const State::Attached& a) {
+    realFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + point),
+                             a.texture != 0 ? a.target : GL_TEXTURE_2D, a.texture, a.level);
+}
+
+// Puts the images of the draw framebuffer back where the engine attached them.
+void unswap() {
+    const GLuint fbo = state.drawFramebuffer;
+    const auto s = state.swapped.find(fbo);
+    if (fbo == 0 || s == state.swapped.end() || s->second == 0) return;
+    std::map<int, State::Attached>& a = state.attachments[fbo];
+    attachPhysically(0, a[0]);
+    attachPhysically(s->second, a[s->second]);
+    s->second = 0;
+}
+
+void APIENTRY bindFramebuffer(GLenum target, GLuint framebuffer) {
+    if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER) state.drawFramebuffer = framebuffer;
+    realBindFramebuffer(target, framebuffer);
+}
+
+void APIENTRY framebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level) {
+    if (target != GL_READ_FRAMEBUFFER && attachment >= GL_COLOR_ATTACHMENT0 && attachment < GL_COLOR_ATTACHMENT0 + 16) {
+        unswap();
+        state.attachments[state.drawFramebuffer][static_cast<int>(attachment - GL_COLOR_ATTACHMENT0)] = {textarget, texture, level};
+    }
+    realFramebufferTexture2D(target, attachment, textarget, texture, level);
+}
+
+void APIENTRY drawBuffers(GLsizei count, const GLenum* buffers) {
+    unswap();
+    realDrawBuffersEntry(count, buffers);
+}
+
 void APIENTRY activeTexture(GLenum unit) {
     state.active = static_cast<int>(unit - GL_TEXTURE0);
     showActiveUnit();
@@ -89,7 +212,11 @@ void APIENTRY shaderSource(GLuint shader, GLsizei count, const GLchar* const* st
         else text.append(strings[i]);
     }
     state.shaderSlots[shader] = slotsOf(text);
-    realShaderSource(shader, count, strings, lengths);
+    std::vector<std::pair<int, std::string>> declared;
+    const std::string compiled = withoutLocations(text, declared);
+    state.shaderLocations[shader] = declared;
+    const GLchar* one = compiled.c_str();
+    realShaderSource(shader, 1, &one, nullptr);
 }
 
 void APIENTRY attachShader(GLuint program, GLuint shader) {
@@ -105,12 +232,22 @@ void APIENTRY linkProgram(GLuint program) {
     }
     state.programSlots[program] = slots;
     realLinkProgram(program);
-    // Emscripten maps the fixed uniform locations only once a program has been asked for one.
-    realGetUniformLocation(program, "res");
+    std::map<int, GLint>& locations = state.programLocations[program];
+    std::map<std::string, int>& names = state.programNames[program];
+    locations.clear();
+    names.clear();
+    for (GLuint shader : state.attached[program]) {
+        for (const auto& [location, name] : state.shaderLocations[shader]) {
+            locations[location] = realGetUniformLocation(program, name.c_str());
+            names[name] = location;
+        }
+    }
 }
 
 void APIENTRY deleteProgram(GLuint program) {
     state.programSlots.erase(program);
+    state.programLocations.erase(program);
+    state.programNames.erase(program);
     state.attached.erase(program);
     if (state.program == program) state.program = 0;
     realDeleteProgram(program);
@@ -174,16 +311,18 @@ void web_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
 }
 
 void web_glDrawBuffer(GLenum buffer) {
-    // WebGL2 wants attachment i in place i: the ones before it are drawn to nowhere.
-    GLenum buffers[16];
-    GLsizei count = 1;
-    buffers[0] = buffer;
-    if (buffer >= GL_COLOR_ATTACHMENT0 && buffer < GL_COLOR_ATTACHMENT0 + 16) {
-        count = static_cast<GLsizei>(buffer - GL_COLOR_ATTACHMENT0) + 1;
-        for (GLsizei i = 0; i + 1 < count; ++i) buffers[i] = GL_NONE;
-        buffers[count - 1] = buffer;
+    unswap();
+    const GLuint fbo = state.drawFramebuffer;
+    if (fbo != 0 && buffer > GL_COLOR_ATTACHMENT0 && buffer < GL_COLOR_ATTACHMENT0 + 16) {
+        // Attachment k alone: its image to attachment 0 for the while.
+        const int k = static_cast<int>(buffer - GL_COLOR_ATTACHMENT0);
+        std::map<int, State::Attached>& a = state.attachments[fbo];
+        attachPhysically(k, State::Attached{});
+        attachPhysically(0, a[k]);
+        state.swapped[fbo] = k;
+        buffer = GL_COLOR_ATTACHMENT0;
     }
-    realDrawBuffers(count, buffers);
+    realDrawBuffers(1, &buffer);
 }
 
 void web_glGetTexImage(GLenum, GLint, GLenum, GLenum, void*) {}
@@ -200,6 +339,17 @@ void* webGetProcAddress(const char* name) {
         {"glAttachShader", reinterpret_cast<void*>(&attachShader), reinterpret_cast<void**>(&realAttachShader)},
         {"glLinkProgram", reinterpret_cast<void*>(&linkProgram), reinterpret_cast<void**>(&realLinkProgram)},
         {"glDeleteProgram", reinterpret_cast<void*>(&deleteProgram), reinterpret_cast<void**>(&realDeleteProgram)},
+        {"glUniform1f", reinterpret_cast<void*>(&uniform1f), reinterpret_cast<void**>(&realUniform1f)},
+        {"glUniform2f", reinterpret_cast<void*>(&uniform2f), reinterpret_cast<void**>(&realUniform2f)},
+        {"glUniform3f", reinterpret_cast<void*>(&uniform3f), reinterpret_cast<void**>(&realUniform3f)},
+        {"glUniform4f", reinterpret_cast<void*>(&uniform4f), reinterpret_cast<void**>(&realUniform4f)},
+        {"glUniform1i", reinterpret_cast<void*>(&uniform1i), reinterpret_cast<void**>(&realUniform1i)},
+        {"glGetUniformfv", reinterpret_cast<void*>(&getUniformfv), reinterpret_cast<void**>(&realGetUniformfv)},
+        {"glGetUniformiv", reinterpret_cast<void*>(&getUniformiv), reinterpret_cast<void**>(&realGetUniformiv)},
+        {"glGetUniformLocation", reinterpret_cast<void*>(&getUniformLocation), nullptr},
+        {"glBindFramebuffer", reinterpret_cast<void*>(&bindFramebuffer), reinterpret_cast<void**>(&realBindFramebuffer)},
+        {"glFramebufferTexture2D", reinterpret_cast<void*>(&framebufferTexture2D), reinterpret_cast<void**>(&realFramebufferTexture2D)},
+        {"glDrawBuffers", reinterpret_cast<void*>(&drawBuffers), reinterpret_cast<void**>(&realDrawBuffersEntry)},
     };
     static const Named missing[] = {
         {"glDebugMessageControl", reinterpret_cast<void*>(&noDebugMessageControl), nullptr},
@@ -215,7 +365,7 @@ void* webGetProcAddress(const char* name) {
     void* real = emscripten_webgl_get_proc_address(name);
     for (const Named& w : wrapped) {
         if (std::strcmp(w.name, name) != 0) continue;
-        *w.real = real;
+        if (w.real != nullptr) *w.real = real;
         return real != nullptr ? w.function : nullptr;
     }
     if (real != nullptr) return real;

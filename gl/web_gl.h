@@ -7,10 +7,16 @@
 //   (ScratchUnit), where the calls that follow act on it. A translated program names, on its
 //   second line ("// demo-units: ..."), the engine unit of each sampler slot; before each draw
 //   the textures of those units are bound onto slots 0, 1, ... .
+// - Uniform locations. The engine sends every uniform to a fixed location, written in its
+//   programs as "layout(location = N)", which GLSL ES 3.00 does not have. Here the qualifier is
+//   taken off as a text is compiled, and the program's calls at location N go to the browser's
+//   location of the uniform declared at N; asked for a location by name, the layer answers N.
 // - Switches and parameters WebGL2 does not have (sRGB framebuffer writes, seamless cube maps,
 //   the LOD bias, debug output) are left out: the output pass's screen is an sRGB texture, which
 //   WebGL2 always encodes into; cube maps are always seamless; the one LOD bias is dropped.
-// - glDrawBuffer becomes glDrawBuffers; glGetTexImage, which only the lighting-map cache uses,
+// - glDrawBuffer becomes glDrawBuffers; drawing into colour attachment k alone (the lighting
+//   maps' cube faces) moves that image to attachment 0 for the while, as WebGL2 draws a
+//   program's one output into attachment 0 only; glGetTexImage, which only the lighting-map cache uses,
 //   does nothing (the player keeps no cache).
 // - Entry points the browser lacks (debug output, mapped buffers, 64-bit timer results) get
 //   functions of their signature that do nothing (webGetProcAddress).

@@ -5,7 +5,7 @@
 layout(location = 0) uniform vec2 res;
 layout(location = 74) uniform float progress;
 
-out vec3 out_color;
+layout(location = 0) out vec3 out_color;
 
 void main() {
     vec2 pos = gl_FragCoord.xy / res;
