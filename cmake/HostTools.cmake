@@ -31,4 +31,6 @@ function(demo_write_host_tools_file)
     string(APPEND text "if(NOT TARGET ${t})\n  add_executable(${t} IMPORTED)\n  set_target_properties(${t} PROPERTIES IMPORTED_LOCATION \"$<TARGET_FILE:${t}>\")\nendif()\n")
   endforeach()
   file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/host-tools.cmake" CONTENT "${text}")
+  # All of them at once, for a cross build to take (scripts/web.sh).
+  add_custom_target(demo_host_tools DEPENDS ${tools})
 endfunction()

@@ -1,6 +1,7 @@
 #define DEMO_WEB_GL_IMPLEMENTATION
 #include "gl/gl.h"
 
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstdio>
@@ -69,6 +70,8 @@ PFNGLGETUNIFORMIVPROC realGetUniformiv = nullptr;
 PFNGLBINDFRAMEBUFFERPROC realBindFramebuffer = nullptr;
 PFNGLFRAMEBUFFERTEXTURE2DPROC realFramebufferTexture2D = nullptr;
 PFNGLDRAWBUFFERSPROC realDrawBuffersEntry = nullptr;
+
+bool parallelCompile = false;  // KHR_parallel_shader_compile is on
 
 UnitTextures& unitAt(int unit) {
     static UnitTextures beyond;
@@ -224,6 +227,10 @@ void APIENTRY attachShader(GLuint program, GLuint shader) {
     realAttachShader(program, shader);
 }
 
+#ifndef GL_COMPLETION_STATUS_KHR
+#define GL_COMPLETION_STATUS_KHR 0x91B1
+#endif
+
 void APIENTRY linkProgram(GLuint program) {
     std::vector<Slot> slots;
     for (GLuint shader : state.attached[program]) {
@@ -232,6 +239,11 @@ void APIENTRY linkProgram(GLuint program) {
     }
     state.programSlots[program] = slots;
     realLinkProgram(program);
+    // Where the browser compiles in the background, the page keeps running while it does.
+    if (parallelCompile) {
+        GLint done = GL_FALSE;
+        while (glGetProgramiv(program, GL_COMPLETION_STATUS_KHR, &done), done == GL_FALSE) emscripten_sleep(4);
+    }
     std::map<int, GLint>& locations = state.programLocations[program];
     std::map<std::string, int>& names = state.programNames[program];
     locations.clear();
@@ -330,6 +342,8 @@ void web_glGetTexImage(GLenum, GLint, GLenum, GLenum, void*) {}
 }  // extern "C"
 
 namespace gl {
+
+void useParallelCompile(bool on) { parallelCompile = on; }
 
 void* webGetProcAddress(const char* name) {
     static const Named wrapped[] = {

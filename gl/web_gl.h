@@ -18,6 +18,8 @@
 //   maps' cube faces) moves that image to attachment 0 for the while, as WebGL2 draws a
 //   program's one output into attachment 0 only; glGetTexImage, which only the lighting-map cache uses,
 //   does nothing (the player keeps no cache).
+// - Linking waits for the browser's background compilation where it offers one (see
+//   useParallelCompile), so that the page stays responsive behind the loading bar.
 // - Entry points the browser lacks (debug output, mapped buffers, 64-bit timer results) get
 //   functions of their signature that do nothing (webGetProcAddress).
 #pragma once
@@ -45,6 +47,9 @@ void web_glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, v
 namespace gl {
 // The real unit that receives the engine's binds and texture calls.
 constexpr int ScratchUnit = 31;
+// With KHR_parallel_shader_compile the browser compiles a program in the background: linking
+// then waits by handing the page back its event loop until it is done.
+void useParallelCompile(bool on);
 // An entry point by name for the browser: emscripten's, wrapped where the layer above needs it,
 // or a function that does nothing for one WebGL2 lacks. For gl::loadEntryPoints.
 void* webGetProcAddress(const char* name);

@@ -63,6 +63,12 @@ EM_JS(void, web_audio_stop, (), {
     Module.demoAudioStart = undefined;
 });
 
+// For the page's tests: the music's position as the show reads it, and the audio clock then.
+EM_JS(void, web_audio_heard, (int frames), {
+    Module.demoHeardFrames = frames;
+    Module.demoHeardClock = Module.demoAudioContext.currentTime - Module.demoAudioStart;
+});
+
 }  // namespace
 
 bool open(const PcmFormat& format, std::string& error) {
@@ -90,6 +96,7 @@ uint32_t position() {
         const uint32_t now = at >= frames ? frames : static_cast<uint32_t>(at);
         if (now > heard) heard = now;
     }
+    web_audio_heard(static_cast<int>(heard));
     return heard;
 }
 

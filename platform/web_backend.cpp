@@ -38,6 +38,7 @@ EM_JS(void, web_show_failure, (const char* sentence), {
     console.error(text);
     if (Module.demoFailure) Module.demoFailure(text);
 });
+EM_JS(void, web_presented, (), { Module.demoPresents = (Module.demoPresents || 0) + 1; });
 EM_JS(void, web_closed, (), {
     if (Module.demoClosed) Module.demoClosed();
 });
@@ -139,6 +140,7 @@ bool open(int32_t width, int32_t height, bool /*changeDisplayMode: the page size
         return false;
     }
     emscripten_webgl_enable_extension(host.context, "OES_texture_float_linear");
+    gl::useParallelCompile(emscripten_webgl_enable_extension(host.context, "KHR_parallel_shader_compile"));
     std::string missing;
     if (!gl::loadEntryPoints(&getProcAddress, missing)) {
         error = "the browser's WebGL2 lacks " + missing + "; try another browser";
@@ -170,6 +172,7 @@ void present() {
     glBindVertexArray(static_cast<GLuint>(previousVertexArray));
     glUseProgram(static_cast<GLuint>(previousProgram));
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    web_presented();
     // Back to the browser: it shows the frame and runs its events before the next one.
     emscripten_sleep(0);
 }

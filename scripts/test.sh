@@ -7,3 +7,4 @@ bash "$root/scripts/setup.sh" tests
 bash "$root/scripts/setup_windows.sh"
 cd "$root/build"
 ctest --output-on-failure --timeout 600 "$@"
+bash "$root/scripts/test_web.sh"

@@ -4,8 +4,9 @@
 //       draws each still (quick lighting maps) and writes <folder>/frame_<MilliBeats>.png, as
 //       show_stills --frame names its own, for picture_compare
 //   node browser_test.mjs play <page> <seconds>
-//       starts the show as a click would and plays it for a while: the loading bar is drawn,
-//       the music's position follows the audio clock, frames are presented, Escape ends it
+//       starts the show as a click would and plays it for a while: the music's position, as the
+//       show reads it, moves with the audio clock read at the same moments; frames are
+//       presented; Escape ends it
 //   node browser_test.mjs nowebgl <page>
 //       with WebGL switched off the page says so in one sentence
 //
@@ -122,7 +123,7 @@ async function play() {
     const s = await tab.evaluate(() => ({
       failed: document.getElementById("message").textContent,
       heard: Module.demoHeardFrames || 0,
-      clock: Module.demoAudioContext ? Module.demoAudioContext.currentTime - (Module.demoAudioStart ?? Infinity) : -1,
+      clock: Module.demoHeardClock ?? -1,
       presents: Module.demoPresents || 0,
     }));
     if (s.failed) fail(`the page says: ${s.failed}\n${log.join("\n")}`);
