@@ -10,6 +10,9 @@
 //     each slot (with a c for a cube map): WebGL2 promises only 32 units, fewer than the engine keeps its textures on, so
 //     the player's GL layer binds each draw's textures onto these slots;
 //   - bitfieldReverse, which ES 3.00 lacks, as a function of shifts and masks.
+// It refuses a program beyond what WebGL2 promises every browser: more samplers than slots 0 to
+// MaxSlots - 1 (16 units a stage; unit 31 is the player's own, gl/web_gl.h), or more uniform
+// vectors than 224 in a fragment stage.
 //
 // usage: web_shader_fixup <es310 text> <es300 text> <output>
 #include <cstdio>
@@ -53,6 +56,9 @@ std::vector<std::string> words(const std::string& line) {
     if (!word.empty()) out.push_back(word);
     return out;
 }
+
+constexpr int MaxSlots = 16;
+constexpr int MaxUniformVectors = 224;
 
 bool isPrecision(const std::string& w) { return w == "highp" || w == "mediump" || w == "lowp"; }
 bool isSampler(const std::string& type) { return type.rfind("sampler", 0) == 0; }
@@ -125,11 +131,12 @@ int main(int argc, char** argv) {
     }
 
     std::string body, units;
-    int slots = 0;
+    int slots = 0, vectors = 0;
     for (std::string line : lines(plain)) {
         if (line == "precision mediump float;") line = "precision highp float;";
         Uniform u;
         if (uniformOf(line, u)) {
+            vectors += isSampler(u.type) ? 0 : 1;
             if (isSampler(u.type)) {
                 const auto b = bindings.find(u.name);
                 if (b == bindings.end()) {
@@ -148,6 +155,11 @@ int main(int argc, char** argv) {
         body += line + "\n";
         // The defaults every declaration relies on, and the units, right after the version line.
         if (line.rfind("#version", 0) == 0) body += "UNITS\nprecision highp sampler2D;\nprecision highp samplerCube;\n";
+    }
+    if (slots > MaxSlots || vectors > MaxUniformVectors) {
+        std::cerr << argv[2] << ": " << slots << " samplers and " << vectors << " uniforms; WebGL2 promises "
+                  << MaxSlots << " texture units and " << MaxUniformVectors << " uniform vectors to a fragment stage\n";
+        return 1;
     }
     const size_t marker = body.find("UNITS\n");
     if (marker == std::string::npos) {
