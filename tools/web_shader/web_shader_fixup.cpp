@@ -15,29 +15,31 @@
 // vectors than 224 in a fragment stage.
 //
 // usage: web_shader_fixup <es310 text> <es300 text> <output>
-#include <cstdio>
-#include <fstream>
+#include "base/line_reader.h"
+#include "files/new_file.h"
+#include "files/read_file.h"
+
+#include <cstdlib>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+// A program's text is far below this; a bigger file is a mistake in the build.
+constexpr size_t MaxTextBytes = size_t{16} << 20;
+
 bool readText(const char* path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
+    std::string reason;
+    if (files::readFile(path, MaxTextBytes, text, reason) == files::ReadOutcome::Read) return true;
+    std::cerr << "web_shader_fixup: cannot read " << path << " (" << reason << ")\n";
+    return false;
 }
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (base::LineReader reader(text); reader.next();) out.emplace_back(reader.raw());
     return out;
 }
 
@@ -115,10 +117,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string numbered, plain;
-    if (!readText(argv[1], numbered) || !readText(argv[2], plain)) {
-        std::cerr << "web_shader_fixup: cannot read " << argv[1] << " or " << argv[2] << "\n";
-        return 1;
-    }
+    if (!readText(argv[1], numbered) || !readText(argv[2], plain)) return 1;
     std::map<std::string, int> locations, bindings;
     for (const std::string& line : lines(numbered)) {
         Uniform u;
@@ -178,10 +177,9 @@ int main(int argc, char** argv) {
         }
         body.insert(lineStart + 1, std::string(BitReverse) + "\n");
     }
-    std::ofstream out(argv[3], std::ios::binary);
-    out << body;
-    if (!out.flush()) {
-        std::cerr << "web_shader_fixup: cannot write " << argv[3] << "\n";
+    std::string reason;
+    if (!files::replaceFile(argv[3], body, reason)) {
+        std::cerr << "web_shader_fixup: cannot write " << argv[3] << " (" << reason << ")\n";
         return 1;
     }
     return 0;
