@@ -6,7 +6,7 @@
 
 namespace platform::web {
 
-// An engine texture unit the present step parks the screen texture on; no pass uses it.
+// The engine texture unit the screen texture stays on, for the present step; no pass uses it.
 constexpr int PresentUnit = 90;
 
 // The screen's pixels as drawn (8-bit sRGB RGBA, rows bottom-up); false before open.

@@ -55,10 +55,13 @@ void main() {
 }
 )";
 
-// The screen texture's texels come decoded to linear; the canvas takes them encoded.
+// The screen texture's texels come decoded to linear; the canvas takes them encoded. Its one
+// sampler reads engine unit PresentUnit through the GL layer's slots, as every program does.
 const char* const PresentFragment = R"(#version 300 es
+// demo-units: 90
 precision highp float;
-uniform highp sampler2D screen;
+precision highp sampler2D;
+layout(binding = 0) uniform sampler2D screen;
 out vec4 out_color;
 vec3 encode(vec3 c) {
     return mix(12.92 * c, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
@@ -95,6 +98,8 @@ bool createPresentProgram(std::string& error) {
 }
 
 bool createScreen(std::string& error) {
+    static_assert(web::PresentUnit == 90, "the present program's units line names it");
+    glActiveTexture(GL_TEXTURE0 + web::PresentUnit);  // where it stays
     glGenTextures(1, &host.screenTexture);
     glBindTexture(GL_TEXTURE_2D, host.screenTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, host.width, host.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -165,9 +170,6 @@ void present() {
     glViewport(0, 0, host.width, host.height);
     glUseProgram(host.presentProgram);
     glBindVertexArray(host.vertexArray);
-    glActiveTexture(GL_TEXTURE0 + web::PresentUnit);
-    glBindTexture(GL_TEXTURE_2D, host.screenTexture);
-    glUniform1i(glGetUniformLocation(host.presentProgram, "screen"), gl::ScratchUnit);  // where the layer binds it
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(static_cast<GLuint>(previousVertexArray));
     glUseProgram(static_cast<GLuint>(previousProgram));

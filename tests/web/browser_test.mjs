@@ -2,9 +2,11 @@
 //
 //   node browser_test.mjs stills <page> <folder> <W>x<H> <time>...
 //       draws each still (quick lighting maps) and writes <folder>/frame_<MilliBeats>.png, as
-//       show_stills --frame names its own, for picture_compare
+//       show_stills --frame names its own, for picture_compare; the canvas must show the last
+//       one as drawn (within a level)
 //   node browser_test.mjs play <page> <seconds>
-//       starts the show as a click would and plays it for a while: the music's position, as the
+//       starts the show as a click would and plays it for a while: the canvas shows the loading
+//       bar, full, in the last second before the music; the music's position, as the
 //       show reads it, moves with the audio clock read at the same moments; frames are
 //       presented; Escape ends it
 //   node browser_test.mjs nowebgl <page>
@@ -90,6 +92,27 @@ async function stills() {
   const { browser, tab, log } = await open(`?stills=${times.join(",")}&size=${size}&small-ibl`);
   await tab.waitForFunction(() => Module.demoStillsResult !== undefined, null, { timeout: 600000, polling: 500 })
     .catch(() => fail(`no stills within 10 minutes\n${log.join("\n")}`));
+  // The canvas shows the last still as presented: the same pixels as the screen it was read from.
+  const canvasOff = await tab.evaluate(() => {
+    const last = Module.demoStills[Module.demoStills.length - 1];
+    if (!last) return -1;
+    const copy = document.createElement("canvas");
+    copy.width = last.width;
+    copy.height = last.height;
+    const context = copy.getContext("2d");
+    context.drawImage(document.getElementById("canvas"), 0, 0);
+    const shown = context.getImageData(0, 0, last.width, last.height).data;
+    let worst = 0;
+    for (let y = 0; y < last.height; ++y) {
+      for (let x = 0; x < last.width; ++x) {
+        for (let c = 0; c < 3; ++c) {
+          const drawn = last.rgba[((last.height - 1 - y) * last.width + x) * 4 + c];
+          worst = Math.max(worst, Math.abs(drawn - shown[(y * last.width + x) * 4 + c]));
+        }
+      }
+    }
+    return worst;
+  });
   const result = await tab.evaluate(() => ({
     error: Module.demoStillsResult.error,
     stills: Module.demoStills.map((s) => ({ time: s.time, width: s.width, height: s.height, rgba: Array.from(s.rgba) })),
@@ -98,6 +121,7 @@ async function stills() {
   await browser.close();
   if (result.error) fail(`the page failed: ${result.error}\n${log.join("\n")}`);
   if (result.stills.length !== times.length) fail(`${result.stills.length} stills for ${times.length} times`);
+  if (canvasOff < 0 || canvasOff > 1) fail(`the canvas differs from the drawn screen by up to ${canvasOff} levels`);
   for (const s of result.stills) {
     // Rows come bottom-up from the GL.
     const rgba = new Uint8Array(s.rgba);
@@ -119,13 +143,23 @@ async function play() {
   // Until the music has started and played for `seconds`, or the page failed.
   const samples = [];
   let loadedAfter = null;
+  const barsBeforeMusic = [];  // the bar stands full through the warm-up, between its frames
   while ((Date.now() - t0) / 1000 < 60 + seconds) {
     const s = await tab.evaluate(() => ({
       failed: document.getElementById("message").textContent,
       heard: Module.demoHeardFrames || 0,
       clock: Module.demoHeardClock ?? -1,
       presents: Module.demoPresents || 0,
+      // The loading bar's left end, as the canvas shows it: white once loading is under way.
+      bar: (() => {
+        const source = document.getElementById("canvas");
+        const copy = document.createElement("canvas");
+        copy.width = copy.height = 1;
+        copy.getContext("2d").drawImage(source, Math.floor(source.width * 0.02), Math.floor(source.height / 2), 1, 1, 0, 0, 1, 1);
+        return copy.getContext("2d").getImageData(0, 0, 1, 1).data[0];
+      })(),
     }));
+    if (s.heard === 0) barsBeforeMusic.push(s.bar);
     if (s.failed) fail(`the page says: ${s.failed}\n${log.join("\n")}`);
     if (s.heard > 0) {
       if (loadedAfter === null) loadedAfter = (Date.now() - t0) / 1000;
@@ -135,6 +169,10 @@ async function play() {
     await tab.waitForTimeout(250);
   }
   if (loadedAfter === null) fail(`the music never started within 60 s\n${log.join("\n")}`);
+  const lastBars = barsBeforeMusic.slice(-4);
+  if (process.env.DEMO_BROWSER_LOG) console.error(barsBeforeMusic.join(" "));
+  if (!lastBars.some((red) => red > 200))
+    fail(`the canvas did not show the loading bar in the last second before the music (red ${lastBars.join(", ")} at its left end)`);
   const last = samples[samples.length - 1];
   const first = samples[0];
   const heard = (last.heard - first.heard) / 44100;
@@ -146,7 +184,7 @@ async function play() {
   await tab.waitForFunction(() => document.getElementById("message").textContent.includes("ended"), null, { timeout: 20000 })
     .catch(() => fail("Escape did not end the show within 20 s"));
   await browser.close();
-  console.log(`browser_test: music after ${loadedAfter.toFixed(1)} s of loading; ${heard.toFixed(2)} s heard against ` +
+  console.log(`browser_test: the loading bar shown; music after ${loadedAfter.toFixed(1)} s of loading; ${heard.toFixed(2)} s heard against ` +
               `${clock.toFixed(2)} s of audio clock; ${frames} frames (${(frames / clock).toFixed(1)} a second); Escape ended it`);
 }
 
