@@ -59,7 +59,6 @@ PFNGLATTACHSHADERPROC realAttachShader = nullptr;
 PFNGLLINKPROGRAMPROC realLinkProgram = nullptr;
 PFNGLDELETEPROGRAMPROC realDeleteProgram = nullptr;
 PFNGLGETUNIFORMLOCATIONPROC realGetUniformLocation = nullptr;
-PFNGLDRAWBUFFERSPROC realDrawBuffers = nullptr;
 PFNGLUNIFORM1FPROC realUniform1f = nullptr;
 PFNGLUNIFORM2FPROC realUniform2f = nullptr;
 PFNGLUNIFORM3FPROC realUniform3f = nullptr;
@@ -69,7 +68,7 @@ PFNGLGETUNIFORMFVPROC realGetUniformfv = nullptr;
 PFNGLGETUNIFORMIVPROC realGetUniformiv = nullptr;
 PFNGLBINDFRAMEBUFFERPROC realBindFramebuffer = nullptr;
 PFNGLFRAMEBUFFERTEXTURE2DPROC realFramebufferTexture2D = nullptr;
-PFNGLDRAWBUFFERSPROC realDrawBuffersEntry = nullptr;
+PFNGLDRAWBUFFERSPROC realDrawBuffers = nullptr;
 
 bool parallelCompile = false;  // KHR_parallel_shader_compile is on
 
@@ -131,25 +130,22 @@ std::string withoutLocations(const std::string& text, std::vector<std::pair<int,
     return out;
 }
 
-GLint browserLocation(GLint location) {
-    const auto program = state.programLocations.find(state.program);
-    if (program == state.programLocations.end()) return location;
-    const auto l = program->second.find(location);
-    return l == program->second.end() ? -1 : l->second;
-}
-
-void APIENTRY uniform1f(GLint l, GLfloat a) { realUniform1f(browserLocation(l), a); }
-void APIENTRY uniform2f(GLint l, GLfloat a, GLfloat b) { realUniform2f(browserLocation(l), a, b); }
-void APIENTRY uniform3f(GLint l, GLfloat a, GLfloat b, GLfloat c) { realUniform3f(browserLocation(l), a, b, c); }
-void APIENTRY uniform4f(GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d) { realUniform4f(browserLocation(l), a, b, c, d); }
-void APIENTRY uniform1i(GLint l, GLint a) { realUniform1i(browserLocation(l), a); }
-
+// The browser's location of the uniform `program` declared at the engine's `location`; -1 when
+// it declared none there.
 GLint locationIn(GLuint program, GLint location) {
     const auto p = state.programLocations.find(program);
     if (p == state.programLocations.end()) return location;
     const auto l = p->second.find(location);
     return l == p->second.end() ? -1 : l->second;
 }
+
+GLint browserLocation(GLint location) { return locationIn(state.program, location); }
+
+void APIENTRY uniform1f(GLint l, GLfloat a) { realUniform1f(browserLocation(l), a); }
+void APIENTRY uniform2f(GLint l, GLfloat a, GLfloat b) { realUniform2f(browserLocation(l), a, b); }
+void APIENTRY uniform3f(GLint l, GLfloat a, GLfloat b, GLfloat c) { realUniform3f(browserLocation(l), a, b, c); }
+void APIENTRY uniform4f(GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d) { realUniform4f(browserLocation(l), a, b, c, d); }
+void APIENTRY uniform1i(GLint l, GLint a) { realUniform1i(browserLocation(l), a); }
 
 void APIENTRY getUniformfv(GLuint program, GLint l, GLfloat* v) { realGetUniformfv(program, locationIn(program, l), v); }
 void APIENTRY getUniformiv(GLuint program, GLint l, GLint* v) { realGetUniformiv(program, locationIn(program, l), v); }
@@ -159,7 +155,7 @@ GLint APIENTRY getUniformLocation(GLuint program, const GLchar* name) {
     const auto p = state.programNames.find(program);
     if (p != state.programNames.end()) {
         const auto n = p->second.find(name);
-        if (n != p->second.end()) return state.programLocations[program][n->second] >= 0 ? n->second : -1;
+        if (n != p->second.end()) return locationIn(program, n->second) >= 0 ? n->second : -1;
     }
     return realGetUniformLocation(program, name);
 }
@@ -195,7 +191,7 @@ void APIENTRY framebufferTexture2D(GLenum target, GLenum attachment, GLenum text
 
 void APIENTRY drawBuffers(GLsizei count, const GLenum* buffers) {
     unswap();
-    realDrawBuffersEntry(count, buffers);
+    realDrawBuffers(count, buffers);
 }
 
 void APIENTRY activeTexture(GLenum unit) {
@@ -360,10 +356,10 @@ void* webGetProcAddress(const char* name) {
         {"glUniform1i", reinterpret_cast<void*>(&uniform1i), reinterpret_cast<void**>(&realUniform1i)},
         {"glGetUniformfv", reinterpret_cast<void*>(&getUniformfv), reinterpret_cast<void**>(&realGetUniformfv)},
         {"glGetUniformiv", reinterpret_cast<void*>(&getUniformiv), reinterpret_cast<void**>(&realGetUniformiv)},
-        {"glGetUniformLocation", reinterpret_cast<void*>(&getUniformLocation), nullptr},
+        {"glGetUniformLocation", reinterpret_cast<void*>(&getUniformLocation), reinterpret_cast<void**>(&realGetUniformLocation)},
         {"glBindFramebuffer", reinterpret_cast<void*>(&bindFramebuffer), reinterpret_cast<void**>(&realBindFramebuffer)},
         {"glFramebufferTexture2D", reinterpret_cast<void*>(&framebufferTexture2D), reinterpret_cast<void**>(&realFramebufferTexture2D)},
-        {"glDrawBuffers", reinterpret_cast<void*>(&drawBuffers), reinterpret_cast<void**>(&realDrawBuffersEntry)},
+        {"glDrawBuffers", reinterpret_cast<void*>(&drawBuffers), reinterpret_cast<void**>(&realDrawBuffers)},
     };
     static const Named missing[] = {
         {"glDebugMessageControl", reinterpret_cast<void*>(&noDebugMessageControl), nullptr},
@@ -372,14 +368,10 @@ void* webGetProcAddress(const char* name) {
         {"glUnmapBuffer", reinterpret_cast<void*>(&noUnmapBuffer), nullptr},
         {"glGetQueryObjectui64v", reinterpret_cast<void*>(&noGetQueryObjectui64v), nullptr},
     };
-    if (realGetUniformLocation == nullptr) {
-        realGetUniformLocation = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(emscripten_webgl_get_proc_address("glGetUniformLocation"));
-        realDrawBuffers = reinterpret_cast<PFNGLDRAWBUFFERSPROC>(emscripten_webgl_get_proc_address("glDrawBuffers"));
-    }
     void* real = emscripten_webgl_get_proc_address(name);
     for (const Named& w : wrapped) {
         if (std::strcmp(w.name, name) != 0) continue;
-        if (w.real != nullptr) *w.real = real;
+        *w.real = real;
         return real != nullptr ? w.function : nullptr;
     }
     if (real != nullptr) return real;

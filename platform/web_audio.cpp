@@ -10,7 +10,6 @@ namespace platform::audio {
 namespace {
 
 PcmFormat opened{44100, 2};
-const int16_t* pcm = nullptr;
 uint32_t frames = 0;
 uint32_t heard = 0;
 
@@ -82,7 +81,6 @@ bool open(const PcmFormat& format, std::string& error) {
 }
 
 void prepare(const int16_t* samples, uint32_t frameCount) {
-    pcm = samples;
     frames = frameCount;
     web_audio_prepare(samples, static_cast<int>(frameCount), opened.channelCount, opened.sampleRate);
 }
@@ -102,7 +100,6 @@ uint32_t position() {
 
 void close() {
     web_audio_stop();
-    pcm = nullptr;
 }
 
 const char* backendName() { return "Web Audio"; }
