@@ -46,6 +46,13 @@ double longest(const std::vector<Stretch>& stretches, double* at = nullptr) {
     return best;
 }
 
+// "none" or "1.50 b at beat 5.00": the longest of the stretches.
+std::string longestText(const std::vector<Stretch>& stretches) {
+    double at = 0.0;
+    const double l = longest(stretches, &at);
+    return l > 0.0 ? format("%.2f b at beat %.2f", beatsOf(l), beatsOf(at)) : "none";
+}
+
 // "none" or "2, longest 1.50 b at beat 5.00".
 std::string stretchesText(const std::vector<Stretch>& stretches) {
     if (stretches.empty()) return "none";
@@ -124,12 +131,8 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
           "| section | black | blown out | longest still | pure black frames | flashes/s | red flashes/s |\n"
           "|---|---|---|---|---:|---|---|\n";
     for (const SectionReport& s : show.sections) {
-        double at = 0.0;
-        const double still = longest(s.still, &at);
         md += format("| %s | %s | %s | %s | %d | %s | %s |\n", s.mark.name.c_str(), stretchesText(s.black).c_str(),
-                     stretchesText(s.blown).c_str(),
-                     still > 0.0 ? format("%.2f b at beat %.2f", beatsOf(still), beatsOf(at)).c_str() : "none",
-                     s.pureBlackFrames, peakText(s.flashes).c_str(), peakText(s.redFlashes).c_str());
+                     stretchesText(s.blown).c_str(), longestText(s.still).c_str(), s.pureBlackFrames, peakText(s.flashes).c_str(), peakText(s.redFlashes).c_str());
     }
 
     md += "\n## What there is to look at per section\n\n"
@@ -140,11 +143,8 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
           "| section | lit area | lettering contrast | still | longest still | near-black runs | white-outs | hue families |\n"
           "|---|---:|---:|---:|---|---|---|---|\n";
     for (const SectionReport& s : show.sections) {
-        double at = 0.0;
-        const double still = longest(s.still, &at);
         md += format("| %s | %.0f %% | %.1f : 1 | %.0f %% | %s | %s | %s | %s |\n", s.mark.name.c_str(),
-                     100.0 * s.litShare, s.letteringContrast, 100.0 * s.stillShare,
-                     still > 0.0 ? format("%.2f b at beat %.2f", beatsOf(still), beatsOf(at)).c_str() : "none",
+                     100.0 * s.litShare, s.letteringContrast, 100.0 * s.stillShare, longestText(s.still).c_str(),
                      stretchesText(s.black).c_str(), stretchesText(s.white).c_str(), familiesText(s.hueShares).c_str());
     }
     md += "\nOver the whole span: " + familiesText(show.hueShares) + ".\n";
