@@ -81,15 +81,15 @@ std::string assemblerName(const std::string& ns, const std::string& symbol) {
     return name;
 }
 
-// The sections of read-only data differ between ELF, WebAssembly and PE/COFF, and COFF's assembler has no
-// section stack: there the block comes first in the file and leaves the assembler in .text, where
-// the compiler's output starts.
+// The sections of read-only data differ between ELF, WebAssembly and PE/COFF, and COFF's
+// assembler has no section stack: there the block comes first in the file and leaves the
+// assembler in .text, where the compiler's output starts. WebAssembly's assembler cannot check
+// a size after the fact.
 const char* const AssemblyPrologue =
     "#if defined(__ELF__)\n"
     "#define EMBED_BEGIN \".pushsection .rodata,\\\"a\\\",@progbits\\n\"\n"
     "#define EMBED_END \".popsection\\n\"\n"
     "#define EMBED_OBJECT(name, bytes) \".hidden \" name \"\\n.type \" name \", @object\\n.size \" name \", \" bytes \"\\n\"\n"
-    "#define EMBED_SIZE_CHECK(name, bytes, message) \".if . - \" name \" != \" bytes \"\\n.error \" message \"\\n.endif\\n\"\n"
     "#elif defined(__wasm__)\n"
     "#define EMBED_BEGIN \".section .rodata.demo_embedded,\\\"\\\",@\\n\"\n"
     "#define EMBED_END \".text\\n\"\n"
@@ -99,9 +99,11 @@ const char* const AssemblyPrologue =
     "#define EMBED_BEGIN \".section .rdata,\\\"dr\\\"\\n\"\n"
     "#define EMBED_END \".text\\n\"\n"
     "#define EMBED_OBJECT(name, bytes) \"\"\n"
-    "#define EMBED_SIZE_CHECK(name, bytes, message) \".if . - \" name \" != \" bytes \"\\n.error \" message \"\\n.endif\\n\"\n"
     "#else\n"
     "#error \"embedded files need an ELF, WebAssembly or PE/COFF target\"\n"
+    "#endif\n"
+    "#ifndef EMBED_SIZE_CHECK\n"
+    "#define EMBED_SIZE_CHECK(name, bytes, message) \".if . - \" name \" != \" bytes \"\\n.error \" message \"\\n.endif\\n\"\n"
     "#endif\n\n";
 
 }  // namespace
