@@ -61,6 +61,17 @@ double median(std::vector<double> values) {
     return values[middle];
 }
 
+double pixelsOf(const FrameMeasures& m) {
+    double pixels = 0.0;
+    for (uint32_t count : m.lumaHistogram) pixels += count;
+    return pixels;
+}
+
+// Adds a frame's luma histogram, as shares of its pixels times `weight`.
+void addLuma(std::array<double, 256>& luma, const FrameMeasures& m, double pixels, double weight) {
+    for (size_t level = 0; level < 256; ++level) luma[level] += weight * m.lumaHistogram[level] / pixels;
+}
+
 SectionReport sectionFigures(const MusicMark& mark, const std::vector<DrawnFrame>& frames, double spanEnd,
                              const ShowReport& show) {
     SectionReport s;
@@ -72,8 +83,7 @@ SectionReport sectionFigures(const MusicMark& mark, const std::vector<DrawnFrame
         const DrawnFrame& f = frames[i];
         if (f.time < mark.start || f.time >= mark.end) continue;
         const double duration = (i + 1 < frames.size() ? frames[i + 1].seconds : spanEnd) - f.seconds;
-        double pixels = 0.0;
-        for (uint32_t count : f.m.lumaHistogram) pixels += count;
+        const double pixels = pixelsOf(f.m);
         if (duration <= 0.0 || pixels <= 0.0) continue;
         ++s.frames;
         s.pureBlackFrames += f.m.pureBlack ? 1 : 0;
@@ -83,7 +93,7 @@ SectionReport sectionFigures(const MusicMark& mark, const std::vector<DrawnFrame
         lit += duration * f.m.litShare;
         lettering += duration * f.m.letteringContrast;
         s.hueShares[static_cast<size_t>(hueFamily(f.m.hue))] += duration;
-        for (size_t level = 0; level < 256; ++level) luma[level] += duration * f.m.lumaHistogram[level] / pixels;
+        addLuma(luma, f.m, pixels, duration);
         for (size_t bin = 0; bin < hues.size(); ++bin) hues[bin] += static_cast<float>(duration * f.m.hueWeights[bin] / pixels);
     }
     if (weight <= 0.0) return s;
@@ -112,11 +122,10 @@ TitleCardReport titleCard(int32_t start, const std::vector<DrawnFrame>& frames) 
     TitleCardReport title;
     std::array<double, 256> luma{};
     for (const DrawnFrame& f : frames) {
-        double pixels = 0.0;
-        for (uint32_t count : f.m.lumaHistogram) pixels += count;
+        const double pixels = pixelsOf(f.m);
         if (f.time < start || pixels <= 0.0) continue;
         ++title.frames;
-        for (size_t level = 0; level < 256; ++level) luma[level] += f.m.lumaHistogram[level] / pixels;
+        addLuma(luma, f.m, pixels, 1.0);
     }
     if (title.frames == 0) return title;
     title.letteringLuma = histogramLevel(luma, 0.98);
