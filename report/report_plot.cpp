@@ -28,6 +28,14 @@ constexpr Rgb SaturationLine{120, 220, 120};
 constexpr Rgb FlashLine{255, 230, 80};
 constexpr Rgb RedFlashLine{255, 70, 70};
 constexpr Rgb LimitLine{255, 255, 255};
+constexpr Rgb LoudnessFill{190, 110, 40};
+constexpr Rgb LitFill{40, 110, 120};
+constexpr Rgb BrightnessLine{245, 245, 245};
+constexpr Rgb ChangeLine{255, 120, 200};
+
+// The loudness lane's range, LUFS: the show's quietest beats with sound to its loudest.
+constexpr double LoudnessFloor = -32.0;
+constexpr double LoudnessTop = -8.0;
 
 constexpr int32_t Width = 1600;
 constexpr int32_t Left = 150;   // lane names and scales
@@ -154,9 +162,9 @@ struct PlotLayout {
     PlotLayout(const PlotLayout&) = delete;  // its lanes point into it
     int32_t plotWidth = Width - Left - Right;
     double from = 0.0, span = 1.0;  // seconds
-    double maxStd = 80.0, maxFlashes = 6.0;
-    char contrastScale[32] = {}, flashScale[32] = {};
-    Lane lanes[5] = {};
+    double maxStd = 80.0, maxFlashes = 6.0, maxChange = 20.0;
+    char contrastScale[32] = {}, flashScale[32] = {}, loudnessScale[32] = {};
+    Lane lanes[7] = {};
     std::vector<Label> sectionLabels, hitLabels;
     int32_t titleTop = 10, sectionTop = 0, lanesBottom = 0, axisTop = 0, hitTop = 0, height = 0;
 
@@ -170,7 +178,7 @@ struct PlotLayout {
 
 // Labels first: the picture's height follows from their rows. Filled in place: the lanes point
 // at the layout's own scale texts.
-void layOut(PlotLayout& p, const ShowReport& show, const std::vector<DrawnFrame>& frames,
+void layOut(PlotLayout& p, const ShowReport& show, const EnergyReport& energy, const std::vector<DrawnFrame>& frames,
             const std::vector<MusicMark>& sections, const std::vector<MusicMark>& hits, const images::PixelFont& font) {
     p.from = show.from;
     p.span = std::max(show.to - show.from, 1e-6);
@@ -182,11 +190,14 @@ void layOut(PlotLayout& p, const ShowReport& show, const std::vector<DrawnFrame>
         p.maxStd = std::max(p.maxStd, frames[i].m.lumaStd);
         p.maxFlashes = std::max({p.maxFlashes, show.flashesPerSecond[i], show.redFlashesPerSecond[i]});
     }
+    for (const EnergyRow& r : energy.beats) p.maxChange = std::max(p.maxChange, r.change);
     std::snprintf(p.contrastScale, sizeof p.contrastScale, "0-%.0f", p.maxStd);
     std::snprintf(p.flashScale, sizeof p.flashScale, "0-%.0f", p.maxFlashes);
+    std::snprintf(p.loudnessScale, sizeof p.loudnessScale, "%.0f to %.0f", LoudnessFloor, LoudnessTop);
     const Lane lanes[] = {
         {"luma", "0-255", 180}, {"contrast", p.contrastScale, 90}, {"saturation", "0-1", 90},
-        {"hue", "", 28},        {"flashes/s", p.flashScale, 120},
+        {"hue", "", 28},        {"flashes/s", p.flashScale, 120}, {"loudness", p.loudnessScale, 90},
+        {"energy", "per beat", 90},
     };
     std::copy(std::begin(lanes), std::end(lanes), p.lanes);
 
@@ -220,8 +231,12 @@ void drawFurniture(Canvas& canvas, const PlotLayout& p, const ShowReport& show, 
     std::snprintf(title, sizeof title, "show report: beats %.2f to %.2f, %zu frames", show.from * audio::BeatsPerMinute / 60.0,
                   show.to * audio::BeatsPerMinute / 60.0, frameCount);
     canvas.text(8, p.titleTop, title, Text);
-    const int32_t legendWidth = canvas.textWidth("flashes  red flashes  3/s limit  hits  sections");
+    const int32_t legendWidth =
+        canvas.textWidth("lit  brightness  change  flashes  red flashes  3/s limit  hits  sections");
     int32_t legend = Width - Right - legendWidth;
+    legend += canvas.text(legend, p.titleTop, "lit  ", LitFill);
+    legend += canvas.text(legend, p.titleTop, "brightness  ", BrightnessLine);
+    legend += canvas.text(legend, p.titleTop, "change  ", ChangeLine);
     legend += canvas.text(legend, p.titleTop, "flashes  ", FlashLine);
     legend += canvas.text(legend, p.titleTop, "red flashes  ", RedFlashLine);
     legend += canvas.text(legend, p.titleTop, "3/s limit  ", LimitLine);
@@ -304,6 +319,28 @@ void drawFigures(Canvas& canvas, const PlotLayout& p, const ShowReport& show, co
     }
 }
 
+// The music's loudness and the picture's energy, a step per beat: the loudness filled from its
+// floor; the lit share filled, the brightness (0-255) and the change (0 to the largest) as lines.
+void drawEnergy(Canvas& canvas, const PlotLayout& p, const EnergyReport& energy) {
+    const Lane& loudness = p.lanes[5];
+    const Lane& picture = p.lanes[6];
+    const auto beatX = [&](int32_t beat) { return p.xOf(beat * 60.0 / audio::BeatsPerMinute); };
+    int32_t brightnessBefore = -1, changeBefore = -1;
+    for (const EnergyRow& r : energy.beats) {
+        const int32_t x0 = beatX(r.fromBeat), x1 = std::max(x0 + 1, beatX(r.toBeat));
+        const double level = (r.loudness - LoudnessFloor) / (LoudnessTop - LoudnessFloor);
+        canvas.fill(x0, PlotLayout::laneY(loudness, level), x1, loudness.top + loudness.height, LoudnessFill);
+        canvas.fill(x0, PlotLayout::laneY(picture, r.lit), x1, picture.top + picture.height, LitFill);
+        const int32_t brightness = PlotLayout::laneY(picture, r.brightness / 255.0);
+        const int32_t change = PlotLayout::laneY(picture, r.change / p.maxChange);
+        if (brightnessBefore >= 0) canvas.vertical(x0, brightnessBefore, brightness, BrightnessLine);
+        if (changeBefore >= 0) canvas.vertical(x0, changeBefore, change, ChangeLine);
+        canvas.horizontal(x0, x1, change, ChangeLine);
+        canvas.horizontal(x0, x1, brightness, BrightnessLine);
+        brightnessBefore = brightness, changeBefore = change;
+    }
+}
+
 // The hits, dashed across the lanes, with their labels under the axis.
 void drawHits(Canvas& canvas, const PlotLayout& p) {
     for (const Label& l : p.hitLabels) {
@@ -317,13 +354,15 @@ void drawHits(Canvas& canvas, const PlotLayout& p) {
 
 }  // namespace
 
-Plot drawReportPlot(const ShowReport& show, const std::vector<DrawnFrame>& frames, const std::vector<MusicMark>& sections,
-                    const std::vector<MusicMark>& hits, const images::PixelFont& font) {
+Plot drawReportPlot(const ShowReport& show, const EnergyReport& energy, const std::vector<DrawnFrame>& frames,
+                    const std::vector<MusicMark>& sections, const std::vector<MusicMark>& hits,
+                    const images::PixelFont& font) {
     PlotLayout layout;
-    layOut(layout, show, frames, sections, hits, font);
+    layOut(layout, show, energy, frames, sections, hits, font);
     Canvas canvas(Width, layout.height, font);
     drawFurniture(canvas, layout, show, frames.size());
     drawFigures(canvas, layout, show, frames);
+    drawEnergy(canvas, layout, energy);
     drawHits(canvas, layout);
     Plot plot;
     plot.width = Width;

@@ -105,68 +105,110 @@ std::string offsetText(const CueOffset& cue) {
     return "";
 }
 
-std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>& frames, const ReportSetting& setting) {
+namespace {
+
+std::string opening(const ShowReport& show, size_t frameCount, const ReportSetting& setting) {
     std::string md = "# Show report\n\n";
     md += format("Beats %.2f to %.2f (%.2f s to %.2f s) drawn at %d × %d, %d frames a second and %d for %.1f beat "
                  "either side of each cue: %zu frames. ",
                  beatsOf(show.from), beatsOf(show.to), show.from, show.to, setting.width, setting.height, setting.fps,
-                 CueRate, CueWindowBeats, frames.size());
+                 CueRate, CueWindowBeats, frameCount);
     md += "Each frame shows the show at the time its music is heard, as a capture draws it (no lead). ";
     md += "Lighting maps: " + setting.lighting + ".\n\n";
+    return md;
+}
 
-    md += "## Picture per section\n\n"
-          "Luma in levels (0–255) over every pixel of the section's frames; contrast is the mean of the "
-          "frames' luma standard deviations.\n\n"
-          "| section | beats | frames | luma p2 | luma median | luma p98 | contrast | saturation | dominant hue |\n"
-          "|---|---|---:|---:|---:|---:|---:|---:|---|\n";
+std::string pictureTable(const ShowReport& show) {
+    std::string md = "## Picture per section\n\n"
+                     "Luma in levels (0–255) over every pixel of the section's frames; contrast is the mean of the "
+                     "frames' luma standard deviations.\n\n"
+                     "| section | beats | frames | luma p2 | luma median | luma p98 | contrast | saturation | dominant hue |\n"
+                     "|---|---|---:|---:|---:|---:|---:|---:|---|\n";
     for (const SectionReport& s : show.sections) {
         md += format("| %s | %s–%s | %d | %d | %d | %d | %.1f | %.2f | %s |\n", s.mark.name.c_str(),
                      beats(s.mark.start).c_str(), beats(s.mark.end).c_str(), s.frames, s.lumaP2, s.lumaMedian,
                      s.lumaP98, s.contrast, s.saturation, hueText(s.hue).c_str());
     }
+    return md;
+}
 
-    md += "\n## Stretches and flashes per section\n\n"
-          "Flashes per second in the section's worst one-second window (beat of its start); more than 3 fails "
-          "WCAG 2.3.1.\n\n"
-          "| section | black | blown out | longest still | pure black frames | flashes/s | red flashes/s |\n"
-          "|---|---|---|---|---:|---|---|\n";
+std::string stretchTable(const ShowReport& show) {
+    std::string md = "\n## Stretches and flashes per section\n\n"
+                     "Flashes per second in the section's worst one-second window (beat of its start); more than 3 "
+                     "fails WCAG 2.3.1.\n\n"
+                     "| section | black | blown out | longest still | pure black frames | flashes/s | red flashes/s |\n"
+                     "|---|---|---|---|---:|---|---|\n";
     for (const SectionReport& s : show.sections) {
         md += format("| %s | %s | %s | %s | %d | %s | %s |\n", s.mark.name.c_str(), stretchesText(s.black).c_str(),
-                     stretchesText(s.blown).c_str(), longestText(s.still).c_str(), s.pureBlackFrames, peakText(s.flashes).c_str(), peakText(s.redFlashes).c_str());
+                     stretchesText(s.blown).c_str(), longestText(s.still).c_str(), s.pureBlackFrames,
+                     peakText(s.flashes).c_str(), peakText(s.redFlashes).c_str());
     }
+    return md;
+}
 
-    md += "\n## What there is to look at per section\n\n"
-          "Lit area: the mean share of the picture at luma 64 or above. Lettering contrast: the frames' "
-          "mean contrast ratio of their brightest 2 % against their median, as text on a ground reads. "
-          "Still: the share of the section's time without visible change. Hue families: the share of its "
-          "time that each family is the frames' dominant hue.\n\n"
-          "| section | lit area | lettering contrast | still | longest still | near-black runs | white-outs | hue families |\n"
-          "|---|---:|---:|---:|---|---|---|---|\n";
+std::string lookTable(const ShowReport& show) {
+    std::string md = "\n## What there is to look at per section\n\n"
+                     "Lit area: the mean share of the picture at luma 64 or above. Lettering contrast: the frames' "
+                     "mean contrast ratio of their brightest 2 % against their median, as text on a ground reads. "
+                     "Still: the share of the section's time without visible change. Hue families: the share of its "
+                     "time that each family is the frames' dominant hue.\n\n"
+                     "| section | lit area | lettering contrast | still | longest still | near-black runs | white-outs | hue families |\n"
+                     "|---|---:|---:|---:|---|---|---|---|\n";
     for (const SectionReport& s : show.sections) {
         md += format("| %s | %.0f %% | %.1f : 1 | %.0f %% | %s | %s | %s | %s |\n", s.mark.name.c_str(),
                      100.0 * s.litShare, s.letteringContrast, 100.0 * s.stillShare, longestText(s.still).c_str(),
                      stretchesText(s.black).c_str(), stretchesText(s.white).c_str(), familiesText(s.hueShares).c_str());
     }
     md += "\nOver the whole span: " + familiesText(show.hueShares) + ".\n";
+    return md;
+}
 
-    md += "\n## Title card\n\n";
-    if (show.title.frames == 0) {
-        md += "The span does not reach it.\n";
-    } else {
-        md += format("From the hit %s on (%d frames): lettering (brightest 2 %%) at luma %d on a ground (median) at luma "
-                     "%d, a contrast of %.1f : 1.\n",
-                     TitleHit, show.title.frames, show.title.letteringLuma, show.title.groundLuma, show.title.contrast);
+// "0.54", or "–" where there are too few rows to tell.
+std::string rText(double r, int32_t rows) { return rows < 3 ? "–" : format("%.2f", r); }
+
+std::string energyText(const EnergyReport& energy) {
+    std::string md = format(
+        "\n## The picture and the music's energy\n\n"
+        "Loudness: the rendered track's K-weighted loudness over each beat or bar of %d beats (LUFS, ungated; "
+        "silence counts as %.0f). Lit: the mean lit share; brightness: the mean luma (levels); change: the mean "
+        "change from the frame before (levels). r: Pearson's correlation of the loudness with each figure, over "
+        "the bars from the intro to the title card for the show and over the beats of each section; 1 is a "
+        "picture whose energy rises and falls with the music. Every beat's row is in `energy.csv`.\n\n"
+        "| over | rows | r lit | r brightness | r change |\n|---|---:|---:|---:|---:|\n",
+        BarBeats, SilentLoudness);
+    const auto row = [](const EnergyCorrelation& c) {
+        return format("| %s | %d | %s | %s | %s |\n", c.name.c_str(), c.rows, rText(c.lit, c.rows).c_str(),
+                      rText(c.brightness, c.rows).c_str(), rText(c.change, c.rows).c_str());
+    };
+    md += row(energy.show);
+    for (const EnergyCorrelation& c : energy.sections) md += row(c);
+    md += "\n| bar | loudness | lit | brightness | change |\n|---|---:|---:|---:|---:|\n";
+    for (const EnergyRow& r : energy.bars) {
+        md += format("| %d–%d | %.1f | %.0f %% | %.0f | %.1f |\n", r.fromBeat, r.toBeat, r.loudness, 100.0 * r.lit,
+                     r.brightness, r.change);
     }
+    return md;
+}
 
-    md += format("\n## Sync at the cues\n\n"
-                 "The strongest picture change within %.1f beat of each section start and hit: its frame's time "
-                 "minus the cue's (negative: the picture is early), measured at %d frames a second. A change "
-                 "marks the cue when it is at least %.0f times the window's median change and at least %.0f "
-                 "levels. A pickup before a cue can be the strongest change; the nearest strong change is the "
-                 "one nearest the cue among those that stand out and reach %.0f %% of the strongest.\n\n"
-                 "| cue | beat | offset | change (levels) | window median | nearest strong change | its size |\n"
-                 "|---|---:|---:|---:|---:|---:|---:|\n",
-                 OffsetWindowBeats, CueRate, MarkRatio, MarkMinimum, 100.0 * NearShare);
+std::string titleCardText(const ShowReport& show) {
+    std::string md = "\n## Title card\n\n";
+    if (show.title.frames == 0) return md + "The span does not reach it.\n";
+    return md + format("From the hit %s on (%d frames): lettering (brightest 2 %%) at luma %d on a ground (median) at "
+                       "luma %d, a contrast of %.1f : 1.\n",
+                       TitleHit, show.title.frames, show.title.letteringLuma, show.title.groundLuma, show.title.contrast);
+}
+
+std::string syncTable(const ShowReport& show) {
+    std::string md = format("\n## Sync at the cues\n\n"
+                            "The strongest picture change within %.1f beat of each section start and hit: its frame's "
+                            "time minus the cue's (negative: the picture is early), measured at %d frames a second. A "
+                            "change marks the cue when it is at least %.0f times the window's median change and at "
+                            "least %.0f levels. A pickup before a cue can be the strongest change; the nearest strong "
+                            "change is the one nearest the cue among those that stand out and reach %.0f %% of the "
+                            "strongest.\n\n"
+                            "| cue | beat | offset | change (levels) | window median | nearest strong change | its size |\n"
+                            "|---|---:|---:|---:|---:|---:|---:|\n",
+                            OffsetWindowBeats, CueRate, MarkRatio, MarkMinimum, 100.0 * NearShare);
     for (const CueOffset& c : show.cues) {
         if (c.mark == CueMark::AtEdge) {
             md += format("| %s | %s | %s | – | – | – | – |\n", c.name.c_str(), beats(c.time).c_str(),
@@ -179,8 +221,11 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
                          offsetText(c).c_str(), c.peak, c.typical, c.nearestMs, c.nearest);
         }
     }
+    return md;
+}
 
-    md += "\n## Flashes\n\n";
+std::string flashText(const ShowReport& show, const std::vector<DrawnFrame>& frames) {
+    std::string md = "\n## Flashes\n\n";
     md += "- General flashes: worst second " + peakText(show.flashes) + ".\n";
     md += "- Red flashes: worst second " + peakText(show.redFlashes) + ".\n";
     std::vector<Stretch> over;
@@ -193,8 +238,11 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
     }
     if (over.empty()) md += "- No second holds more than 3 flashes.\n";
     for (const Stretch& s : over) md += "- More than 3 flashes in the second up to each frame from " + spanText(s) + ".\n";
+    return md;
+}
 
-    md += "\n## Pure black frames\n\n";
+std::string blackAndStillText(const ShowReport& show) {
+    std::string md = "\n## Pure black frames\n\n";
     if (show.pureBlack.empty()) md += "None.\n";
     for (const Stretch& s : show.pureBlack) md += "- " + spanText(s) + "\n";
 
@@ -206,8 +254,11 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
         anyStill = true;
     }
     if (!anyStill) md += "None.\n";
+    return md;
+}
 
-    md += format(
+std::string rulesText() {
+    return format(
         "\n## How the figures are made\n\n"
         "- Luma: Rec. 709 weights on the sRGB bytes. Relative luminance: the same weights on the linearised "
         "channels (sRGB curve), 0–1.\n"
@@ -229,7 +280,26 @@ std::string reportMarkdown(const ShowReport& show, const std::vector<DrawnFrame>
         ColourFloor, 100.0 * NearBlackShare, NearBlackLuma, 100.0 * BlownShare, BlownLuma, 100.0 * WhiteOutShare,
         LitLuma, familyRanges().c_str(), 100.0 * StillShare,
         VisibleChange, FlashDelta, FlashDarkLimit, RedShare, RedDelta, 100.0 * FlashArea);
-    return md;
+}
+
+}  // namespace
+
+std::string reportMarkdown(const ShowReport& show, const EnergyReport& energy, const std::vector<DrawnFrame>& frames,
+                           const ReportSetting& setting) {
+    return opening(show, frames.size(), setting) + pictureTable(show) + stretchTable(show) + lookTable(show) +
+           energyText(energy) + titleCardText(show) + syncTable(show) + flashText(show, frames) +
+           blackAndStillText(show) + rulesText();
+}
+
+std::string energyCsv(const EnergyReport& energy) {
+    std::string csv = "span,from_beat,to_beat,loudness_lufs,lit_share,brightness,change\n";
+    for (const EnergyRow& r : energy.beats) {
+        csv += format("beat,%d,%d,%.2f,%.3f,%.2f,%.2f\n", r.fromBeat, r.toBeat, r.loudness, r.lit, r.brightness, r.change);
+    }
+    for (const EnergyRow& r : energy.bars) {
+        csv += format("bar,%d,%d,%.2f,%.3f,%.2f,%.2f\n", r.fromBeat, r.toBeat, r.loudness, r.lit, r.brightness, r.change);
+    }
+    return csv;
 }
 
 std::string framesCsv(const ShowReport& show, const std::vector<DrawnFrame>& frames) {

@@ -4,12 +4,16 @@
 #include "tools/music/envelope.h"
 #include "tools/music/filter.h"
 #include "tools/music/limiter.h"
+#include "tools/music/loudness.h"
 #include "tools/music/mixer.h"
 #include "tools/music/oscillator.h"
 #include "tools/music/song.h"
 #include "tools/music/song_files.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -255,6 +259,25 @@ TEST(SongRender, ACutSilencesWhatCameBeforeItForGood) {
     double residual = 0;
     for (size_t f = to; f < cut.frames(); ++f) residual += std::pow(cut.left[f] - scale * alone.left[f], 2);
     EXPECT_LT(residual, 1e-6 * scale * scale * power) << "something of the chord came back after the cut";
+}
+
+// A beat's loudness: a steady tone reads as the whole track's integrated loudness, half its
+// amplitude 6 dB less and a silent span (only the filters' tail) far below, each span measured
+// apart from its neighbours.
+TEST(SpanLoudness, EachSpanReadsItsOwnLevel) {
+    constexpr float Rate = 48000.0f;
+    constexpr size_t Span = 24000;  // half a second
+    music::StereoBuffer tone(4 * Span);
+    for (size_t i = 0; i < tone.frames(); ++i) {
+        const float amplitude = i < 2 * Span ? 0.5f : i < 3 * Span ? 0.25f : 0.0f;
+        tone.left[i] = tone.right[i] = amplitude * std::sin(2.0f * 3.14159265f * 997.0f * static_cast<float>(i) / Rate);
+    }
+    const std::vector<double> loudness = music::spanLoudness(tone, Rate, {0, Span, 2 * Span, 3 * Span, 4 * Span});
+    ASSERT_EQ(loudness.size(), 4u);
+    EXPECT_NEAR(loudness[1], music::integratedLoudness(tone, Rate, Span, 2 * Span), 0.05);
+    EXPECT_NEAR(loudness[0], loudness[1], 0.05) << "the filters settle within the first span";
+    EXPECT_NEAR(loudness[1] - loudness[2], 6.02, 0.1);
+    EXPECT_LT(loudness[3], loudness[2] - 40.0);
 }
 
 }  // namespace

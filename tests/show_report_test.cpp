@@ -3,6 +3,7 @@
 // frames it plans to draw), and the program itself on a short span of the show.
 #include "report/frame_measures.h"
 #include "report/report_analysis.h"
+#include "report/report_energy.h"
 #include "report/report_plan.h"
 #include "report/report_text.h"
 #include "support/picture_file.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -310,6 +312,64 @@ TEST(ShowReportFigures, TheTitleCardIsItsLetteringAgainstItsGround) {
     EXPECT_EQ(analysed(at30(pictures), 1.0).title.frames, 0) << "no title hit: no card";
 }
 
+TEST(ShowReportEnergy, CorrelationOfKnownSeries) {
+    const struct {
+        const char* what;
+        std::vector<double> a, b;
+        double r;
+    } cases[] = {
+        {"rising together", {1, 2, 3, 4}, {10, 20, 30, 40}, 1.0},
+        {"one falls as the other rises", {1, 2, 3, 4}, {4, 3, 2, 1}, -1.0},
+        {"a constant side tells nothing", {1, 2, 3, 4}, {5, 5, 5, 5}, 0.0},
+        {"too few rows", {1, 2}, {1, 2}, 0.0},
+        {"unrelated", {1, 2, 3, 4}, {1, -1, -1, 1}, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(correlation(c.a, c.b), c.r, 1e-12);
+    }
+}
+
+TEST(ShowReportEnergy, BeatsAndBarsWeighTheirFramesAndSectionsCorrelateTheirBeats) {
+    // 16 beats, 12 frames each: the loud beats (every other bar) white on their left half, the
+    // quiet ones black, except beat 9, which is grey all over under loud music; beat 12 is silent.
+    constexpr double Beat = 0.48;
+    std::vector<double> loudness;
+    std::vector<Picture> pictures;
+    for (int32_t b = 0; b < 16; ++b) loudness.push_back(b / 4 % 2 == 1 ? -10.0 : -30.0);
+    loudness[12] = -std::numeric_limits<double>::infinity();
+    std::vector<DrawnFrame> drawn = measured(std::vector<Picture>(16 * 12), [](size_t i) { return double(i) * Beat / 12; });
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        DrawnFrame& f = drawn[i];
+        const auto beat = static_cast<int32_t>(i / 12);
+        Picture p;
+        if (beat == 9) p = Picture(Grey);
+        else if (loudness[size_t(beat)] > -20.0) p.box(0, 0, W / 2, H, White);
+        f.m = measureFrame({p.rgba.data(), W, H}, nullptr);
+    }
+    const std::vector<MusicMark> sections = {{"first", 0, 8000}, {"second", 8000, 16000}};
+    const EnergyReport energy = analyseEnergy(drawn, 16 * Beat, loudness, sections, {});
+    ASSERT_EQ(energy.beats.size(), 16u);
+    ASSERT_EQ(energy.bars.size(), 4u);
+    EXPECT_DOUBLE_EQ(energy.beats[4].lit, 0.5);
+    EXPECT_NEAR(energy.beats[4].brightness, 127.5, 1e-9);
+    EXPECT_DOUBLE_EQ(energy.beats[0].lit, 0.0);
+    EXPECT_EQ(energy.beats[12].loudness, SilentLoudness) << "silence counts as the gate";
+    EXPECT_NEAR(energy.bars[1].loudness, -10.0, 1e-9);
+    EXPECT_NEAR(energy.bars[3].loudness, 10.0 * std::log10((3 * 0.1 + 1e-7) / 4), 1e-9) << "the mean of the powers";
+    EXPECT_DOUBLE_EQ(energy.bars[1].lit, 0.5);
+    EXPECT_NEAR(energy.bars[2].lit, 0.25, 1e-9) << "beat 9 grey (128) is lit all over; the others black";
+
+    // The show's bars run from the first section's end; the first section's beats follow the music.
+    EXPECT_EQ(energy.show.rows, 2);
+    ASSERT_EQ(energy.sections.size(), 2u);
+    EXPECT_EQ(energy.sections[0].name, "first");
+    EXPECT_EQ(energy.sections[0].rows, 8);
+    EXPECT_GT(energy.sections[0].lit, 0.95);
+    EXPECT_GT(energy.sections[0].brightness, 0.95);
+    EXPECT_LT(energy.sections[1].brightness, 0.9) << "the grey beat 9 is bright under quiet music";
+}
+
 TEST(ShowReportPlan, FramesAroundACueComeAtSixtyASecondOnTheCue) {
     constexpr int32_t Rate = 44100;
     const double cue = 4 * 0.48;
@@ -429,6 +489,10 @@ TEST_F(ShowReportProgram, AShortSpanAcrossTheDropWritesTheReportAndItsFiguresPar
     EXPECT_NE(report.find("\n| build | 60–68 |"), std::string::npos) << report;
     EXPECT_NE(report.find("\n| drop | 68–100 |"), std::string::npos) << report;
     EXPECT_NE(report.find("\n| section drop, hit drop | 68 | "), std::string::npos) << report;
+    // The span holds beat 67 whole: the build's last bar of sound before the cut.
+    const std::string energy = text(out / "energy.csv");
+    EXPECT_EQ(energy.rfind("span,from_beat,to_beat,loudness_lufs,", 0), 0u) << energy;
+    EXPECT_NE(energy.find("\nbeat,67,68,-"), std::string::npos) << energy;
 
     // Every field of every row is a number; frames come 60 a second around the drop.
     std::istringstream csv(text(out / "frames.csv"));
