@@ -198,6 +198,9 @@ TEST(TimelineSourceEdit, FlagsModesRemovalAndMoves) {
     EXPECT_EQ(lines(out.text)[4], "    key 3b   1.25 ease-in");
     EXPECT_FALSE(timeline_source::moveKey(in, 0, 6000, 4000, out, why));
     EXPECT_NE(why.find("between the keys beside it"), std::string::npos) << why;
+
+    ASSERT_TRUE(timeline_source::setDefault(in, 1, {0.0f, 0.5f, 0.0f}, out, why)) << why;
+    EXPECT_EQ(lines(out.text)[8], "param sky_pink_qx_color Color 90 = 0 0.5 0");
 }
 
 TEST(TimelineSourceEdit, EditsTheChecksRefuseAreNotTaken) {

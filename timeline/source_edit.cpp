@@ -434,6 +434,28 @@ bool moveKey(const EditableSource& in, int32_t parameter, int32_t from, int32_t 
     return edit.finish(out, why);
 }
 
+bool setDefault(const EditableSource& in, int32_t parameter, const std::vector<float>& value, EditableSource& out,
+                std::string& why) {
+    if (parameter < 0 || static_cast<size_t>(parameter) >= in.source.parameters.size()) {
+        why = "no such parameter";
+        return false;
+    }
+    const Parameter& p = in.source.parameters[static_cast<size_t>(parameter)];
+    Edit edit(in);
+    LineWords line(edit.raw(p.line));
+    const size_t oldLength = line.codeLength();
+    for (size_t i = 0; i < value.size(); ++i) {
+        const size_t w = 5 + i;
+        if (w < line.words.size() && wordValue(line.words[w]) == value[i] &&
+            std::signbit(wordValue(line.words[w])) == std::signbit(value[i])) {
+            continue;
+        }
+        line.set(w, numberText(value[i]));
+    }
+    edit.changes.push_back({p.line, Edit::Change::Replace, line.joined(oldLength)});
+    return edit.finish(out, why);
+}
+
 bool saveTimeline(const std::filesystem::path& path, std::string_view text, SourceError& error) {
     TimelineSource checked;
     if (!parseTimeline(text, path.string(), checked, error)) return false;

@@ -50,6 +50,10 @@ bool removeKey(const EditableSource& in, int32_t parameter, int32_t time, Editab
 bool moveKey(const EditableSource& in, int32_t parameter, int32_t from, int32_t to, EditableSource& out,
              std::string& why);
 
+// Sets a parameter's default value: for one baked into the shaders (location none), its value.
+bool setDefault(const EditableSource& in, int32_t parameter, const std::vector<float>& value, EditableSource& out,
+                std::string& why);
+
 // Writes `text` to `path` atomically (files/new_file.h) once it parses and passes every check;
 // a text the checks refuse is not written. False with what failed in `error`.
 bool saveTimeline(const std::filesystem::path& path, std::string_view text, SourceError& error);
