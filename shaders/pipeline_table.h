@@ -76,7 +76,7 @@ constexpr int32_t FirstTargetUnit = 25;  // the render-target attachments follow
                    IN(ao, AoRaw, 0) IN(depth, CopyDepth, 0))                                                          \
     DEMO_POST_PASS(ao_blur_y, post, AoBlurYTarget, "ao_blur.frag", "BLUR_DIRECTION=vec2(0, 1)",                       \
                    IN(ao, AoBlurredX, 0) IN(depth, CopyDepth, 0))                                                     \
-    DEMO_POST_PASS(median, post, MedianTarget, "median.frag", "", IN(color, CopyColor, 0))                            \
+    DEMO_POST_PASS(median, post, MedianTarget, "median.frag", "", IN(color, CopyColor, 0) IN(depth, CopyDepth, 0))    \
     DEMO_POST_PASS(ao_apply, post, AoApplyTarget, "ao_apply.frag", "", IN(ao, AoBlurred, 0) IN(color, MedianColor, 0)) \
     DEMO_POST_PASS(bloom_down_1, post, BloomDown1Target, "bloom_down.frag", "KARIS=true", IN(color, OccludedColor, 0)) \
     DEMO_POST_PASS(bloom_down_2, post, BloomDown2Target, "bloom_down.frag", "KARIS=false", IN(color, BloomDown1, 0))   \

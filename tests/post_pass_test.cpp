@@ -207,7 +207,7 @@ std::vector<Rgba> medianReference(const std::vector<Rgba>& image, int32_t width,
     return out;
 }
 
-TEST(PostPasses, MedianReplacesASingleBrightPixelAndNonFiniteOnesButKeepsABrightArea) {
+TEST(PostPasses, MedianReplacesASingleBrightPixelAndNonFiniteOnesButKeepsABrightAreaAndPictures) {
     const int32_t width = 12, height = 12;
     std::vector<Rgba> image = randomPixels(width, height, .1f, .3f, 3);
     auto at = [&](int32_t x, int32_t y) -> Rgba& { return image[static_cast<size_t>(y * width + x)]; };
@@ -217,12 +217,21 @@ TEST(PostPasses, MedianReplacesASingleBrightPixelAndNonFiniteOnesButKeepsABright
     at(2, 9) = {NaN, .2f, .2f, 1};
     at(9, 2) = {Infinity, Infinity, Infinity, 1};
 
+    // Depth 10 everywhere but at (5, 5), a single bright pixel of a picture the scene laid over
+    // itself (depth 0), which the filter leaves alone.
+    at(5, 5) = {50, 50, 50, 1};
+    std::vector<Rgba> depth = uniformPixels(width, height, {10, 0, 0, 1});
+    depth[static_cast<size_t>(5 * width + 5)] = {0, 0, 0, 1};
+
     CompiledPass median("median");
-    RigTexture in = input(2, width, height, image);
+    ASSERT_EQ(median.entry.inputs.size(), 2u);
+    RigTexture in = input(median.entry.inputs[0].unitIndex, width, height, image);
+    RigTexture depthIn = input(median.entry.inputs[1].unitIndex, width, height, depth);
     RigTexture out = median.target(width, height);
     median.draw(out);
     const std::vector<Rgba> got = out.read();
-    const std::vector<Rgba> want = medianReference(image, width, height);
+    std::vector<Rgba> want = medianReference(image, width, height);
+    want[static_cast<size_t>(5 * width + 5)] = image[static_cast<size_t>(5 * width + 5)];
     // Bilinear lookups spread a non-finite texel into the samples around it, so the formula is
     // compared away from those; everywhere the output is finite.
     auto nearNonFinite = [](int32_t x, int32_t y) {
@@ -239,10 +248,12 @@ TEST(PostPasses, MedianReplacesASingleBrightPixelAndNonFiniteOnesButKeepsABright
 
     auto gotAt = [&](int32_t x, int32_t y) { return got[static_cast<size_t>(y * width + x)]; };
     EXPECT_LT(gotAt(3, 3)[0], 1) << "the single bright pixel is replaced";
+    EXPECT_EQ(gotAt(5, 5)[0], 50) << "the picture's pixel (depth 0) stays";
     EXPECT_EQ(gotAt(8, 8)[1], 60) << "the centre of the bright area stays";
     EXPECT_TRUE(std::isfinite(gotAt(2, 9)[0]) && gotAt(2, 9)[0] < 1) << "a NaN centre takes a finite neighbour";
     EXPECT_LT(gotAt(9, 2)[0], 1) << "an infinite centre takes a finite neighbour";
     in.release();
+    depthIn.release();
     out.release();
 }
 

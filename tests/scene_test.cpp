@@ -5,6 +5,7 @@
 #include "render/shader_pass.h"
 #include "tests/gl_test_support.h"
 #include "support/picture_file.h"
+#include "support/post_rig.h"
 #include "support/scene_stand_ins.h"
 #include "support/scene_views.h"
 
@@ -99,6 +100,74 @@ TEST_F(Scenes, TheSideBarsOf2DModeStayBlackWhateverTheExposure) {
             EXPECT_EQ(lit, H * (W / 2 + W / 4)) << "every pixel of the 4:3 area shows something, scene " << static_cast<int>(scene);
         }
     }
+}
+
+// At 640 × 360 the banner is 12 pixels high for its 16 texel rows, so a font pixel (two texel
+// rows) comes out one or two pixel rows high; a white stroke one row high is, to the firefly filter
+// that follows the scene, a spark. Fixture: one white stroke of one font pixel across the banner
+// (texel rows 1-2) over its black shadow (rows 3-4), placed as the show places the banner. Every
+// pixel row of the stroke that the scene draws must come through the filter as drawn.
+TEST_F(Scenes, TheBannersStrokesOneFontPixelHighComeThroughTheFireflyFilterAt640x360) {
+    Picture picture = bannerPicture();
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x) {
+            uint8_t* p = &picture.rgba[static_cast<size_t>((y * picture.width + x) * 4)];
+            const bool inside = x >= 1 && x < picture.width - 1;
+            const uint8_t white = inside && (y == 1 || y == 2) ? 255 : 0, opaque = inside && y >= 1 && y <= 4 ? 255 : 0;
+            p[0] = p[1] = p[2] = white;
+            p[3] = opaque;
+        }
+    const GLuint texture = bindPicture(BannerImageUnit, picture);
+    constexpr int32_t W = 640, H = 360;
+    constexpr float Exposure = -4;  // with no floor and no sun: a dark stage under the banner, as in the show
+    const Settings settings = overridden(viewSettings("figure_solo"), {{"camera_exposure_qx_float", {Exposure}},
+                                                                       {"overlay_visible_qx_loves_mirova_qx_bool", {1}},
+                                                                       {"overlay_offset_x", {0}},
+                                                                       {"overlay_offset_y", {-0.85f}},
+                                                                       {"overlay_scale", {1}},
+                                                                       {"main_ground_plane_enabled_qx_bool", {0}},
+                                                                       {"sky_sun_enabled_qx_bool", {0}}});
+    const Drawn scene = draw(Figure, W, H, settings);
+
+    std::vector<Rgba> depth;
+    for (float d : scene.depth) depth.push_back({d, 0, 0, 1});
+    const PostPassEntry& entry = postPass("median");
+    ShaderPass median{nullptr, 0, nullptr, ""};
+    std::string diagnostic;
+    ASSERT_TRUE(compilePostPass(entry, median, diagnostic)) << diagnostic;
+    ASSERT_EQ(entry.inputs.size(), 2u);
+    RigTexture colourIn{FirstTargetUnit + entry.inputs[0].unitIndex, W, H};
+    RigTexture depthIn{FirstTargetUnit + entry.inputs[1].unitIndex, W, H};
+    colourIn.create(scene.color);
+    depthIn.create(depth);
+    RigTexture out{FirstTargetUnit + entry.unitIndex, W, H};
+    out.create();
+    drawPostPass(median, out);
+    const std::vector<Rgba> filtered = out.read();
+
+    // The stroke's rows: the banner's own white (10, under the exposure) along the middle.
+    const float white = 10 * std::exp2(Exposure);
+    int32_t strokeRows = 0;
+    for (int32_t y = 0; y < H; ++y) {
+        int32_t drawn = 0, kept = 0;
+        for (int32_t x = W / 4; x < 3 * W / 4; ++x) {
+            const size_t i = static_cast<size_t>(y * W + x);
+            if (scene.depth[i] != 0 || std::fabs(scene.color[i][1] - white) > 1e-4f) continue;
+            ++drawn;
+            kept += filtered[i][1] == scene.color[i][1] ? 1 : 0;
+        }
+        if (drawn == 0) continue;
+        ++strokeRows;
+        EXPECT_EQ(drawn, W / 2) << "the stroke runs along the whole row " << y;
+        EXPECT_EQ(kept, drawn) << "row " << y << " of the stroke after the firefly filter";
+    }
+    EXPECT_EQ(strokeRows, 1) << "at this size the fixture's stroke is one pixel row high";
+    colourIn.release();
+    depthIn.release();
+    out.release();
+    median.release();
+    glDeleteTextures(1, &texture);
+    rebind(BannerImageUnit, textures.names[4]);
 }
 
 // The title card on a small target, drawn from a small card so pixels and texels line up.

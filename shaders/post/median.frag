@@ -1,8 +1,11 @@
 // median: firefly filter. A pixel whose luma is more than twice the mean of its 3x3
 // neighbourhood, or is not finite, takes the colour of a neighbour at or below the median luma
-// (the last such one in row order); other pixels pass unchanged.
+// (the last such one in row order); other pixels pass unchanged, and so do the pixels of a
+// picture a scene laid over itself (depth 0): a stroke of the banner one pixel high is lettering,
+// not a spark.
 
 // input color: vec3
+// input depth: float, ray parameter; 0 where a scene drew one of its pictures
 
 layout(location = 0) out vec3 out_color;
 
@@ -51,7 +54,7 @@ void main() {
         }
     }
     out_color = samples[4];
-    if (post_disable_median) return;
+    if (post_disable_median || texelAt(depth, ivec2(0)).r == 0.) return;
     float center = lumas[4];
     if (center > 2 * mean || center >= Brightest) {
         float m = median(lumas);
