@@ -1,7 +1,7 @@
 // The show's speed, on the headless backend:
 //   FrameOwnSide   CPU time of one frame outside the GL driver at full size: the timeline
-//                  evaluated into all 27 passes and every call made, with the calls stopped at a
-//                  counter instead of reaching the GL
+//                  evaluated once, its values sent into all 27 passes and every call made, with
+//                  the calls stopped at a counter instead of reaching the GL
 //   FrameGlCalls   GL calls of one frame, by kind, against the frame's budget
 //   FrameRate      frames of the played show per second (drawn and finished), full and reduced
 //   ShowFrames     frames per second over the whole show, one frame every two beats, at the

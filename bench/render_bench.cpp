@@ -12,7 +12,7 @@
 #include "host/graphics.h"
 #include "platform/platform.h"
 #include "render/environment_probe.h"
-#include "render/show.h"
+#include "render/show_parts.h"
 #include "embedded/demo_ibl_shaders.h"
 
 #include "bench/gpu_timer.h"
@@ -58,14 +58,14 @@ void compileOrFail(ShaderPass& pass) {
 
 // What the benchmarks after the loading steps need, whichever of those ran.
 void ensureLoaded() {
-    for (ShaderPass& pass : ShowParts::scenePasses(show)) compileOrFail(pass);
+    for (ShaderPass& pass : ShowParts::of(show).scenePasses) compileOrFail(pass);
     for (size_t i = 0; i < PostPassCount; ++i) {
-        compileOrFail(ShowParts::postPasses(show)[i]);
-        if (ShowParts::renderTargets(show)[i].framebuffer == 0) ShowParts::renderTargets(show)[i].create(Width, Height);
+        compileOrFail(ShowParts::of(show).postPasses[i]);
+        if (ShowParts::of(show).renderTargets[i].framebuffer == 0) ShowParts::of(show).renderTargets[i].create(Width, Height);
     }
     compileOrFail(irradiancePass);
     compileOrFail(prefilterPass);
-    ShowParts::setScreenFramebuffer(show, platform::screenFramebuffer());
+    ShowParts::of(show).screenFramebuffer = platform::screenFramebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, show.screenFramebuffer());
 }
 
@@ -137,8 +137,8 @@ void IblComputedOnce(benchmark::State& state) {
         std::string diagnostic;
         clock.start = Clock::now();
         for (int32_t k : {0, 2}) {
-            ShowParts::probes(show)[k].release();
-            if (!ShowParts::probes(show)[k].precompute(irradiancePass, prefilterPass, diagnostic, settings)) {
+            ShowParts::of(show).probes[k].release();
+            if (!ShowParts::of(show).probes[k].precompute(irradiancePass, prefilterPass, diagnostic, settings)) {
                 state.SkipWithError(diagnostic.c_str());
             }
         }
@@ -209,14 +209,14 @@ void registerAll() {
     auto once = [](benchmark::internal::Benchmark* b) {
         b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     };
-    for (ShaderPass& pass : ShowParts::scenePasses(show)) {
+    for (ShaderPass& pass : ShowParts::of(show).scenePasses) {
         once(benchmark::RegisterBenchmark(("Compile/scene/" + stem(pass.name)).c_str(), compileOnce, &pass));
     }
     for (size_t i = 0; i < PostPassCount; ++i) {
-        once(benchmark::RegisterBenchmark(("Compile/post/" + stem(show.postPasses()[i].name)).c_str(), compileOnce,
-                                          &ShowParts::postPasses(show)[i]));
+        once(benchmark::RegisterBenchmark(("Compile/post/" + stem(showState(show).postPasses[i].name)).c_str(), compileOnce,
+                                          &ShowParts::of(show).postPasses[i]));
         once(benchmark::RegisterBenchmark(("CreateTarget/" + std::to_string(i)).c_str(), createTarget,
-                                          &ShowParts::renderTargets(show)[i]));
+                                          &ShowParts::of(show).renderTargets[i]));
     }
     once(benchmark::RegisterBenchmark("Compile/ibl/irradiance", compileOnce, &irradiancePass));
     once(benchmark::RegisterBenchmark("Compile/ibl/prefilter", compileOnce, &prefilterPass));
@@ -229,7 +229,7 @@ void registerAll() {
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
     for (int32_t step = 0; step < FrameStepCount; ++step) {
-        const std::string name = step == 0 ? "scene0" : stem(show.postPasses()[static_cast<size_t>(step - 1)].name);
+        const std::string name = step == 0 ? "scene0" : stem(showState(show).postPasses[static_cast<size_t>(step - 1)].name);
         benchmark::RegisterBenchmark(("FrameStep/" + std::to_string(step) + "/" + name).c_str(), FrameStep, step)
             ->UseManualTime()
             ->Iterations(5)

@@ -4,7 +4,7 @@
 #include "embedded/demo_ibl_shaders.h"
 #include "embedded/demo_music.h"
 #include "embedded/demo_shaders.h"
-#include "render/show.h"
+#include "render/show_parts.h"
 
 #include <cstdio>
 
@@ -30,13 +30,13 @@ uint64_t timelineHash(const timeline::Timeline& t, uint64_t h) {
 uint64_t programFingerprint(const Show& show) {
     uint64_t h = hash::Start;
     h = hash::text(shaders::fullscreen_triangle_vert.text(), h);
-    for (const ShaderPass& pass : show.scenePasses()) h = hash::text(pass.source, h);
-    for (const ShaderPass& pass : show.postPasses()) h = hash::text(pass.source, h);
-    h = hash::text(show.irradiancePass().source, h);
-    h = hash::text(show.prefilterPass().source, h);
+    for (const ShaderPass& pass : showState(show).scenePasses) h = hash::text(pass.source, h);
+    for (const ShaderPass& pass : showState(show).postPasses) h = hash::text(pass.source, h);
+    h = hash::text(showState(show).irradiancePass.source, h);
+    h = hash::text(showState(show).prefilterPass.source, h);
     h = hash::text(ibl_shaders::brdf.text(), h);
-    for (const EnvironmentProbe& probe : show.probes()) h = hash::text(probe.skySource, h);
-    for (const OverlayImage& image : show.images()) {
+    for (const EnvironmentProbe& probe : showState(show).probes) h = hash::text(probe.skySource, h);
+    for (const OverlayImage& image : showState(show).images) {
         h = hash::integer(image.width, h);
         h = hash::integer(image.height, h);
         h = hash::fnv1a(image.pixels, static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4, h);

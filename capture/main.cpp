@@ -12,6 +12,7 @@
 #include "capture/screen_readback.h"
 #include "capture/shards.h"
 #include "capture/show_frames.h"
+#include "render/ibl_cache.h"
 #include "capture/video_file.h"
 #include "embedded/demo_music.h"
 #include "files/new_file.h"

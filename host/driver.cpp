@@ -17,6 +17,7 @@
 #include "host/loading_bar.h"
 #include "host/play_loop.h"
 #include "platform/platform.h"
+#include "render/frame_pipeline.h"
 #include "embedded/demo_music.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/show.h"
+#include "render/show_size.h"
 
 #include <cstdint>
 #include <vector>

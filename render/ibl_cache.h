@@ -13,23 +13,13 @@
 #pragma once
 
 #include "render/environment_probe.h"
+#include "render/ibl_source.h"
 
 #include <cstdint>
 #include <string>
 
 // Entries a cache folder keeps: the show's maps, the studio's draft maps and one more sky.
 constexpr int32_t CachedEntries = 3;
-
-// Where the lighting maps of the last load came from.
-enum class IblSource {
-    Cache,     // a whole entry was read
-    Drawn,     // there was no entry; they were drawn and stored
-    Replaced,  // the entry was damaged or truncated; they were drawn and the entry replaced
-    Unstored,  // they were drawn but could not be stored (the warning says why)
-};
-
-// "read from the cache", "drawn and stored" …, for progress lines.
-const char* iblSourceText(IblSource source);
 
 // `$XDG_CACHE_HOME/<programName>`, or `$HOME/.cache/<programName>` when XDG_CACHE_HOME is unset,
 // empty or a relative path (which the XDG rules say to ignore), or `%LOCALAPPDATA%/<programName>`

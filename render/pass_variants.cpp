@@ -60,11 +60,16 @@ int32_t trackAt(const timeline::Timeline& timeline, int32_t location) {
     return -1;
 }
 
+// A switch is on while any component of its value is not zero.
+bool isOn(int32_t count, const float* components) {
+    for (int32_t i = 0; i < count; ++i)
+        if (components[i] != 0.0f) return true;
+    return false;
+}
+
 struct OnSink final : timeline::UniformSink {
     bool on = false;
-    void send(int32_t, int32_t count, const float* components) override {
-        for (int32_t i = 0; i < count; ++i) on = on || components[i] != 0.0f;
-    }
+    void send(int32_t, int32_t count, const float* components) override { on = on || isOn(count, components); }
 };
 
 bool fixes(const Switch& s, bool on) { return s.truth || !on; }
@@ -88,6 +93,15 @@ uint32_t switchKey(const timeline::Timeline& timeline, const SwitchSet& set, int
         OnSink sink;
         timeline::evaluateTrack(timeline, track, t, sink);
         if (sink.on) key |= uint32_t{1} << i;
+    }
+    return key;
+}
+
+uint32_t switchKey(const timeline::FrameValues& frame, const SwitchSet& set) {
+    uint32_t key = 0;
+    for (int32_t i = 0; i < set.count; ++i) {
+        const int32_t location = set.entries[i].location;
+        if (const float* value = frame.at(location); value && isOn(frame.floats[location], value)) key |= uint32_t{1} << i;
     }
     return key;
 }
@@ -133,9 +147,8 @@ bool PassVariants::build(const ShaderPass& base, const std::vector<uint32_t>& ke
     return true;
 }
 
-const ShaderPass& PassVariants::choose(const ShaderPass& base, const timeline::Timeline& timeline, int32_t t,
-                                      bool onDemand) {
-    if (t < 0 || base.source == nullptr) return base;
+const ShaderPass& PassVariants::choose(const ShaderPass& base, const timeline::FrameValues& frame, bool onDemand) {
+    if (frame.t < 0 || base.source == nullptr) return base;
     if (builtFrom != base.source) {
         if (!onDemand) return base;
         release();
@@ -144,7 +157,7 @@ const ShaderPass& PassVariants::choose(const ShaderPass& base, const timeline::T
         variants.reserve(MaxVariants);
     }
     if (switches.count == 0) return base;
-    const uint32_t key = switchKey(timeline, switches, t);
+    const uint32_t key = switchKey(frame, switches);
     for (const PassVariant& v : variants)
         if (v.key == key) return v.pass.program != 0 ? v.pass : base;
     if (!onDemand || variants.size() == MaxVariants) return base;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "render/shader_pass.h"
+#include "timeline/frame_values.h"
 #include "timeline/timeline.h"
 
 #include <algorithm>
@@ -66,6 +67,8 @@ SwitchSet switchesOf(const char* text);
 
 // Bit i: switch i of `set` is on (not zero) at t in `timeline`. A switch without a track reads off.
 uint32_t switchKey(const timeline::Timeline& timeline, const SwitchSet& set, int32_t t);
+// The same read from the values of a frame, which hold what the timeline gives at their time.
+uint32_t switchKey(const timeline::FrameValues& frame, const SwitchSet& set);
 
 // `text` with the declaration of every switch that `key` fixes replaced by a constant of its value
 // on the same line, so line numbers in messages stay those of the program.
@@ -86,11 +89,11 @@ struct PassVariants {
     // Makes and compiles a copy for every distinct key in `keys` (at most MaxVariants), replacing
     // those built before. Answers false with the compiler's message in `diagnostic`.
     bool build(const ShaderPass& base, const std::vector<uint32_t>& keys, std::string& diagnostic);
-    // The copy for the values at t, or `base` when there is none (or t < 0: no time, no values).
-    // Copies made from another text than base's are dropped first. With `onDemand` a copy missing
-    // for the values at t is made then (a program edited while the show plays); without, nothing
-    // is compiled or allocated.
-    const ShaderPass& choose(const ShaderPass& base, const timeline::Timeline& timeline, int32_t t, bool onDemand);
+    // The copy for the values of `frame`, or `base` when there is none (or the frame has no time,
+    // so no values). Copies made from another text than base's are dropped first. With `onDemand`
+    // a copy missing for those values is made then (a program edited while the show plays);
+    // without, nothing is compiled or allocated.
+    const ShaderPass& choose(const ShaderPass& base, const timeline::FrameValues& frame, bool onDemand);
     void release();
 
 private:

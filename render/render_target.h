@@ -7,6 +7,7 @@
 #pragma once
 
 #include "render/shader_pass.h"
+#include "render/target_precision.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,6 @@ struct AttachmentSpec {
     int32_t coarsestShift;  // size shift of the coarsest mip level, relative to the full frame
 };
 
-// How the texels are stored: in half floats as the show draws, or in 32-bit floats for a check
-// that nothing a pass writes leaves the half-float range (where drivers differ).
-enum class TargetPrecision : int32_t { Half, Float };
 
 // GL texture format of an attachment, by its channel count: one GL promises to render into, so
 // three channels take four (RGB16F is not colour-renderable everywhere).

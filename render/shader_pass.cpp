@@ -66,7 +66,7 @@ bool ShaderPass::compile(std::string& diagnostic) {
 
 void ShaderPass::use() const { glUseProgram(program); }
 
-void ShaderPass::draw(int32_t width, int32_t height, int32_t t, const timeline::Timeline* timeline) const {
+void ShaderPass::draw(int32_t width, int32_t height, int32_t t, const timeline::FrameValues* frame) const {
     use();
     for (int32_t i = 0; i < inputCount; ++i) {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + FirstTargetUnit + inputs[i].unitIndex));
@@ -81,7 +81,7 @@ void ShaderPass::draw(int32_t width, int32_t height, int32_t t, const timeline::
         if (activeLocations.contains(UniformLocation::Time)) {
             glUniform1f(UniformLocation::Time, static_cast<float>(t) / 1000.0f);
         }
-        if (timeline) timeline::applyToCurrentProgram(*timeline, activeLocations, t);
+        if (frame) timeline::applyToCurrentProgram(*frame, activeLocations);
     }
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }

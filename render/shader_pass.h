@@ -9,6 +9,7 @@
 // with this header.
 #include "render/texture_units.h"
 #include "shaders/uniform_locations.h"
+#include "timeline/frame_values.h"
 #include "timeline/timeline.h"
 
 #include <cstdint>
@@ -36,8 +37,8 @@ struct ShaderPass {
     bool compile(std::string& diagnostic);
     void use() const;
     // Draws into the bound target of width × height pixels at demo time t (MilliBeats), sending
-    // `timeline`'s animated parameters at t; t < 0 sets neither `time` nor the parameters, and
-    // without a timeline there are no parameters to send.
-    void draw(int32_t width, int32_t height, int32_t t, const timeline::Timeline* timeline = nullptr) const;
+    // the animated parameters of `frame` (evaluated at t) that the program declares; t < 0 sets
+    // neither `time` nor the parameters, and without a frame there are no parameters to send.
+    void draw(int32_t width, int32_t height, int32_t t, const timeline::FrameValues* frame = nullptr) const;
     void release();
 };

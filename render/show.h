@@ -1,27 +1,28 @@
-// The show's engine as one record: the scene and post passes, their render targets, the
+// The show's engine as one handle: the scene and post passes, their render targets, the
 // environment probes with the lighting filters and the BRDF table, the built-in pictures and the
-// timeline the draws evaluate. Construction only stores (the records come from the tables of
-// frame_pipeline.cpp and overlay_images.h); loading, drawing and releasing are explicit calls.
+// timeline the draws evaluate all live inside it (render/show_parts.h, for the tests, benchmarks
+// and tools that look at them); a program works through the operations below. Construction only
+// stores (the records come from the tables of frame_pipeline.cpp and overlay_images.h); loading,
+// drawing and releasing are explicit calls.
 //
 // Loading runs its steps one by one (the demo draws its loading bar between them), or all in one
 // call (capture, the studio, tests and benchmarks), which takes the lighting maps from the
 // on-disk cache when it has them and stores them when it has not: one path either way.
 #pragma once
 
-#include "render/environment_probe.h"
-#include "render/frame_pipeline.h"
-#include "render/ibl_cache.h"
-#include "render/overlay_images.h"
-#include "render/pass_variants.h"
-#include "render/render_target.h"
-#include "render/shader_pass.h"
-#include "render/show_size.h"
+#include "render/ibl_settings.h"
+#include "render/ibl_source.h"
+#include "render/target_precision.h"
 #include "timeline/scene_schedule.h"
-#include "timeline/timeline.h"
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace timeline {
+struct Timeline;
+}
+struct ShowState;
 
 // What a load needs to know.
 struct ShowSetup {
@@ -39,15 +40,14 @@ enum class LoadStep : int32_t {
     Lighting,              // create the BRDF table and compile the two lighting filters
     Probes,                // draw the lighting maps of probe `index`
     Images,                // upload picture `index`
+    Count                  // not a step: how many there are
 };
-constexpr int32_t LoadStepCount = 5;
+constexpr int32_t LoadStepCount = static_cast<int32_t>(LoadStep::Count);
 
-// The members are the engine's own: a program reads them through the accessors and changes them
-// only through the operations below.
 class Show {
 public:
     Show();
-    // The probes point into their own array.
+    ~Show();
     Show(const Show&) = delete;
     Show& operator=(const Show&) = delete;
 
@@ -79,42 +79,41 @@ public:
     void release();
 
     // Draws one frame of `scene`: passes up to the last post pass at demo time t, the output pass
-    // at tOutput (MilliBeats, or -1 for none). The output pass covers the size of render target 0
-    // on the screen framebuffer. The caller presents.
+    // at tOutput (MilliBeats, or -1 for none). The timeline is evaluated once for the frame (and
+    // once more for the output pass when tOutput is another time); every pass sends from those
+    // values what its program declares. The output pass covers the size of render target 0 on the
+    // screen framebuffer. The caller presents.
     void drawFrame(Scene scene, int32_t t, int32_t tOutput);
-    // One step of drawFrame: 0 binds the scene's probe (if any) and draws the scene into target 0,
-    // step s up to OutputPass draws post pass s - 1 into target s, the last step the output pass.
+    // One step of drawFrame, with the timeline evaluated for it alone: 0 binds the scene's probe
+    // (if any) and draws the scene into target 0, step s up to the output pass draws post pass
+    // s - 1 into target s, the last step the output pass.
     void drawFrameStep(Scene scene, int32_t step, int32_t t, int32_t tOutput);
 
-    // Swaps for a tool that edits the show while it plays. The texts and the timeline must stay
+    // For a tool that edits the show while it plays. The texts and the timeline must stay
     // unchanged while in use.
-    // The scene or post pass that runs `source`; null when none does.
-    ShaderPass* passRunning(const char* source);
+    // Whether a scene or post pass runs `source`.
+    bool runsProgram(const char* source) const;
+    // The scene or post pass that runs `source` compiles `replacement` and, once that has linked,
+    // runs it instead of the program it ran, which is released; `name` names it in messages. On
+    // failure nothing changes and `diagnostic` says why (also when no pass runs `source`).
+    bool replaceProgram(const char* source, const char* replacement, const char* name, std::string& diagnostic);
     // Whether the probes draw their sky from `source`, and giving them another one.
     bool skyIs(const char* source) const;
     void useSky(const char* source);
     // Null goes back to the show's own timeline.
     void useTimeline(const timeline::Timeline* timeline);
 
-    // What it holds, to look at (tests, benchmarks and tools that report on it).
-    const std::array<ShaderPass, SceneCount>& scenePasses() const { return scenePasses_; }
-    const std::array<ShaderPass, PostPassCount>& postPasses() const { return postPasses_; }
-    const std::array<PassVariants, SceneCount>& sceneVariants() const { return sceneVariants_; }
-    const std::array<PassVariants, PostPassCount>& postVariants() const { return postVariants_; }
-    const std::array<RenderTarget, RenderTargetCount>& renderTargets() const { return renderTargets_; }
-    const std::array<EnvironmentProbe, SceneCount>& probes() const { return probes_; }
-    const std::array<OverlayImage, OverlayImageCount>& images() const { return images_; }
-    const ShaderPass& irradiancePass() const { return irradiancePass_; }
-    const ShaderPass& prefilterPass() const { return prefilterPass_; }
-    const BrdfLut& brdf() const { return brdf_; }
-    IblSource iblSource() const { return iblSource_; }  // where the last lighting maps came from
-    const timeline::Timeline& timeline() const { return *timeline_; }
-    uint32_t screenFramebuffer() const { return screenFramebuffer_; }
-
-    // Before loading: the pass (scene, post or lighting filter) that runs `source` runs
-    // `replacement` instead, which must outlive the show (a check of the programs in another form).
+    // Before loading, or with a text equal to the one it replaces: the pass (scene, post or
+    // lighting filter) that runs `source` runs `replacement` instead, named `name` in messages
+    // when one is given; both must outlive the show (a check of the programs in another form).
     // False when no pass runs `source`.
-    bool replaceSource(const char* source, const char* replacement);
+    bool replaceSource(const char* source, const char* replacement, const char* name = nullptr);
+
+    IblSource iblSource() const;  // where the last lighting maps came from
+    const timeline::Timeline& timeline() const;
+    uint32_t screenFramebuffer() const;  // where the output pass draws, as the last load said
+    // What it holds, to look at (render/show_parts.h).
+    const ShowState& state() const { return *state_; }
 
 private:
     friend struct ShowParts;
@@ -122,40 +121,8 @@ private:
     bool runSteps(LoadStep first, LoadStep last, const ShowSetup& setup, const std::string& cacheFolder,
                   std::string& warning, std::string& error);
     void releaseLighting();
+    void evaluateFrame(int32_t t, int32_t tOutput);
+    void drawStep(Scene scene, int32_t step);  // from the values evaluateFrame left
 
-    std::array<ShaderPass, SceneCount> scenePasses_;
-    std::array<ShaderPass, PostPassCount> postPasses_;
-    // Their copies with the switches fixed, made from the show's own timeline as the passes
-    // compile: one for each set of switch values the show reaches (a scene's in its own time).
-    // Drawing fills in missing ones while variantsOnDemand_ is set (makeCopiesOnDemand).
-    std::array<PassVariants, SceneCount> sceneVariants_;
-    std::array<PassVariants, PostPassCount> postVariants_;
-    bool variantsOnDemand_ = false;
-    std::array<RenderTarget, RenderTargetCount> renderTargets_;
-    std::array<EnvironmentProbe, SceneCount> probes_;  // by scene; the Lattice shares the Figure's maps
-    std::array<OverlayImage, OverlayImageCount> images_;
-    ShaderPass irradiancePass_;
-    ShaderPass prefilterPass_;
-    BrdfLut brdf_;
-    IblSource iblSource_ = IblSource::Drawn;  // where the last lighting maps came from
-    // While `load` runs its steps: the cache its lighting maps come from and go into, whether they
-    // came from it, and what the steps had to say of it. The demo's step-by-step loading keeps no cache.
-    bool cacheLighting_ = false;
-    std::string lightingCache_;
-    bool lightingFromCache_ = false;
-    bool lightingStopped_ = false;  // keepGoing stopped the lighting work
-    std::string lightingWarning_;
-    const timeline::Timeline* timeline_;      // what draws evaluate; the show's own unless swapped
-    uint32_t screenFramebuffer_ = 0;          // where the output pass draws, as the last load said
-};
-
-// The members of a Show as they are, for the benchmarks and tests that time or check one piece of
-// the engine on its own (a pass compiled, a target made, a probe drawn). Programs use the Show's
-// operations.
-struct ShowParts {
-    static std::array<ShaderPass, SceneCount>& scenePasses(Show& show) { return show.scenePasses_; }
-    static std::array<ShaderPass, PostPassCount>& postPasses(Show& show) { return show.postPasses_; }
-    static std::array<RenderTarget, RenderTargetCount>& renderTargets(Show& show) { return show.renderTargets_; }
-    static std::array<EnvironmentProbe, SceneCount>& probes(Show& show) { return show.probes_; }
-    static void setScreenFramebuffer(Show& show, uint32_t framebuffer) { show.screenFramebuffer_ = framebuffer; }
+    std::unique_ptr<ShowState> state_;
 };

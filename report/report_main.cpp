@@ -14,6 +14,7 @@
 #include "report/report_plot.h"
 #include "report/report_text.h"
 #include "capture/show_frames.h"
+#include "render/ibl_cache.h"
 #include "embedded/demo_music.h"
 #include "embedded/show_report_texts.h"
 #include "files/new_file.h"

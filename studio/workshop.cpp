@@ -15,11 +15,6 @@ constexpr size_t MaxTreeFileBytes = size_t{16} << 20;  // far above any shader t
 
 const std::string PostPieceFolder = "shaders/post/";
 
-ShaderPass* passBuiltFrom(const EmbeddedFile& embedded, Show& show, ShaderPass& skyPass) {
-    if (ShaderPass* pass = show.passRunning(embedded.text())) return pass;
-    return show.skyIs(embedded.text()) ? &skyPass : nullptr;
-}
-
 std::string timelineRelativePath() {
     std::error_code ec;
     const auto relative = std::filesystem::relative(BuiltTimelineSource, BuiltSourceRoot, ec);
@@ -99,17 +94,35 @@ void Workshop::begin(const std::string& sourceRoot, Show& show_) {
     programs.clear();
     for (int32_t i = 0; i < ProgramRecipeCount; ++i) {
         const ProgramRecipe& recipe = ProgramRecipes[i];
-        ShaderPass* pass = passBuiltFrom(*recipe.embedded, show_, skyPass);
-        if (!pass) continue;
-        LiveProgram program{pass, &recipe, "", recipe.embedded->text(), "", ""};
+        const char* built = recipe.embedded->text();
+        const bool sky = show->skyIs(built);
+        if (!sky && !show->runsProgram(built)) continue;
+        LiveProgram program{sky, &recipe, "", std::make_unique<const std::string>(built), "", ""};
         const pipeline::PostPassRow* row = recipe.text ? nullptr : pipeline::findPostPass(recipe.symbol);
         program.name = row ? PostPieceFolder + pipeline::postPassPieces(*row).back() : std::string(recipe.text ? recipe.text : "");
         programs.push_back(std::move(program));
     }
+    // The passes run the same texts from here on, named as the tree names them.
     for (LiveProgram& program : programs) {
-        program.pass->source = program.source.c_str();
-        program.pass->name = program.name.c_str();
+        if (program.sky)
+            show->useSky(program.source->c_str());
+        else
+            show->replaceSource(program.recipe->embedded->text(), program.source->c_str(), program.name.c_str());
     }
+}
+
+bool Workshop::swapIn(const LiveProgram& program, const std::string& text, std::string& diagnostic) {
+    if (!program.sky) return show->replaceProgram(program.source->c_str(), text.c_str(), program.name.c_str(), diagnostic);
+    // The sky is compiled here first, so that a broken one never reaches the probes.
+    ShaderPass trial = skyPass;
+    trial.source = text.c_str();
+    trial.name = program.name.c_str();
+    trial.program = 0;
+    if (!trial.compile(diagnostic)) return false;
+    skyPass.release();
+    skyPass = trial;
+    show->useSky(text.c_str());
+    return true;
 }
 
 ReloadResult Workshop::reload() {
@@ -137,31 +150,21 @@ ReloadResult Workshop::reload() {
             failures.push_back(why);
             continue;
         }
-        if (text == program.source) continue;
+        if (text == *program.source) continue;
         if (text == program.failedSource) {
             failures.push_back(program.failure);
             continue;
         }
-        ShaderPass trial = *program.pass;
-        trial.source = text.c_str();
-        trial.program = 0;
+        auto next = std::make_unique<const std::string>(std::move(text));
         std::string diagnostic;
-        if (!trial.compile(diagnostic)) {
-            trial.release();
-            program.failedSource = std::move(text);
+        if (!swapIn(program, *next, diagnostic)) {
+            program.failedSource = *next;
             program.failure = diagnostic;
             failures.push_back(diagnostic);
             continue;
         }
-        program.pass->release();
-        program.pass->program = trial.program;
-        program.pass->activeLocations = trial.activeLocations;
-        program.source = std::move(text);
-        program.pass->source = program.source.c_str();
-        if (program.pass == &skyPass) {
-            show->useSky(program.source.c_str());
-            result.skySwapped = true;
-        }
+        program.source = std::move(next);
+        result.skySwapped = result.skySwapped || program.sky;
         program.failedSource.clear();
         program.failure.clear();
         ++result.programsSwapped;
@@ -193,9 +196,11 @@ void Workshop::end() {
         show->makeCopiesOnDemand(false);
     }
     for (LiveProgram& program : programs) {
-        if (program.pass == &skyPass) show->useSky(program.recipe->embedded->text());
-        program.pass->source = program.recipe->embedded->text();
-        program.pass->name = program.recipe->embedded->name;
+        const EmbeddedFile& built = *program.recipe->embedded;
+        if (program.sky)
+            show->useSky(built.text());
+        else
+            show->replaceSource(program.source->c_str(), built.text(), built.name);
     }
     skyPass.release();
     programs.clear();

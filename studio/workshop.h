@@ -5,22 +5,25 @@
 // good version in place and is described, file:line first, in `error` until a good save clears it.
 #pragma once
 
+#include "render/shader_pass.h"
 #include "render/show.h"
 #include "studio/recipes.h"
 #include "timeline/source.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace studio {
 
 struct LiveProgram {
-    ShaderPass* pass;              // its slot among the scene and post passes
+    bool sky;                      // the probes' sky (compiled in skyPass), else a pass of the show
     const ProgramRecipe* recipe;
     std::string name;              // its own text relative to the tree, for messages
-    std::string source;            // the composed text the pass runs
+    // The composed text the pass runs; held apart so that it stays where the show points to.
+    std::unique_ptr<const std::string> source;
     std::string failedSource;      // the last composed text that did not compile, and why
     std::string failure;
 };
@@ -55,6 +58,9 @@ struct Workshop {
     // Composes one program from the tree with `source`'s parameters; false with `why`.
     bool compose(const LiveProgram& program, const timeline_source::TimelineSource& source, std::string& text,
                  std::string& why);
+    // Compiles `text` for the program's pass (or the sky) and, once it has linked, swaps it in;
+    // false with `diagnostic`, the last good one kept.
+    bool swapIn(const LiveProgram& program, const std::string& text, std::string& diagnostic);
     // Hands the passes and probes their built texts back and the show its built timeline.
     void end();
 

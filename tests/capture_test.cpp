@@ -11,7 +11,7 @@
 #include "support/picture_file.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "render/show.h"
+#include "render/show_parts.h"
 #include "render/ibl_cache.h"
 #include "embedded/demo_music.h"
 #include "timeline/scene_schedule.h"
@@ -894,7 +894,7 @@ TEST_F(CaptureGl, TheCacheGivesBackTheDrawnMapsAndADamagedEntryIsDrawnAgainAndRe
     const IblSettings settings = smallIbl();
     const std::string cache = (folder / "cache" / "demo").string();
     Show show;  // its probes
-    const std::array<EnvironmentProbe, SceneCount>& probes = show.probes();
+    const std::array<EnvironmentProbe, SceneCount>& probes = showState(show).probes;
     std::string warning;
 
     // Loads, answers where the maps came from and what the Figure's probe holds.

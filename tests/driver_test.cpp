@@ -3,6 +3,7 @@
 // The virtual audio device is driven fast, so a whole show takes a few dozen frames.
 #include "host/driver.h"
 #include "render/frame_pipeline.h"
+#include "render/show_parts.h"
 #include "gl/context.h"
 #include "gl/gl_check.h"
 #include "gl/gl.h"
@@ -112,7 +113,7 @@ ShowRun runShow(int64_t escapeAfterPresent, uint32_t framesPerPresent = 88200) {
     platform::headless::stopRecording();
     run.musicStarted = musicStarted;
     run.renderer = renderer;
-    run.scenePassesReleased = std::all_of(show.scenePasses().begin(), show.scenePasses().end(),
+    run.scenePassesReleased = std::all_of(showState(show).scenePasses.begin(), showState(show).scenePasses.end(),
                                           [](const ShaderPass& pass) { return pass.program == 0; });
     return run;
 }

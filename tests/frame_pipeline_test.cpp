@@ -1,4 +1,4 @@
-#include "render/show.h"
+#include "render/show_parts.h"
 
 #include "gl/gl.h"
 #include "platform/platform.h"
@@ -75,15 +75,15 @@ protected:
 
 TEST_F(FramePipeline, TargetsHoldTheirTexturesOnTheirOwnUnits) {
     std::set<int32_t> units;
-    for (const RenderTarget& target : show->renderTargets()) {
+    for (const RenderTarget& target : showState(*show).renderTargets) {
         for (int32_t i = 0; i < target.attachmentCount; ++i) {
             const int32_t unit = FirstTargetUnit + target.attachments[i].unitIndex;
             EXPECT_TRUE(units.insert(unit).second) << "unit " << unit << " twice";
             EXPECT_EQ(boundTexture(unit, GL_TEXTURE_BINDING_2D), target.textures[i]) << "unit " << unit;
         }
     }
-    EXPECT_EQ(boundTexture(BrdfUnit, GL_TEXTURE_BINDING_2D), show->brdf().texture);
-    const RenderTarget& smallest = *std::min_element(show->renderTargets().begin(), show->renderTargets().end(),
+    EXPECT_EQ(boundTexture(BrdfUnit, GL_TEXTURE_BINDING_2D), showState(*show).brdf.texture);
+    const RenderTarget& smallest = *std::min_element(showState(*show).renderTargets.begin(), showState(*show).renderTargets.end(),
         [](const RenderTarget& a, const RenderTarget& b) { return a.width * a.height < b.width * b.height; });
     EXPECT_EQ(smallest.width, FrameWidth / SmallestFrameSide);
     EXPECT_EQ(smallest.height, 1);
@@ -91,13 +91,13 @@ TEST_F(FramePipeline, TargetsHoldTheirTexturesOnTheirOwnUnits) {
 
 TEST_F(FramePipeline, ProbeScenesFindTheirMapsOnTheirUnitsAndScene1LeavesThem) {
     show->drawFrame(Scene::Figure, -1, 0);
-    const CubeMapTarget* cubes[] = {&show->probes()[0].radiance, &show->probes()[0].irradiance, &show->probes()[0].specular};
+    const CubeMapTarget* cubes[] = {&showState(*show).probes[0].radiance, &showState(*show).probes[0].irradiance, &showState(*show).probes[0].specular};
     for (int32_t k = 0; k < 3; ++k) {
         EXPECT_NE(cubes[k]->texture, 0u);
         EXPECT_EQ(boundTexture(cubes[k]->unit, GL_TEXTURE_BINDING_CUBE_MAP), cubes[k]->texture) << "unit " << cubes[k]->unit;
     }
-    EXPECT_EQ(show->probes()[2].radiance.texture, show->probes()[0].radiance.texture) << "one sky, one set of maps";
-    EXPECT_EQ(show->probes()[2].specular.texture, show->probes()[0].specular.texture);
+    EXPECT_EQ(showState(*show).probes[2].radiance.texture, showState(*show).probes[0].radiance.texture) << "one sky, one set of maps";
+    EXPECT_EQ(showState(*show).probes[2].specular.texture, showState(*show).probes[0].specular.texture);
 
     GLuint markers[3];
     glGenTextures(3, markers);
@@ -114,7 +114,7 @@ TEST_F(FramePipeline, ProbeScenesFindTheirMapsOnTheirUnitsAndScene1LeavesThem) {
 
 TEST_F(FramePipeline, EveryPostPassSamplesItsInputsAndNeverItsOwnTarget) {
     for (int32_t p = 0; p < PostPassCount; ++p) {
-        const ShaderPass& pass = show->postPasses()[static_cast<size_t>(p)];
+        const ShaderPass& pass = showState(*show).postPasses[static_cast<size_t>(p)];
         const std::set<GLint> bindings = samplerBindings(pass.program);
         std::set<GLint> listed;
         for (int32_t i = 0; i < pass.inputCount; ++i) listed.insert(FirstTargetUnit + pass.inputs[i].unitIndex);
@@ -124,7 +124,7 @@ TEST_F(FramePipeline, EveryPostPassSamplesItsInputsAndNeverItsOwnTarget) {
             EXPECT_TRUE(listed.count(unit) == 1 || image) << pass.name << " samples unit " << unit << " unlisted";
         }
         if (p == OutputPass) continue;
-        const RenderTarget& own = show->renderTargets()[static_cast<size_t>(p + 1)];
+        const RenderTarget& own = showState(*show).renderTargets[static_cast<size_t>(p + 1)];
         for (int32_t i = 0; i < own.attachmentCount; ++i) {
             EXPECT_EQ(bindings.count(FirstTargetUnit + own.attachments[i].unitIndex), 0u) << pass.name;
         }
@@ -136,14 +136,14 @@ TEST_F(FramePipeline, SceneColourGoesToDrawBuffer0AndDepthToDrawBuffer1) {
     auto getFragDataLocation =
         reinterpret_cast<GetFragDataLocation>(platform::getProcAddress("glGetFragDataLocation"));
     ASSERT_NE(getFragDataLocation, nullptr);
-    for (const ShaderPass& scene : show->scenePasses()) {
+    for (const ShaderPass& scene : showState(*show).scenePasses) {
         EXPECT_EQ(getFragDataLocation(scene.program, "out_color"), 0) << scene.name;
         EXPECT_EQ(getFragDataLocation(scene.program, "out_depth"), 1) << scene.name;
     }
 }
 
 TEST_F(FramePipeline, Level1OfTheDepthCopyIsThe2x2AverageAfterEveryFrame) {
-    const RenderTarget& copy = show->renderTargets()[1];
+    const RenderTarget& copy = showState(*show).renderTargets[1];
     ASSERT_EQ(copy.attachmentCount, 2);
     for (Scene scene : {Scene::Figure, Scene::Lattice}) {
         show->drawFrame(scene, -1, 0);
@@ -177,7 +177,7 @@ TEST_F(FramePipeline, TheOutputPassPutsTheLastTargetOnTheScreenSrgbEncoded) {
     glGetIntegerv(GL_FRAMEBUFFER_SRGB, &srgb);
     EXPECT_EQ(srgb, GL_FALSE) << "sRGB encoding is for the output pass only";
 
-    const RenderTarget& last = show->renderTargets()[RenderTargetCount - 1];
+    const RenderTarget& last = showState(*show).renderTargets[RenderTargetCount - 1];
     std::vector<float> linear(static_cast<size_t>(last.width * last.height * 3));
     glActiveTexture(GL_TEXTURE0 + 3);
     glBindTexture(GL_TEXTURE_2D, last.textures[0]);

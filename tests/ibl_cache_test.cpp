@@ -1,6 +1,6 @@
 // The lighting-map cache against what a folder on disk can hold in an entry's place, and its
 // housekeeping: a bounded number of entries and no temporary file left by a writer that is gone.
-#include "render/show.h"
+#include "render/show_parts.h"
 #include "render/ibl_cache.h"
 
 #include "gl/gl.h"
@@ -35,7 +35,7 @@ protected:
         return show.iblSource();
     }
     fs::path entryOf(const IblSettings& settings) const {
-        return folder / ("ibl-" + iblCacheKey(show.probes().data(), SceneCount, settings) + ".bin");
+        return folder / ("ibl-" + iblCacheKey(showState(show).probes.data(), SceneCount, settings) + ".bin");
     }
 
     void TearDown() override {

@@ -10,6 +10,12 @@
 
 namespace {
 
+timeline::FrameValues frameAt(const timeline::Timeline& timeline, int32_t t) {
+    timeline::FrameValues frame;
+    timeline::evaluateFrame(timeline, t, frame);
+    return frame;
+}
+
 // Three switches of three kinds, and a uniform that is none.
 const char* const Program = R"(#version 430
 layout(location = 94) uniform bool post_scanlines;
@@ -73,10 +79,14 @@ TEST(PassVariants, KeysFollowTheTimelineAndTheReachedOnesAreListedOnceLongestHel
     SmallTimeline tl(Switches);
     const timeline::Timeline view = tl.flat.view();
     const SwitchSet set = switchesOf(Program);
-    EXPECT_EQ(switchKey(view, set, 500), 0b000u);
-    EXPECT_EQ(switchKey(view, set, 1200), 0b001u);
-    EXPECT_EQ(switchKey(view, set, 1550), 0b011u);
-    EXPECT_EQ(switchKey(view, set, 3500), 0b100u);
+    const struct {
+        int32_t t;
+        uint32_t key;
+    } cases[] = {{500, 0b000}, {1200, 0b001}, {1550, 0b011}, {3500, 0b100}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(switchKey(view, set, c.t), c.key) << c.t;
+        EXPECT_EQ(switchKey(frameAt(view, c.t), set), c.key) << "from the frame's values at " << c.t;
+    }
     const std::vector<uint32_t> keys = reachedKeys(view, set, 0, 5000, 10, [](int32_t) { return true; });
     // Held for 3000, 1000, 900 and 100 MilliBeats.
     EXPECT_EQ(keys, (std::vector<uint32_t>{0b000, 0b100, 0b001, 0b011}));
@@ -97,26 +107,27 @@ TEST(PassVariants, AFixedCopyDrawsWhatTheProgramWithUniformsDraws) {
     FloatTarget target(4, 4);
     target.create();
     for (int32_t t : {500, 1200, 1550, 3500}) {
-        base.draw(target.width, target.height, t, &view);
+        const timeline::FrameValues frame = frameAt(view, t);
+        base.draw(target.width, target.height, t, &frame);
         const auto want = target.pixel(1, 1);
-        const ShaderPass& chosen = variants.choose(base, view, t, false);
+        const ShaderPass& chosen = variants.choose(base, frame, false);
         EXPECT_EQ(&chosen == &base, t == 1550) << "no copy for the strobe, so the program itself at " << t;
-        chosen.draw(target.width, target.height, t, &view);
+        chosen.draw(target.width, target.height, t, &frame);
         EXPECT_EQ(target.pixel(1, 1), want) << "at " << t;
     }
-    EXPECT_EQ(&variants.choose(base, view, -1, false), &base) << "no time, no values";
+    EXPECT_EQ(&variants.choose(base, frameAt(view, -1), false), &base) << "no time, no values";
 
     // On demand the missing copy is made, once.
-    const ShaderPass& made = variants.choose(base, view, 1550, true);
+    const ShaderPass& made = variants.choose(base, frameAt(view, 1550), true);
     EXPECT_NE(&made, &base);
-    EXPECT_EQ(&variants.choose(base, view, 1550, true), &made);
+    EXPECT_EQ(&variants.choose(base, frameAt(view, 1550), true), &made);
     EXPECT_EQ(variants.variants.size(), 4u);
 
     // Copies of another text are not used.
     ShaderPass other = base;
     const std::string otherText = std::string(Program) + "\n";
     other.source = otherText.c_str();
-    EXPECT_EQ(&variants.choose(other, view, 1200, false), &other);
+    EXPECT_EQ(&variants.choose(other, frameAt(view, 1200), false), &other);
 
     variants.release();
     base.release();

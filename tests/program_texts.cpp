@@ -6,7 +6,7 @@
 #include "embedded/demo_shaders.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
-#include "render/show.h"
+#include "render/show_parts.h"
 
 #include <cstdio>
 #include <fstream>
@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
                   writeText(folder, shaders::loading_bar_frag.name, "", "frag", shaders::loading_bar_frag.text());
         for (const EmbeddedFile* f : {&ibl_shaders::sky, &ibl_shaders::irradiance, &ibl_shaders::prefilter, &ibl_shaders::brdf})
             ok = ok && writeText(folder, f->name, "-ibl", "frag", f->text());
-        for (size_t i = 0; i < show.scenePasses().size(); ++i) ok = ok && writePass(folder, show.scenePasses()[i], &show.sceneVariants()[i]);
-        for (size_t i = 0; i < show.postPasses().size(); ++i) ok = ok && writePass(folder, show.postPasses()[i], &show.postVariants()[i]);
+        for (size_t i = 0; i < showState(show).scenePasses.size(); ++i) ok = ok && writePass(folder, showState(show).scenePasses[i], &showState(show).sceneVariants[i]);
+        for (size_t i = 0; i < showState(show).postPasses.size(); ++i) ok = ok && writePass(folder, showState(show).postPasses[i], &showState(show).postVariants[i]);
         if (!ok) status = 1;
         show.release();
     }

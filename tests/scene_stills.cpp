@@ -2,7 +2,7 @@
 // a tone-mapped PNG, for looking at the scenes without the frame pipeline and the show's data.
 #include "host/graphics.h"
 #include "platform/platform.h"
-#include "render/show.h"
+#include "render/show_parts.h"
 #include "render/shader_pass.h"
 #include "support/picture_file.h"
 #include "support/scene_stand_ins.h"
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     }
 
     Show show;
-    std::array<ShaderPass, SceneCount> passes = show.scenePasses();  // copies of the show's own, by scene number
+    std::array<ShaderPass, SceneCount> passes = showState(show).scenePasses;  // copies of the show's own, by scene number
     for (ShaderPass& pass : passes)
         if (!pass.compile(error)) {
             std::fprintf(stderr, "scene_stills: %s\n", error.c_str());

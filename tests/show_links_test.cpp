@@ -1,6 +1,6 @@
 // The links between the show's homes of facts: every constant baked into a program is the value
 // its timeline gives the parameter, so a change in the timeline reaches every program.
-#include "render/show.h"
+#include "render/show_parts.h"
 #include "timeline/show_timeline.h"
 #include "timeline/value_types.h"
 
@@ -43,9 +43,9 @@ bool bakedValue(const std::string& text, const std::string& type, const std::str
 TEST(ShowLinks, EveryBakedConstantIsTheTimelinesValue) {
     const Show show;
     std::vector<const char*> texts;
-    for (const ShaderPass& pass : show.scenePasses()) texts.push_back(pass.source);
-    for (const ShaderPass& pass : show.postPasses()) texts.push_back(pass.source);
-    for (const EnvironmentProbe& probe : show.probes())
+    for (const ShaderPass& pass : showState(show).scenePasses) texts.push_back(pass.source);
+    for (const ShaderPass& pass : showState(show).postPasses) texts.push_back(pass.source);
+    for (const EnvironmentProbe& probe : showState(show).probes)
         if (probe.skySource != nullptr) texts.push_back(probe.skySource);
     const timeline::Timeline& t = timeline::show;
     int checked = 0;

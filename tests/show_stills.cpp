@@ -5,7 +5,7 @@
 // pictures), read back from the sRGB screen. Optionally joins the stills into a sheet.
 #include "host/graphics.h"
 #include "platform/platform.h"
-#include "render/show.h"
+#include "render/show_parts.h"
 #include "render/shader_pass.h"
 #include "support/picture_file.h"
 #include "support/scene_drawing.h"
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
         return status;
     }
     Show show;
-    std::array<ShaderPass, SceneCount> passes = show.scenePasses();  // copies of the show's own, by scene number
+    std::array<ShaderPass, SceneCount> passes = showState(show).scenePasses;  // copies of the show's own, by scene number
     for (ShaderPass& pass : passes)
         if (!pass.compile(error)) {
             std::fprintf(stderr, "show_stills: %s\n", error.c_str());

@@ -4,7 +4,7 @@
 // may then hold a value that is not finite or lies beyond the half-float range, and the strict
 // pictures must equal the show's own (up to last-place rounding).
 #include "platform/platform.h"
-#include "render/show.h"
+#include "render/show_parts.h"
 #include "support/strict_glsl.h"
 #include "tests/gl_test_support.h"
 #include "timeline/scene_schedule.h"
@@ -93,7 +93,7 @@ Fault faultsOf(const CubeMapTarget& cube) {
 }
 
 std::string writerOf(const Show& show, Scene scene, int32_t target) {
-    return target == 0 ? show.scenePasses()[indexOf(scene)].name : show.postPasses()[static_cast<size_t>(target - 1)].name;
+    return target == 0 ? showState(show).scenePasses[indexOf(scene)].name : showState(show).postPasses[static_cast<size_t>(target - 1)].name;
 }
 
 // Loads the show with 32-bit targets (in strict form or as it is), draws every still and answers
@@ -101,16 +101,16 @@ std::string writerOf(const Show& show, Scene scene, int32_t target) {
 std::vector<std::vector<uint8_t>> drawStills(bool strict, const std::vector<int32_t>& times, std::vector<std::string>& faults) {
     Show show;
     std::vector<std::string> texts;  // the strict sources; reserved, so that none moves
-    texts.reserve(show.scenePasses().size() + show.postPasses().size() + 3);
+    texts.reserve(showState(show).scenePasses.size() + showState(show).postPasses.size() + 3);
     if (strict) {
         // The lighting maps too: the sky and the two filters that turn it into the lighting.
         std::vector<const char*> sources;
-        for (const ShaderPass& pass : show.scenePasses()) sources.push_back(pass.source);
-        for (const ShaderPass& pass : show.postPasses()) sources.push_back(pass.source);
-        sources.push_back(show.irradiancePass().source);
-        sources.push_back(show.prefilterPass().source);
+        for (const ShaderPass& pass : showState(show).scenePasses) sources.push_back(pass.source);
+        for (const ShaderPass& pass : showState(show).postPasses) sources.push_back(pass.source);
+        sources.push_back(showState(show).irradiancePass.source);
+        sources.push_back(showState(show).prefilterPass.source);
         for (const char* source : sources) show.replaceSource(source, texts.emplace_back(strictArithmetic(source)).c_str());
-        show.useSky(texts.emplace_back(strictArithmetic(show.probes()[0].skySource)).c_str());
+        show.useSky(texts.emplace_back(strictArithmetic(showState(show).probes[0].skySource)).c_str());
     }
     ShowSetup setup{Width, Height, quickIblSettings(), platform::screenFramebuffer()};
     setup.precision = TargetPrecision::Float;
@@ -120,7 +120,7 @@ std::vector<std::vector<uint8_t>> drawStills(bool strict, const std::vector<int3
         return {};
     }
     if (strict) {
-        for (const EnvironmentProbe& probe : show.probes()) {
+        for (const EnvironmentProbe& probe : showState(show).probes) {
             if (!probe.hasSky()) continue;
             for (const CubeMapTarget* cube : {&probe.radiance, &probe.irradiance, &probe.specular}) {
                 const Fault f = faultsOf(*cube);
@@ -141,7 +141,7 @@ std::vector<std::vector<uint8_t>> drawStills(bool strict, const std::vector<int3
         pictures.push_back(std::move(rgba));
         if (!strict) continue;
         for (int32_t i = 0; i < RenderTargetCount; ++i) {
-            const RenderTarget& target = show.renderTargets()[static_cast<size_t>(i)];
+            const RenderTarget& target = showState(show).renderTargets[static_cast<size_t>(i)];
             for (int32_t a = 0; a < target.attachmentCount; ++a) {
                 const Fault f = faultsOf(target, a);
                 if (f.notFinite == 0 && f.beyondHalf == 0) continue;

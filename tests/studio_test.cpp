@@ -8,7 +8,7 @@
 #include "platform/headless_audio.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "render/show.h"
+#include "render/show_parts.h"
 #include "studio/recipes.h"
 #include "studio/show_schedule.h"
 #include "studio/studio.h"
@@ -53,7 +53,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 // The finished picture before the output pass: render target 25, read back as floats.
 std::vector<float> finishedPicture(const Show& show) {
-    const RenderTarget& target = show.renderTargets()[25];
+    const RenderTarget& target = showState(show).renderTargets[25];
     std::vector<float> texels(static_cast<size_t>(target.width * target.height * 4));
     glActiveTexture(GL_TEXTURE0 + 3);  // a unit the pipeline leaves to the images
     GLint previous = 0;
@@ -262,16 +262,16 @@ std::vector<float> cubeFace(uint32_t texture, GLenum face) {
 TEST_F(Studio, AnEditedSkyRelightsTheScenesAndABrokenOneIsKeptAway) {
     const fs::path file = tree / "shaders" / "scenes" / "sky.frag";
     const std::string original = readText(file);
-    const std::vector<float> before = cubeFace(s->show.probes()[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
+    const std::vector<float> before = cubeFace(showState(s->show).probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
 
     writeText(file, replaced(original, "out_color = max(fogSphereLight(sky_d), 0);", "out_color = vec3(2, 0, 0);"));
     studio::ReloadResult result = s->reloadSources();
     EXPECT_TRUE(result.ok) << s->workshop.error;
     EXPECT_TRUE(result.skySwapped);
-    const std::vector<float> red = cubeFace(s->show.probes()[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
+    const std::vector<float> red = cubeFace(showState(s->show).probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
     EXPECT_EQ(red[0], 2.0f);
     EXPECT_EQ(red[1], 0.0f);
-    EXPECT_EQ(s->show.probes()[2].radiance.texture, s->show.probes()[0].radiance.texture) << "the Lattice shares the Figure's maps";
+    EXPECT_EQ(showState(s->show).probes[2].radiance.texture, showState(s->show).probes[0].radiance.texture) << "the Lattice shares the Figure's maps";
 
     // Broken on its last line: named, and the red maps stay.
     const int32_t lines = static_cast<int32_t>(std::count(original.begin(), original.end(), '\n'));
@@ -281,12 +281,12 @@ TEST_F(Studio, AnEditedSkyRelightsTheScenesAndABrokenOneIsKeptAway) {
     EXPECT_FALSE(result.skySwapped);
     EXPECT_NE(s->workshop.error.find("shaders/scenes/sky.frag:" + std::to_string(lines - 1)), std::string::npos)
         << s->workshop.error;
-    EXPECT_EQ(cubeFace(s->show.probes()[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X), red);
+    EXPECT_EQ(cubeFace(showState(s->show).probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X), red);
 
     writeText(file, original);
     result = s->reloadSources();
     EXPECT_TRUE(result.ok && result.skySwapped) << s->workshop.error;
-    EXPECT_EQ(cubeFace(s->show.probes()[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X), before);
+    EXPECT_EQ(cubeFace(showState(s->show).probes[0].radiance.texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X), before);
 }
 
 // The pixels of the heads-up text's colours in a presented frame (straight RGB bytes).

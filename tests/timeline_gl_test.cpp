@@ -117,7 +117,9 @@ void main() { out_color = vec4(post_strobo, time, 0, 1); }
     ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
     while (glGetError() != GL_NO_ERROR) {
     }
-    pass.draw(target.width, target.height, 100156, &view);
+    timeline::FrameValues frame;
+    timeline::evaluateFrame(view, 100156, frame);
+    pass.draw(target.width, target.height, 100156, &frame);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     auto pixel = target.pixel(0, 0);
     EXPECT_EQ(pixel[0], 0.5f);

@@ -1,7 +1,6 @@
 #include "timeline/apply.h"
 
 #include "gl/gl.h"
-#include "timeline/evaluate.h"
 
 namespace timeline {
 
@@ -15,9 +14,15 @@ void GlUniformSink::send(int32_t location, int32_t count, const float* c) {
     }
 }
 
-void applyToCurrentProgram(const Timeline& timeline, const LocationSet& declared, int32_t t) {
+void applyToCurrentProgram(const FrameValues& frame, const LocationSet& declared) {
     GlUniformSink sink;
-    evaluate(timeline, t, sink, declared);
+    constexpr int32_t Words = sizeof(LocationSet::bits) / sizeof(LocationSet::bits[0]);
+    for (int32_t word = 0; word < Words; ++word) {
+        for (uint64_t bits = frame.located.bits[word] & declared.bits[word]; bits != 0; bits &= bits - 1) {
+            const int32_t location = word * 64 + __builtin_ctzll(bits);
+            sink.send(location, frame.floats[location], frame.values[location]);
+        }
+    }
 }
 
 }  // namespace timeline

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/web.h"
 #include "render/show.h"
+#include "render/show_size.h"
 #include "timeline/scene_schedule.h"
 
 #include <emscripten.h>

@@ -3,7 +3,7 @@
 // ignored without a word. A name no program declares stops the build with the table's file and
 // line; otherwise the stamp is written.
 #include "render/pass_variants.h"
-#include "render/show.h"
+#include "render/show_parts.h"
 
 #include <cstdio>
 #include <fstream>
@@ -18,11 +18,11 @@ int main(int argc, char** argv) {
     int unknown = 0;
     for (const char* name : SwitchParameters) {
         bool declared = false;
-        for (const ShaderPass& pass : show.scenePasses()) {
+        for (const ShaderPass& pass : showState(show).scenePasses) {
             const SwitchSet set = switchesOf(pass.source);
             for (int32_t i = 0; i < set.count; ++i) declared = declared || std::string(set.entries[i].name) == name;
         }
-        for (const ShaderPass& pass : show.postPasses()) {
+        for (const ShaderPass& pass : showState(show).postPasses) {
             const SwitchSet set = switchesOf(pass.source);
             for (int32_t i = 0; i < set.count; ++i) declared = declared || std::string(set.entries[i].name) == name;
         }
