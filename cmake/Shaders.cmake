@@ -111,22 +111,18 @@ function(demo_web_shader source stage out_var)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# demo_compose_shaders(<target> NAMESPACE <ns> [PARAMETERS <file> | TIMELINE <file>]
+# demo_compose_shaders(<target> NAMESPACE <ns> [TIMELINE <file>]
 #                      PROGRAMS <symbol> <unit set> <program text> ...)
 # Composes each program and embeds the results as <ns>::<symbol> in "embedded/<target>.h".
 # The parameter block is written by the timeline compiler from DEMO_TIMELINE_SOURCE (or the
 # TIMELINE given), holding the parameters that the program's units and text name; that step also
 # refuses declarations that disagree with the timeline or with shaders/uniform_locations.h.
-# PARAMETERS gives one fixed block to every program of the call instead (tests).
 function(demo_compose_shaders target)
-  cmake_parse_arguments(C "" "NAMESPACE;PARAMETERS;TIMELINE" "PROGRAMS" ${ARGN})
+  cmake_parse_arguments(C "" "NAMESPACE;TIMELINE" "PROGRAMS" ${ARGN})
   list(LENGTH C_PROGRAMS count)
   math(EXPR rest "${count} % 3")
   if(count EQUAL 0 OR NOT rest EQUAL 0)
     message(FATAL_ERROR "demo_compose_shaders(${target}): PROGRAMS takes triples <symbol> <unit set> <program text>.")
-  endif()
-  if(C_PARAMETERS AND NOT IS_ABSOLUTE "${C_PARAMETERS}")
-    set(C_PARAMETERS "${CMAKE_CURRENT_SOURCE_DIR}/${C_PARAMETERS}")
   endif()
   set(timeline "${DEMO_TIMELINE_SOURCE}")
   if(C_TIMELINE)
@@ -162,18 +158,14 @@ function(demo_compose_shaders target)
     set(out "${CMAKE_CURRENT_BINARY_DIR}/composed/${rel}")
     get_filename_component(out_dir "${out}" DIRECTORY)
 
-    if(C_PARAMETERS)
-      set(block "${C_PARAMETERS}")
-    else()
-      set(block "${out}.parameters.glsl")
-      add_custom_command(
-        OUTPUT "${block}"
-        COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
-        COMMAND timeline-compiler block "${timeline}" "${block}" ${units} "${text}"
-        DEPENDS timeline-compiler "${timeline}" ${units} "${text}"
-        COMMENT "Parameter block of ${rel}"
-        VERBATIM)
-    endif()
+    set(block "${out}.parameters.glsl")
+    add_custom_command(
+      OUTPUT "${block}"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
+      COMMAND timeline-compiler block "${timeline}" "${block}" ${units} "${text}"
+      DEPENDS timeline-compiler "${timeline}" ${units} "${text}"
+      COMMENT "Parameter block of ${rel}"
+      VERBATIM)
 
     add_custom_command(
       OUTPUT "${out}"
@@ -187,9 +179,7 @@ function(demo_compose_shaders target)
     endif()
     list(APPEND files "${symbol}=${out}")
     # The same recipe for programs that recompose themselves at run time (studio/).
-    if(NOT C_PARAMETERS)
-      set_property(GLOBAL APPEND PROPERTY DEMO_COMPOSED_PROGRAMS "${C_NAMESPACE}>${symbol}>${set}>${text}")
-    endif()
+    set_property(GLOBAL APPEND PROPERTY DEMO_COMPOSED_PROGRAMS "${C_NAMESPACE}>${symbol}>${set}>${text}")
   endforeach()
   demo_embed(${target} NAMESPACE ${C_NAMESPACE} FILES ${files})
 endfunction()

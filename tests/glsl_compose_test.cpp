@@ -114,7 +114,7 @@ TEST(ComposedProgram, TheGeneratedParameterBlockDeclaresWhatTheProgramUses) {
     std::string diagnostic;
     ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
     pass.use();
-    glUniform1f(125, 2.0f);
+    glUniform1f(uniformLocation("camera_exposure_qx_float"), 2.0f);
     pass.draw(2, 2, -1);  // no demo time: time stays 0 and the exposure keeps the value set above
     auto pixel = target.pixel(0, 0);  // centre at 0.25 of the target: 0.25 × 2 plus the constant
     EXPECT_EQ(pixel[0], 0.75f);
@@ -131,11 +131,11 @@ TEST(ComposedProgram, TheMinimalSceneDrawsItsSphereAndTheGroundPlane) {
     std::string diagnostic;
     ASSERT_TRUE(pass.compile(diagnostic)) << diagnostic;
     pass.use();
-    glUniform1f(70, 0.024f);  // focal length of one sensor width: a wide view
-    glUniform4f(69, 0, 0, 0, 1);
-    glUniform3f(68, 0, 1, 0);
-    glUniform1f(137, 100.0f);
-    glUniform1i(124, 1);
+    glUniform1f(uniformLocation("camera_focal_length"), 0.024f);  // one sensor width: a wide view
+    glUniform4f(uniformLocation("camera_rotation"), 0, 0, 0, 1);
+    glUniform3f(uniformLocation("camera_position"), 0, 1, 0);
+    glUniform1f(uniformLocation("main_marching_distance"), 100.0f);
+    glUniform1i(uniformLocation("main_ground_plane_enabled_qx_bool"), 1);
     pass.draw(16, 9, -1);  // no demo time: the timeline would overwrite the values set above
     auto center = target.pixel(8, 4);
     auto ground = target.pixel(8, 0);

@@ -20,11 +20,7 @@ const std::vector<std::string_view> SceneUnits(shader_units::findSet("scene")->u
 const std::string Parameters = glsl_test_texts::scene_parameters.text();
 constexpr float NoHit = 1e30f;  // what a march answers for a miss
 
-namespace location {
-constexpr int AmanWidth2D = 64, Mode2D = 65, Shake = 66, CameraPosition = 68, CameraRotation = 69, FocalLength = 70;
-constexpr int GroundPlane = 124, Exposure = 125, MarchingDistance = 137;
-constexpr int TestRoughness = 200;  // the test scene's own
-}  // namespace location
+constexpr int TestRoughness = 200;  // the test scene's own location
 
 // One unit sphere at (0, 1, -5) and the test's own material and lighting hooks: applyLights hands
 // back what the driver passed it. Farther than .5 from the sphere the march takes fSceneFar's
@@ -62,16 +58,16 @@ struct Camera {
     float roughness = .5f;
 
     void set() const {
-        glUniform3f(location::CameraPosition, position[0], position[1], position[2]);
-        glUniform4f(location::CameraRotation, rotation[0], rotation[1], rotation[2], rotation[3]);
-        glUniform1f(location::FocalLength, focalLength);
-        glUniform1f(location::MarchingDistance, 100);
-        glUniform1i(location::GroundPlane, groundPlane);
-        glUniform1i(location::Mode2D, mode2D);
-        glUniform1f(location::AmanWidth2D, width2D);
-        glUniform1f(location::Shake, 0);
-        glUniform1f(location::Exposure, exposure);
-        glUniform1f(location::TestRoughness, roughness);
+        glUniform3f(uniformLocation("camera_position"), position[0], position[1], position[2]);
+        glUniform4f(uniformLocation("camera_rotation"), rotation[0], rotation[1], rotation[2], rotation[3]);
+        glUniform1f(uniformLocation("camera_focal_length"), focalLength);
+        glUniform1f(uniformLocation("main_marching_distance"), 100);
+        glUniform1i(uniformLocation("main_ground_plane_enabled_qx_bool"), groundPlane);
+        glUniform1i(uniformLocation("aman_2D_mode_qx_bool"), mode2D);
+        glUniform1f(uniformLocation("aman_2D_camera_width_qx_float"), width2D);
+        glUniform1f(uniformLocation("camera_shake_intensity_qx_float"), 0);
+        glUniform1f(uniformLocation("camera_exposure_qx_float"), exposure);
+        glUniform1f(TestRoughness, roughness);
     }
 };
 
@@ -326,7 +322,7 @@ void main() {
     for (bool sun : {false, true}) {
         std::vector<Vec4> got = evaluate(program, 120, [&] {
             camera.set();
-            glUniform1i(130, sun);
+            glUniform1i(uniformLocation("sky_sun_enabled_qx_bool"), sun);
         });
         for (size_t i = 0; i < got.size(); ++i)
             for (size_t c = 0; c < 3; ++c) {

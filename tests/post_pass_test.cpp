@@ -290,7 +290,7 @@ TEST(PostPasses, OcclusionIsNoneFarAwayNearlyNoneOnAnOpenPlaneAndFiniteForOneSte
                 depth[static_cast<size_t>(y * depthWidth + x)] = {c.depth((asFloat(x) + .5f) / 2, (asFloat(y) + .5f) / 2), 0, 0, 1};
         RigTexture in = input(3, depthWidth, depthHeight, depth, 2);
         RigTexture out = ao.target(depthWidth, depthHeight);
-        ao.draw(out, [&] { glUniform1f(70, camera.focalLength); });
+        ao.draw(out, [&] { glUniform1f(uniformLocation("camera_focal_length"), camera.focalLength); });
         const std::vector<Rgba> got = out.read();
         // Near the frame's edges rays leave the frame and meet the repeated border depth.
         for (int32_t y = 8; y < out.height - 8; ++y) {
@@ -382,10 +382,10 @@ TEST(PostPasses, GodRaysAtIntensityZeroOrDisabledCopyExactlyAndAddTheirFadingSum
         RigTexture source = input(godrays.entry.inputs[0].unitIndex, size, size, in);
         RigTexture out = godrays.target(size, size);
         godrays.draw(out, [&] {
-            glUniform1i(87, c.disabled);
-            glUniform2f(88, .3f, .7f);
-            glUniform1f(90, c.intensity);
-            glUniform1f(92, c.gamma);
+            glUniform1i(uniformLocation("post_disable_godrays_qx_bool"), c.disabled);
+            glUniform2f(uniformLocation("post_godray_origin_qx_vec2"), .3f, .7f);
+            glUniform1f(uniformLocation("post_godray_intesity_qx_float"), c.intensity);
+            glUniform1f(uniformLocation("post_godray_gamma_qx_float"), c.gamma);
         });
         const std::vector<Rgba> got = out.read();
         float fade = 0, multiplier = 1;
@@ -415,21 +415,21 @@ struct LensGradeFixture {
     float gradientSpread = .5f;
 
     void set() const {
-        glUniform1f(72, gradientAlpha);
-        glUniform1f(73, 0);
-        glUniform2f(74, 0, 0);
-        glUniform3f(75, 1, 0, 0);
-        glUniform1i(76, 0);
-        glUniform1f(77, gradientSpread);
-        glUniform3f(78, 0, 0, 1);
-        glUniform1f(79, 1);
-        glUniform1f(80, 0);
-        glUniform1f(81, vignette);
-        glUniform1f(82, strobo);
-        glUniform1f(83, strobeGamma);
-        glUniform3f(84, lift[0], lift[1], lift[2]);
-        glUniform3f(85, gamma[0], gamma[1], gamma[2]);
-        glUniform3f(86, gain[0], gain[1], gain[2]);
+        glUniform1f(uniformLocation("post_gradient_alpha_qx_float"), gradientAlpha);
+        glUniform1f(uniformLocation("post_gradient_offset_qx_float"), 0);
+        glUniform2f(uniformLocation("post_gradient_radial_offset_qx_vec2"), 0, 0);
+        glUniform3f(uniformLocation("post_gradient_color1_qx_color"), 1, 0, 0);
+        glUniform1i(uniformLocation("post_gradient_radial_qx_bool"), 0);
+        glUniform1f(uniformLocation("post_gradient_spread_qx_float"), gradientSpread);
+        glUniform3f(uniformLocation("post_gradient_color2_qx_color"), 0, 0, 1);
+        glUniform1f(uniformLocation("post_gradient_alpha2_qx_float"), 1);
+        glUniform1f(uniformLocation("post_image_distortion"), 0);
+        glUniform1f(uniformLocation("post_vignette_intensity"), vignette);
+        glUniform1f(uniformLocation("post_strobo"), strobo);
+        glUniform1f(uniformLocation("post_strobo_gamma"), strobeGamma);
+        glUniform3f(uniformLocation("post_colorgrading_lift"), lift[0], lift[1], lift[2]);
+        glUniform3f(uniformLocation("post_colorgrading_gamma"), gamma[0], gamma[1], gamma[2]);
+        glUniform3f(uniformLocation("post_colorgrading_gain"), gain[0], gain[1], gain[2]);
     }
 };
 
@@ -575,7 +575,7 @@ TEST(PostPasses, DoubleImageDarkensBySevenEighthsAndItsShiftedCopyWrapsAround) {
             for (int32_t x = 0; x < size; ++x) picture.push_back(c.lit(x, y) ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 1});
         RigTexture in = input(pass.entry.inputs[0].unitIndex, size, size, picture);
         RigTexture out = pass.target(size, size);
-        pass.draw(out, [&] { glUniform2f(71, c.offsetX, c.offsetY); });
+        pass.draw(out, [&] { glUniform2f(uniformLocation("post_hustensaft_offset_qx_vec2"), c.offsetX, c.offsetY); });
         const Rgba got = out.read()[static_cast<size_t>(c.y * size + c.x)];
         const bool zero = c.offsetX == 0 && c.offsetY == 0;
         for (size_t k = 0; k < 3; ++k) {
@@ -597,7 +597,7 @@ TEST(PostPasses, DoubleImageSoftensASingleTexelByTheKernelOfItsNineLookups) {
     CompiledPass pass("hustensaft");
     RigTexture in = input(pass.entry.inputs[0].unitIndex, size, size, picture);
     RigTexture out = pass.target(size, size);
-    pass.draw(out, [] { glUniform2f(71, 0, 0); });
+    pass.draw(out, [] { glUniform2f(uniformLocation("post_hustensaft_offset_qx_vec2"), 0, 0); });
     const std::vector<Rgba> got = out.read();
     const float e = std::exp(-.5f);
     const float axis[3] = {e / 2, 1 + e, e / 2};
@@ -628,11 +628,11 @@ TEST(PostPasses, ScanlinesOffDrawNoBannerWhileOnTheBannerShowsAtTheTop) {
     RigTexture out = pass.target(size, size);
     auto draw = [&](bool scanlines, bool bannerShown) {
         pass.draw(out, [&] {
-            glUniform1i(93, bannerShown);
-            glUniform1i(94, scanlines);
-            glUniform1f(95, 0);
-            glUniform1f(96, 0);
-            glUniform1f(97, 1);
+            glUniform1i(uniformLocation("overlay_visible_qx_loves_mirova_qx_bool"), bannerShown);
+            glUniform1i(uniformLocation("post_scanlines"), scanlines);
+            glUniform1f(uniformLocation("overlay_offset_x"), 0);
+            glUniform1f(uniformLocation("overlay_offset_y"), 0);
+            glUniform1f(uniformLocation("overlay_scale"), 1);
         });
         return out.read();
     };
