@@ -1,4 +1,5 @@
-// Headless keys: there is no keyboard, so presses come only from pressKey (tests, tools), and
+// Headless keys: there is no keyboard nor mouse, so presses come only from pressKey and useMouse
+// (tests, tools), and
 // there is no window to change.
 #include "platform/keys.h"
 
@@ -6,6 +7,7 @@ namespace platform {
 namespace {
 
 std::vector<KeyPress> recorded;
+std::vector<MouseEvent> mouse;
 
 }  // namespace
 
@@ -17,6 +19,12 @@ std::vector<KeyPress> takeKeyPresses() {
     return presses;
 }
 
+std::vector<MouseEvent> takeMouseEvents() {
+    std::vector<MouseEvent> events;
+    events.swap(mouse);
+    return events;
+}
+
 bool makeWindowed(int32_t, int32_t) { return true; }
 
 void setWindowTitle(const char*) {}
@@ -26,5 +34,7 @@ void setWindowTitle(const char*) {}
 namespace platform::headless {
 
 void pressKey(Key key, bool shift) { platform::recorded.push_back({key, shift}); }
+void pressKey(KeyPress press) { platform::recorded.push_back(press); }
+void useMouse(MouseEvent event) { platform::mouse.push_back(event); }
 
 }  // namespace platform::headless

@@ -8,9 +8,36 @@ namespace platform {
 namespace {
 
 std::vector<KeyPress> recorded;  // filled on the thread that pumps messages
+std::vector<MouseEvent> mouse;
 
-bool keyOf(SDL_Scancode code, Key& key) {
+// Keys by where they lie, whatever the layout's letters.
+bool keyOf(SDL_Scancode code, Key& key, char& character) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z && code != SDL_SCANCODE_L && code != SDL_SCANCODE_H) {
+        character = static_cast<char>('a' + (code - SDL_SCANCODE_A));
+        key = Key::Character;
+        return true;
+    }
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) {
+        character = code == SDL_SCANCODE_0 ? '0' : static_cast<char>('1' + (code - SDL_SCANCODE_1));
+        key = Key::Character;
+        return true;
+    }
+    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_0) {
+        character = code == SDL_SCANCODE_KP_0 ? '0' : static_cast<char>('1' + (code - SDL_SCANCODE_KP_1));
+        key = Key::Character;
+        return true;
+    }
     switch (code) {
+        case SDL_SCANCODE_PERIOD:
+        case SDL_SCANCODE_KP_PERIOD: character = '.'; key = Key::Character; return true;
+        case SDL_SCANCODE_MINUS:
+        case SDL_SCANCODE_KP_MINUS: character = '-'; key = Key::Character; return true;
+        case SDL_SCANCODE_UP: key = Key::Up; return true;
+        case SDL_SCANCODE_DOWN: key = Key::Down; return true;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: key = Key::Enter; return true;
+        case SDL_SCANCODE_DELETE: key = Key::Delete; return true;
+        case SDL_SCANCODE_BACKSPACE: key = Key::Backspace; return true;
         case SDL_SCANCODE_SPACE: key = Key::Space; return true;
         case SDL_SCANCODE_LEFT: key = Key::Left; return true;
         case SDL_SCANCODE_RIGHT: key = Key::Right; return true;
@@ -25,8 +52,18 @@ bool keyOf(SDL_Scancode code, Key& key) {
 
 int SDLCALL watchKeys(void*, SDL_Event* event) {
     Key key{};
-    if (event->type == SDL_KEYDOWN && keyOf(event->key.keysym.scancode, key)) {
-        recorded.push_back({key, (event->key.keysym.mod & KMOD_SHIFT) != 0});
+    char character = 0;
+    if (event->type == SDL_KEYDOWN && keyOf(event->key.keysym.scancode, key, character)) {
+        recorded.push_back({key, (event->key.keysym.mod & KMOD_SHIFT) != 0, (event->key.keysym.mod & KMOD_CTRL) != 0, character});
+    }
+    if (event->type == SDL_MOUSEBUTTONDOWN && event->button.button == SDL_BUTTON_LEFT) {
+        mouse.push_back({MouseEvent::Press, event->button.x, event->button.y});
+    }
+    if (event->type == SDL_MOUSEMOTION && (event->motion.state & SDL_BUTTON_LMASK) != 0) {
+        mouse.push_back({MouseEvent::Drag, event->motion.x, event->motion.y});
+    }
+    if (event->type == SDL_MOUSEBUTTONUP && event->button.button == SDL_BUTTON_LEFT) {
+        mouse.push_back({MouseEvent::Release, event->button.x, event->button.y});
     }
     return 0;
 }
@@ -39,6 +76,12 @@ std::vector<KeyPress> takeKeyPresses() {
     std::vector<KeyPress> presses;
     presses.swap(recorded);
     return presses;
+}
+
+std::vector<MouseEvent> takeMouseEvents() {
+    std::vector<MouseEvent> events;
+    events.swap(mouse);
+    return events;
 }
 
 bool makeWindowed(int32_t width, int32_t height) {

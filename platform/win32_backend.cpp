@@ -41,6 +41,7 @@ struct WindowsHost {
     bool windowed = false;            // makeWindowed: an ordinary window among others
     bool recordingKeys = false;       // startKeyRecording was called
     std::vector<KeyPress> presses;    // recorded since the previous takeKeyPresses, oldest first
+    std::vector<MouseEvent> mouse;    // recorded since the previous takeMouseEvents, oldest first
 };
 
 WindowsHost host;
@@ -181,10 +182,41 @@ void recordKeyDown(WPARAM virtualKey) {
     } keyTable[] = {
         {VK_SPACE, Key::Space}, {VK_LEFT, Key::Left}, {VK_RIGHT, Key::Right}, {VK_PRIOR, Key::PageUp},
         {VK_NEXT, Key::PageDown}, {VK_HOME, Key::Home}, {'L', Key::L}, {'H', Key::H},
+        {VK_UP, Key::Up}, {VK_DOWN, Key::Down}, {VK_RETURN, Key::Enter}, {VK_DELETE, Key::Delete},
+        {VK_BACK, Key::Backspace},
     };
+    // GetKeyState answers as of the message just taken from the queue, not as of now.
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     for (const auto& row : keyTable) {
-        // GetKeyState answers as of the message just taken from the queue, not as of now.
-        if (row.virtualKey == virtualKey) host.presses.push_back({row.key, (GetKeyState(VK_SHIFT) & 0x8000) != 0});
+        if (row.virtualKey == virtualKey) host.presses.push_back({row.key, shift, control});
+    }
+    char character = 0;
+    if (virtualKey >= 'A' && virtualKey <= 'Z' && virtualKey != 'L' && virtualKey != 'H') {
+        character = static_cast<char>('a' + (virtualKey - 'A'));
+    } else if (virtualKey >= '0' && virtualKey <= '9') {
+        character = static_cast<char>(virtualKey);
+    } else if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9) {
+        character = static_cast<char>('0' + (virtualKey - VK_NUMPAD0));
+    } else if (virtualKey == VK_OEM_PERIOD || virtualKey == VK_DECIMAL) {
+        character = '.';
+    } else if (virtualKey == VK_OEM_MINUS || virtualKey == VK_SUBTRACT) {
+        character = '-';
+    }
+    if (character != 0) host.presses.push_back({Key::Character, shift, control, character});
+}
+
+void recordMouse(const MSG& message) {
+    const int32_t x = static_cast<int16_t>(LOWORD(message.lParam));
+    const int32_t y = static_cast<int16_t>(HIWORD(message.lParam));
+    if (message.message == WM_LBUTTONDOWN) {
+        SetCapture(message.hwnd);
+        host.mouse.push_back({MouseEvent::Press, x, y});
+    } else if (message.message == WM_MOUSEMOVE && (message.wParam & MK_LBUTTON) != 0) {
+        host.mouse.push_back({MouseEvent::Drag, x, y});
+    } else if (message.message == WM_LBUTTONUP) {
+        ReleaseCapture();
+        host.mouse.push_back({MouseEvent::Release, x, y});
     }
 }
 
@@ -225,6 +257,7 @@ bool pumpMessages() {
         if (message.message == WM_QUIT) host.closeRequested = true;
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) host.escapePressed = true;
         if (message.message == WM_KEYDOWN && host.recordingKeys) recordKeyDown(message.wParam);
+        if (host.recordingKeys) recordMouse(message);
         DispatchMessageA(&message);
     }
     // The edit control's own handling of Alt+F4 and of a closed session destroys the window.
@@ -307,6 +340,12 @@ std::vector<KeyPress> takeKeyPresses() {
     std::vector<KeyPress> presses;
     presses.swap(host.presses);
     return presses;
+}
+
+std::vector<MouseEvent> takeMouseEvents() {
+    std::vector<MouseEvent> events;
+    events.swap(host.mouse);
+    return events;
 }
 
 bool makeWindowed(int32_t width, int32_t height) {

@@ -74,10 +74,14 @@ bool HeadsUp::create(int32_t width, int32_t height, std::string& error) {
 void HeadsUp::draw(const std::vector<TextLine>& lines, int32_t width, int32_t height) {
     if (lines.empty() || texture == 0) return;
     layOutLines(font, lines, grid);
+    drawGrid(texture, grid, width, height);
+}
+
+void HeadsUp::drawGrid(uint32_t gridTexture, const TextGrid& cells, int32_t width, int32_t height) {
     glActiveTexture(GL_TEXTURE0 + HeadsUpUnit);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, gridTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, grid.columns, grid.rows, GL_RED_INTEGER, GL_UNSIGNED_BYTE, grid.cells.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, cells.columns, cells.rows, GL_RED_INTEGER, GL_UNSIGNED_BYTE, cells.cells.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 
     glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
@@ -87,7 +91,7 @@ void HeadsUp::draw(const std::vector<TextLine>& lines, int32_t width, int32_t he
     pass.use();
     glUniform2f(0, static_cast<float>(width), static_cast<float>(height));
     glUniform1f(1, static_cast<float>(headsUpScale(height)));
-    glUniform2f(2, static_cast<float>(grid.usedColumns), static_cast<float>(grid.usedRows));
+    glUniform2f(2, static_cast<float>(cells.usedColumns), static_cast<float>(cells.usedRows));
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDisable(GL_BLEND);
 }

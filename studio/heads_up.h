@@ -13,7 +13,8 @@
 
 namespace studio {
 
-enum class TextKind : uint8_t { Band, Text, Error };  // a cell's value
+// A cell's value; shaders/studio/heads_up.frag gives each its colour.
+enum class TextKind : uint8_t { Band, Text, Error, Clear, Dim, Cursor, Rule, Curve, KeyMark, Marked };
 
 struct TextLine {
     std::string text;  // lower case is drawn as capitals; characters the font lacks as '?'
@@ -50,6 +51,9 @@ struct HeadsUp {
     bool create(int32_t width, int32_t height, std::string& error);
     // Lays `lines` over the picture in framebuffer 0 (width × height); nothing when empty.
     void draw(const std::vector<TextLine>& lines, int32_t width, int32_t height);
+    // Lays a grid of cells made elsewhere over the picture through `gridTexture` (GL_R8UI, the
+    // grid's size), from the top-left corner.
+    void drawGrid(uint32_t gridTexture, const TextGrid& cells, int32_t width, int32_t height);
     void release();
 };
 

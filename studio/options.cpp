@@ -7,6 +7,7 @@
 #include "render/frame_pipeline.h"
 #include "studio/show_schedule.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -83,6 +84,8 @@ const base::OptionRow OptionTable[] = {
      "small lighting maps, drawn in seconds instead of the show's, which take\n"
      "minutes once and then come from the cache the capture program shares"},
     {"--source", "DIR", 1, "watch DIR/shaders and DIR/content/timeline instead of the built tree\n(also DEMO_STUDIO_SOURCE)"},
+    {"--tracks", "A,B,...", 1, "the parameters the track view (T) shows first, by name, e.g.\n"
+                                "--tracks camera_exposure_qx_float,post_strobo"},
     {"--help", nullptr, 0, "this text"},
 };
 
@@ -96,7 +99,8 @@ std::string usage() {
            base::optionsHelp(OptionTable) +
            "\n"
            "keys: Space pause/play, Left/Right one beat (with Shift one bar), Page Up/Down sixteen beats,\n"
-           "      Home the start, L loop the current bar (again: stop looping), H heads-up line, Escape quit\n";
+           "      Home the start, L loop the current bar (again: stop looping), H heads-up line, Escape quit\n"
+           "      T the track view, C its curve view (the view's keys: see the README)\n";
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
@@ -148,6 +152,18 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
         } else if (arg == "--source") {
             options.sourceRoot = argv[++i];
+        } else if (arg == "--tracks") {
+            const std::string_view list = argv[++i];
+            options.tracks.clear();
+            for (size_t start = 0; start <= list.size();) {
+                const size_t end = std::min(list.find(',', start), list.size());
+                if (end > start) options.tracks.emplace_back(list.substr(start, end - start));
+                start = end + 1;
+            }
+            if (options.tracks.empty()) {
+                error = "--tracks wants parameter names separated by commas, e.g. --tracks post_strobo,camera_position.";
+                return false;
+            }
         }
     }
     return true;

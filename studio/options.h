@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace studio {
 
@@ -24,6 +25,7 @@ struct Options {
     bool draftLighting = false;  // small lighting maps, drawn in seconds: for work on the sky
     bool help = false;
     std::string sourceRoot; // tree holding shaders/ and content/timeline/; empty: the built one
+    std::vector<std::string> tracks;  // the track view's first parameters; empty: the first group
 };
 
 std::string usage();  // from the table the options are read by

@@ -45,6 +45,7 @@ bool Studio::load(std::string& error) {
     }
     reportCacheWarning(warning, lightingCache);
     if (!headsUp.create(options.width, options.height, error)) return false;
+    trackPanel.create(options.width, options.height);
     glBindFramebuffer(GL_FRAMEBUFFER, platform::screenFramebuffer());
 
     // The tree may differ from what was built: take it in at once, as after a save.
@@ -59,6 +60,7 @@ bool Studio::load(std::string& error) {
 
 void Studio::unload() {
     watch.stop();
+    trackPanel.release();
     headsUp.release();
     show.release();
     workshop.end();
@@ -83,6 +85,7 @@ void Studio::togglePause() {
 
 void Studio::handle(platform::KeyPress press) {
     using platform::Key;
+    if (handleTrackKey(press)) return;
     switch (press.key) {
         case Key::Space: togglePause(); break;
         case Key::H: statusShown = !statusShown; break;
@@ -148,10 +151,12 @@ void Studio::draw(int32_t t) { show.drawFrame(sceneAt(t), t, t); }
 bool Studio::frame() {
     if (quitRequested || !platform::pumpMessages()) return false;
     for (const platform::KeyPress& press : platform::takeKeyPresses()) handle(press);
+    for (const platform::MouseEvent& event : platform::takeMouseEvents()) handleMouse(event);
 
     const int64_t noticed = platform::nowMilliseconds();
     const bool changed = watch.changed(noticed);
     ReloadResult reloaded;
+    if (changed) timelineFileChanged();
     if (changed) reloaded = reloadSources();
     const bool swapped = changed && (reloaded.programsSwapped > 0 || reloaded.timelineSwapped);
 
@@ -161,10 +166,13 @@ bool Studio::frame() {
         t = frameTime();
     }
     t = std::min(t, ShowEnd);
+    if (!paused()) tracks.setRowAt(t);  // the cursor follows the playhead, and the playhead it when paused
     draw(t);
     const int64_t drawn = platform::nowMilliseconds();
     frameRate.presented(drawn);
-    headsUp.draw(headsUpLines(t, static_cast<int32_t>(drawn - previousPresent)), options.width, options.height);
+    const std::vector<TextLine> lines = headsUpLines(t, static_cast<int32_t>(drawn - previousPresent));
+    headsUp.draw(lines, options.width, options.height);
+    drawTracks(lines.empty() ? 0 : headsUp.grid.usedRows);
     platform::present();
     previousPresent = drawn;
     if (swapped) {

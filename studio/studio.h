@@ -12,6 +12,8 @@
 #include "studio/frame_rate.h"
 #include "studio/heads_up.h"
 #include "studio/options.h"
+#include "studio/track_panel.h"
+#include "studio/track_view.h"
 #include "studio/transport.h"
 #include "studio/workshop.h"
 
@@ -37,6 +39,18 @@ struct Studio {
     int32_t lastReloadMilliseconds = -1;  // from noticing a change to the new picture presented
     int64_t previousPresent = 0;          // monotonic milliseconds of the previous frame's present
     FrameRate frameRate;                  // of the frames drawn, over about the last second
+    TrackView tracks;                     // the track editor (T), its text the picture's once edited
+    TrackPanel trackPanel;
+    bool tracksShown = false;
+    bool curveShown = false;              // the curve view of the cursor's column (C)
+    int32_t trackGroup = -1;              // of parameterGroups; −1: the --tracks list
+    struct CurveDrag {
+        bool on = false;
+        int32_t column = 0;
+        int32_t from = 0;                 // the dragged key's time
+        int32_t pressX = 0, pressY = 0;   // cells
+        int32_t x = 0, y = 0;
+    } drag;
 
     // After platform::open: decodes the music, opens the sound unless muted, builds the pipeline
     // at the options' size, reads the tree, starts playing at the start time. False with one
@@ -60,6 +74,18 @@ struct Studio {
     std::vector<TextLine> headsUpLines(int32_t t, int32_t frameMilliseconds) const;
     // Draws frame time t onto the screen without presenting.
     void draw(int32_t t);
+
+    // The track view (studio_tracks.cpp): its keys (false for those it leaves to the transport),
+    // the curve view's mouse, an edit taken in, a save, an outside change of the timeline file
+    // and the panel drawn from cell row `top` down.
+    bool handleTrackKey(platform::KeyPress press);
+    void handleMouse(const platform::MouseEvent& event);
+    void openTracks();
+    void showGroup(int32_t group);
+    void trackEdited();
+    void saveTracks();
+    void timelineFileChanged();
+    void drawTracks(int32_t top);
 };
 
 }  // namespace studio

@@ -135,7 +135,8 @@ ReloadResult Workshop::reload() {
     std::string timelineText;
     timeline_source::TimelineSource candidate;
     timeline_source::SourceError sourceError;
-    const bool readable = timeline_source::readTimelineText(timelinePath, timelineText, sourceError);
+    const bool readable = editedTimeline ? (timelineText = *editedTimeline, true)
+                                             : timeline_source::readTimelineText(timelinePath, timelineText, sourceError);
     const bool timelineSame = hasTimeline && readable && timelineText == goodTimelineText;
     const bool timelineGood = readable && !timelineSame &&
                               timeline_source::parseTimeline(timelineText, timelinePath, candidate, sourceError);

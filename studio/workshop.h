@@ -48,6 +48,7 @@ struct Workshop {
     // it here first keeps a broken sky from ever reaching them.
     ShaderPass skyPass{nullptr, 0, nullptr, ""};
     std::string error;  // what failed at the last reload; empty when everything is current
+    const std::string* editedTimeline = nullptr;  // unsaved edits of the timeline, read instead of its file
 
     Show* show = nullptr;  // whose passes, sky and timeline are swapped
 

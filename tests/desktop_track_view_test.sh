@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The studio's track view as a maker uses it, on a private virtual X display: the view opened,
+# the cursor moved to a key, a value typed and saved with keys (xdotool); the saved timeline
+# differs from the original in exactly that key's line, and the picture drawn next shows the new
+# value (a brighter exposure).
+#   desktop_track_view_test.sh <demo-studio> <source tree>
+set -u
+studio=$1
+source_tree=$2
+for tool in Xvfb xdotool ffmpeg; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb, xdotool, ffmpeg)"; exit 1; }
+done
+
+work=$(mktemp -d)
+log="$work/log"
+. "$(dirname "$0")/virtual_display.sh"
+cleanup() { [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; stop_virtual_display; rm -rf "$work"; }
+trap cleanup EXIT
+size=320x180
+start_virtual_display $size
+export XDG_CACHE_HOME="$work/cache" SDL_AUDIODRIVER=dummy
+
+mkdir -p "$work/tree/content"
+cp -r "$source_tree/shaders" "$work/tree/"
+cp -r "$source_tree/content/timeline" "$work/tree/content/"
+timeline="$work/tree/content/timeline/show.timeline"
+cp "$timeline" "$work/original.timeline"
+
+fail() { echo "$1"; echo "--- studio output:"; cat "$log"; exit 1; }
+wait_for() {
+  for _ in $(seq $(($2 * 10))); do
+    grep -q -- "$1" "$log" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the studio ended while waiting for '$1'"
+    sleep 0.1
+  done
+  fail "no '$1' after $2 s"
+}
+# The mean brightness (0-255) of the picture's right half, which the track view leaves uncovered.
+brightness() {
+  ffmpeg -loglevel error -f x11grab -video_size $size -i "$DISPLAY" -frames:v 1 \
+    -vf "crop=iw/2:ih:iw/2:0,signalstats,metadata=print:file=-" -f null - 2>/dev/null |
+    sed -n 's/.*signalstats.YAVG=\([0-9.]*\).*/\1/p' | head -n 1
+}
+
+# The key edited: the exposure of the figure scene, from 68 beats on.
+key_line=$(grep -n "^    key 0 -4.195$" "$work/original.timeline" | cut -d: -f1)
+[ -n "$key_line" ] || fail "the show's timeline no longer has the exposure key this test edits"
+
+"$studio" --windowed --size $size --draft-lighting --start 70b --tracks camera_exposure_qx_float \
+  --source "$work/tree" >"$log" 2>&1 &
+pid=$!
+wait_for "ready after" 300
+window=$(xdotool search --pid "$pid" 2>/dev/null | head -n 1)
+[ -n "$window" ] || fail "the studio has no window"
+press() { for key in "$@"; do xdotool key --window "$window" "$key"; done; }
+
+# Paused, the view open, the cursor at the start and then 17 bars (68 beats) on: the playhead follows.
+press space t Home
+for _ in $(seq 17); do press Next; done
+sleep 2
+before=$(brightness)
+press minus 2 Return
+wait_for "key set; the timeline compiled" 30
+press ctrl+s
+wait_for "demo-studio: saved" 30
+sleep 2
+after=$(brightness)
+
+changed=$(diff "$work/original.timeline" "$timeline" | grep -c '^[<>]')
+[ "$changed" -eq 2 ] || { diff "$work/original.timeline" "$timeline"; fail "the save changed more than one line"; }
+[ "$(sed -n "${key_line}p" "$timeline")" = "    key 0 -2" ] || fail "line $key_line is '$(sed -n "${key_line}p" "$timeline")', not the edited key"
+[ -n "$before" ] && [ -n "$after" ] || fail "no brightness read from the screen"
+awk -v b="$before" -v a="$after" 'BEGIN { exit !(a > b + 5) }' ||
+  fail "the picture did not brighten with the exposure raised from -4.195 to -2 (brightness $before, then $after)"
+
+press Escape
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "Escape did not end the studio within 10 s"
+wait "$pid"
+status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "the studio exited with $status"
+echo "the track view set the key, saved exactly its line (brightness $before, then $after)"
