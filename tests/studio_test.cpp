@@ -397,4 +397,56 @@ TEST_F(Studio, OddFilesInTheWatchedTreeAreErrorsAndAFolderMadeAgainIsWatched) {
     fs::remove_all(away);
 }
 
+// The track view edits the timeline in memory and the picture follows; a save writes the edited
+// line alone, and an edit undone and saved gives the file back byte for byte.
+TEST_F(Studio, TheCurveViewDragsAKeyAndASaveWritesItsLineAlone) {
+    using platform::Key;
+    const fs::path timeline = tree / "content" / "timeline" / "show.timeline";
+    const std::string original = readText(timeline);
+    s->seekTo(104000);
+    s->togglePause();
+    s->options.tracks = {"aman_single_jump_height_qx_float"};
+    platform::headless::pressKey({Key::Character, false, false, 't'});
+    platform::headless::pressKey({Key::Character, false, false, 'c'});
+    ASSERT_TRUE(s->frame());
+    ASSERT_TRUE(s->tracksShown && s->curveShown);
+    const studio::PanelLayout& layout = s->trackPanel.layout;
+    ASSERT_GE(layout.curveLeft, 0);
+    ASSERT_LT(layout.firstRow, 104000);
+
+    // The key at 104 beats (4b into its clip, value 6) dragged a beat later and to the right.
+    const int32_t scale = studio::headsUpScale(Height);
+    const int32_t x = layout.curveX(6.0f);
+    const int32_t y = layout.rowTop(104000);
+    const int32_t toX = x + 10;
+    const int32_t toY = layout.rowTop(105000);
+    const float value = layout.curveValue(toX);
+    platform::headless::useMouse({platform::MouseEvent::Press, x * scale, y * scale});
+    platform::headless::useMouse({platform::MouseEvent::Drag, toX * scale, toY * scale});
+    platform::headless::useMouse({platform::MouseEvent::Release, toX * scale, toY * scale});
+    ASSERT_TRUE(s->frame());
+    EXPECT_FALSE(s->tracks.noteIsError) << s->tracks.note;
+    const int32_t p = s->tracks.parameterIndex("aman_single_jump_height_qx_float");
+    const timeline_source::KeySource& key = s->workshop.timeline.parameters[static_cast<size_t>(p)].clips[0].keys[1];
+    EXPECT_EQ(key.time, 5000) << "the picture's timeline has the key where it was dragged";
+    EXPECT_EQ(key.value[0], value);
+    EXPECT_EQ(readText(timeline), original) << "nothing is written before a save";
+
+    platform::headless::pressKey({Key::Character, false, true, 's'});
+    ASSERT_TRUE(s->frame());
+    const std::string saved = readText(timeline);
+    const size_t at = original.find("    key 4b 6\n", original.find("param aman_single_jump_height_qx_float"));
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = "    key 5b " + timeline_source::numberText(value) + "\n";
+    EXPECT_EQ(saved, original.substr(0, at) + line + original.substr(at + 13));
+
+    platform::headless::pressKey({Key::Character, false, true, 'z'});
+    platform::headless::pressKey({Key::Character, false, true, 's'});
+    ASSERT_TRUE(s->frame());
+    EXPECT_EQ(readText(timeline), original);
+    platform::headless::pressKey({Key::Character, false, false, 't'});
+    ASSERT_TRUE(s->frame());
+    s->options.tracks.clear();
+}
+
 }  // namespace

@@ -1,10 +1,13 @@
 // The studio's track editor as plain data: the cursor and zoom, each edit and what it leaves in
 // the source text, undo and redo, copied blocks and outside edits of the file.
+#include "studio/track_panel.h"
 #include "studio/track_view.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -238,6 +241,66 @@ TEST(TrackView, GroupsFollowTheNamesFirstWord) {
     ASSERT_EQ(groups.size(), 5u);
     EXPECT_EQ(groups[0], std::vector<std::string>{"post_strobo"});
     EXPECT_EQ(groups[4], std::vector<std::string>{"other_strobo"});
+}
+
+TEST(TrackPanel, KeyCellsSayValueModeAndEase) {
+    struct Case {
+        float value;
+        timeline::ClipMode mode;
+        bool in;
+        bool out;
+        const char* text;
+    } cases[] = {
+        {0.632f, timeline::Linear, false, false, "0.632 L "}, {-4.195f, timeline::Step, false, false, "-4.195S "},
+        {137.0f, timeline::Spline, true, false, "137   C<"},   {0.0001234f, timeline::Linear, false, true, "0.0001L>"},
+        {-123456.0f, timeline::Step, true, true, "-1e+05S*"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(studio::keyCellText(c.value, c.mode, c.in, c.out), c.text) << c.value;
+}
+
+// Where the cursor, a key, an empty row of a clip and the curve's key marks land on the grid.
+TEST(TrackPanel, RowsKeysAndTheCurveLandWhereTheLayoutSays) {
+    std::ifstream in(std::string(DEMO_SOURCE_DIR) + "/content/images/pixel_font.txt", std::ios::binary);
+    const std::string fontText{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    images::PixelFont font;
+    std::string error;
+    ASSERT_TRUE(images::parsePixelFont(fontText, font, error)) << error;
+
+    TrackView view = opened();
+    view.row = 4000;
+    studio::TextGrid grid;
+    grid.columns = 320;
+    grid.rows = 180;
+    grid.cells.assign(320 * 180, 0);
+    studio::PanelLayout layout;
+    studio::layOutTrackPanel(font, view, true, 10, grid, layout);
+    const auto kindsIn = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+        std::vector<int> seen(16, 0);
+        for (int32_t j = y; j < y + h; ++j)
+            for (int32_t i = x; i < x + w; ++i) ++seen[grid.cells[static_cast<size_t>(j * grid.columns + i)]];
+        return seen;
+    };
+    const auto count = [](const std::vector<int>& seen, studio::TextKind kind) { return seen[static_cast<size_t>(kind)]; };
+    EXPECT_GT(count(kindsIn(0, 0, 320, 10), studio::TextKind::Clear), 320 * 10 - 1) << "nothing above the panel";
+    EXPECT_EQ(layout.timeAt(layout.rowTop(4000)), 4000);
+    EXPECT_EQ(layout.timeAt(layout.rowTop(4000) + layout.rowHeight - 1), 4000);
+    // The key row: its value in text on the cursor's cell; a row without a key in the clip: dim only.
+    const int32_t x = layout.columnsLeft;
+    const auto keyRow = kindsIn(x, layout.rowTop(4000), layout.columnWidth, layout.rowHeight - 1);
+    EXPECT_GT(count(keyRow, studio::TextKind::Text), 10);
+    EXPECT_GT(count(keyRow, studio::TextKind::Marked), 10);
+    const auto emptyRow = kindsIn(x, layout.rowTop(4500), layout.columnWidth, layout.rowHeight - 1);
+    EXPECT_EQ(count(emptyRow, studio::TextKind::Text), 0);
+    EXPECT_GT(count(emptyRow, studio::TextKind::Dim), 0);
+    EXPECT_GT(count(kindsIn(0, layout.rowTop(4000), x, layout.rowHeight - 1), studio::TextKind::Cursor), 0);
+    // The curve of post_strobo: its keys (0.5 at 4b, 1.25 at 6b) marked where the layout puts them.
+    ASSERT_GE(layout.curveLeft, 0);
+    EXPECT_LE(layout.curveLow, 0.5f);
+    EXPECT_GE(layout.curveHigh, 1.25f);
+    for (const auto& [t, v] : {std::pair{4000, 0.5f}, std::pair{6000, 1.25f}}) {
+        EXPECT_EQ(count(kindsIn(layout.curveX(v) - 1, layout.rowTop(t) - 1, 3, 3), studio::TextKind::KeyMark), 9) << t;
+    }
+    EXPECT_NEAR(layout.curveValue(layout.curveX(0.8f)), 0.8f, (layout.curveHigh - layout.curveLow) / static_cast<float>(layout.curveWidth));
 }
 
 }  // namespace
