@@ -59,6 +59,7 @@ bool Studio::load(std::string& error) {
 }
 
 void Studio::unload() {
+    keepUnsavedTracks();
     watch.stop();
     trackPanel.release();
     headsUp.release();

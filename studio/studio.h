@@ -85,6 +85,7 @@ struct Studio {
     void trackEdited();
     void saveTracks();
     void timelineFileChanged();
+    void keepUnsavedTracks();  // at the end: unsaved edits go to <timeline>.unsaved
     void drawTracks(int32_t top);
 };
 

@@ -3,6 +3,7 @@
 // file, so the picture shows the edit with the show's own evaluation.
 #include "studio/studio.h"
 
+#include "files/new_file.h"
 #include "platform/platform.h"
 #include "studio/show_schedule.h"
 #include "timeline/source_edit.h"
@@ -242,6 +243,20 @@ void Studio::handleMouse(const platform::MouseEvent& event) {
     if (tracks.dragKey(drag.column, drag.from, to, value)) {
         tracks.row = to / tracks.rowLength() * tracks.rowLength();
         trackEdited();
+    }
+}
+
+void Studio::keepUnsavedTracks() {
+    if (tracks.edited.text.empty() || !tracks.unsaved()) return;
+    // Quitting is one key away from the view's: its edits go beside the file, not over it.
+    const std::string kept = workshop.timelinePath + ".unsaved";
+    std::string reason;
+    if (files::replaceFile(kept, tracks.edited.text, reason)) {
+        std::fprintf(stderr, "demo-studio: the track view's unsaved edits are kept in %s; copy it over %s to keep them.\n",
+                     kept.c_str(), workshop.timelinePath.c_str());
+    } else {
+        std::fprintf(stderr, "demo-studio: the track view's unsaved edits are lost: %s cannot be written (%s).\n", kept.c_str(),
+                     reason.c_str());
     }
 }
 
