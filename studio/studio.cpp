@@ -91,7 +91,12 @@ void Studio::handle(platform::KeyPress press) {
         case Key::Space: togglePause(); break;
         case Key::H: statusShown = !statusShown; break;
         case Key::L: loop = loop.on ? Loop{} : barAround(frameTime()); break;
-        default: seekTo(seekTarget(press, frameTime(), options.lead)); break;
+        case Key::Left:
+        case Key::Right:
+        case Key::PageUp:
+        case Key::PageDown:
+        case Key::Home: seekTo(seekTarget(press, frameTime(), options.lead)); break;
+        default: break;
     }
 }
 
@@ -129,10 +134,10 @@ std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds)
             std::snprintf(reload, sizeof reload, "  reloaded in %d ms", lastReloadMilliseconds);
         }
         char line[160];
-        std::snprintf(line, sizeof line, "beat %d.%03d  (%d)  %s  lead %d  %d ms  %.1f fps%s%s%s", t / 1000, t % 1000,
+        std::snprintf(line, sizeof line, "beat %d.%03d  (%d)  %s  lead %d  %d ms  %.1f fps%s%s%s%s", t / 1000, t % 1000,
                       t, SceneNames[indexOf(sceneAt(t))], options.lead, frameMilliseconds, frameRate.perSecond(),
                       paused() ? "  paused" : "",
-                      loop.on ? "  loop" : "", reload);
+                      loop.on ? "  loop" : "", reload, tracks.unsaved() ? "  unsaved edits" : "");
         lines.push_back({line, TextKind::Text});
     }
     int32_t errorLines = 0;
