@@ -449,4 +449,61 @@ TEST_F(Studio, TheCurveViewDragsAKeyAndASaveWritesItsLineAlone) {
     s->options.tracks.clear();
 }
 
+// An outside save while the track view holds unsaved edits loses neither: the picture keeps the
+// edits until the maker takes the file's (Ctrl+R), undo brings the edits back, and a save writes
+// them over the outside version only once it has been seen.
+TEST_F(Studio, AnOutsideSaveWhileTheTrackViewHoldsEditsIsHeldBack) {
+    using platform::Key;
+    const fs::path timeline = tree / "content" / "timeline" / "show.timeline";
+    const std::string original = readText(timeline);
+    const auto press = [](char c, bool control = false) { platform::headless::pressKey({Key::Character, false, control, c}); };
+    const auto exposureAt68 = [&] {
+        const int32_t p = s->tracks.parameterIndex("camera_exposure_qx_float");
+        return s->workshop.timeline.parameters[static_cast<size_t>(p)].clips[2].keys[0].value[0];
+    };
+    s->seekTo(68000);
+    s->togglePause();
+    s->options.tracks = {"camera_exposure_qx_float"};
+    press('t');
+    ASSERT_TRUE(s->frame());
+    s->showGroup(-1);  // the view keeps the set it showed last
+    ASSERT_EQ(s->tracks.row, 68000);
+    press('-');
+    press('3');
+    platform::headless::pressKey(Key::Enter);
+    ASSERT_TRUE(s->frame());
+    ASSERT_EQ(exposureAt68(), -3.0f) << s->tracks.note;
+
+    const std::string outside = original + "# saved in another editor\n";
+    writeText(timeline, outside);
+    for (int i = 0; i < 50 && s->tracks.outsideText.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(s->frame());
+    }
+    EXPECT_EQ(s->tracks.outsideText, outside);
+    EXPECT_EQ(exposureAt68(), -3.0f) << "the picture keeps the edits";
+
+    press('r', true);  // the file's version
+    ASSERT_TRUE(s->frame());
+    EXPECT_EQ(s->tracks.edited.text, outside);
+    EXPECT_NE(exposureAt68(), -3.0f);
+    press('z', true);  // and the edits again, written over it
+    press('s', true);
+    ASSERT_TRUE(s->frame());
+    EXPECT_EQ(exposureAt68(), -3.0f);
+    const std::string saved = readText(timeline);
+    EXPECT_EQ(saved.find("# saved in another editor"), std::string::npos);
+    EXPECT_NE(saved.find("    key 0 -3\n"), std::string::npos);
+
+    writeText(timeline, original);
+    for (int i = 0; i < 50 && s->tracks.edited.text != original; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(s->frame());
+    }
+    EXPECT_EQ(s->tracks.edited.text, original) << "without unsaved edits an outside save is taken at once";
+    press('t');
+    ASSERT_TRUE(s->frame());
+    s->options.tracks.clear();
+}
+
 }  // namespace
