@@ -29,6 +29,16 @@ bool parseThousandths(std::string_view s, int64_t& thousandths) {
 
 }  // namespace
 
+std::string beatsText(int32_t milliBeats) {
+    std::string s = std::to_string(milliBeats / 1000);
+    if (milliBeats % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + milliBeats % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        s += "." + fraction;
+    }
+    return s + "b";
+}
+
 const char* const ShowTimeForms =
     "write beats as 90b or 65.5b, seconds as 33.6s, or MilliBeats as 4000 or 4000mb";
 

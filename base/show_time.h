@@ -22,6 +22,9 @@ struct ShowTime {
 
 bool parseShowTime(std::string_view text, ShowTime& time);
 
+// MilliBeats as beats, the way they are written: "70b", "65.5b", "0.125b".
+std::string beatsText(int32_t milliBeats);
+
 // How to write a time, for refusals: "write beats as 90b, ...".
 extern const char* const ShowTimeForms;
 

@@ -12,15 +12,15 @@ namespace {
 
 constexpr int32_t HeadsUpUnit = 0;  // no other texture of the show lives on unit 0
 
-const images::Bitmap* glyphFor(const images::PixelFont& font, char c) {
+}  // namespace
+
+const images::Bitmap* headsUpGlyph(const images::PixelFont& font, char c) {
     const std::string name = c == ' ' ? std::string("space")
                                       : std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     if (auto it = font.glyphs.find(name); it != font.glyphs.end()) return &it->second;
     if (auto it = font.glyphs.find("?"); it != font.glyphs.end()) return &it->second;
     return nullptr;
 }
-
-}  // namespace
 
 void layOutLines(const images::PixelFont& font, const std::vector<TextLine>& lines, TextGrid& grid) {
     std::fill(grid.cells.begin(), grid.cells.end(), static_cast<uint8_t>(TextKind::Band));
@@ -31,7 +31,7 @@ void layOutLines(const images::PixelFont& font, const std::vector<TextLine>& lin
         if (top + font.height + 1 > grid.rows) break;
         int32_t left = 1;
         for (char c : line.text) {
-            const images::Bitmap* glyph = glyphFor(font, c);
+            const images::Bitmap* glyph = headsUpGlyph(font, c);
             if (glyph == nullptr) continue;
             if (left + glyph->width + 1 > grid.columns) break;
             for (int32_t y = 0; y < glyph->height; ++y) {

@@ -30,6 +30,9 @@ struct TextGrid {
     int32_t usedRows = 0;
 };
 
+// The glyph of a character: lower case as capitals, '?' for one the font lacks.
+const images::Bitmap* headsUpGlyph(const images::PixelFont& font, char c);
+
 // Lays the lines out one under another with a cell of margin and a clear row between lines;
 // text past the grid's columns, and lines past its rows, are cut. The band is as wide as the
 // longest line.

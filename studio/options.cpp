@@ -16,16 +16,6 @@ namespace studio {
 
 namespace {
 
-std::string beatsText(int32_t milliBeats) {
-    std::string s = std::to_string(milliBeats / 1000);
-    if (milliBeats % 1000 != 0) {
-        std::string f = std::to_string(1000 + milliBeats % 1000).substr(1);
-        while (f.back() == '0') f.pop_back();
-        s += "." + f;
-    }
-    return s + "b";
-}
-
 bool showTime(std::string_view option, std::string_view text, int32_t& milliBeats, std::string& error) {
     if (!parseTime(text, milliBeats)) {
         error = base::notATime(option, text) + ".";
@@ -33,7 +23,7 @@ bool showTime(std::string_view option, std::string_view text, int32_t& milliBeat
     }
     if (milliBeats > ShowEnd) {
         error = std::string(option) + " " + std::string(text) + " lies past the end of the show at " +
-                beatsText(ShowEnd) + "; give an earlier time.";
+                base::beatsText(ShowEnd) + "; give an earlier time.";
         return false;
     }
     return true;
@@ -146,7 +136,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
         } else if (arg == "--lead") {
             ++i;
             if (!parseTime(argv[i], options.lead) || options.lead > MaxLead) {
-                error = std::string("--lead wants a time from 0 to ") + beatsText(MaxLead) +
+                error = std::string("--lead wants a time from 0 to ") + base::beatsText(MaxLead) +
                         " (" + base::ShowTimeForms + "); got '" + argv[i] + "'.";
                 return false;
             }

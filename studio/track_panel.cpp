@@ -1,5 +1,6 @@
 #include "studio/track_panel.h"
 
+#include "base/show_time.h"
 #include "gl/gl.h"
 
 #include <algorithm>
@@ -16,14 +17,6 @@ constexpr int32_t CharacterCells = 6;    // most glyphs are five cells wide, the
 constexpr const char* ComponentNames[] = {"x", "y", "z", "w"};
 constexpr const char* ColourNames[] = {"r", "g", "b"};
 
-const images::Bitmap* glyphFor(const images::PixelFont& font, char c) {
-    const std::string name = c == ' ' ? std::string("space")
-                                      : std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    if (auto it = font.glyphs.find(name); it != font.glyphs.end()) return &it->second;
-    if (auto it = font.glyphs.find("?"); it != font.glyphs.end()) return &it->second;
-    return nullptr;
-}
-
 void fill(TextGrid& grid, int32_t x, int32_t y, int32_t w, int32_t h, TextKind kind) {
     const int32_t x0 = std::max(0, x), y0 = std::max(0, y);
     const int32_t x1 = std::min(grid.columns, x + w), y1 = std::min(grid.rows, y + h);
@@ -37,7 +30,7 @@ void text(const images::PixelFont& font, TextGrid& grid, int32_t x, int32_t y, c
           int32_t width) {
     const int32_t end = std::min(grid.columns, x + width);
     for (char c : s) {
-        const images::Bitmap* glyph = glyphFor(font, c);
+        const images::Bitmap* glyph = headsUpGlyph(font, c);
         if (!glyph) continue;
         if (x + glyph->width > end) break;
         for (int32_t j = 0; j < glyph->height; ++j) {
@@ -51,17 +44,10 @@ void text(const images::PixelFont& font, TextGrid& grid, int32_t x, int32_t y, c
     }
 }
 
+// A row's beat without its unit.
 std::string beatsLabel(int32_t t) {
-    char s[24];
-    if (t % 1000 == 0) {
-        std::snprintf(s, sizeof s, "%d", t / 1000);
-    } else {
-        std::snprintf(s, sizeof s, "%d.%03d", t / 1000, t % 1000);
-        std::string trimmed = s;
-        while (trimmed.back() == '0') trimmed.pop_back();
-        return trimmed;
-    }
-    return s;
+    const std::string s = base::beatsText(t);
+    return s.substr(0, s.size() - 1);
 }
 
 // A parameter's name in a column's head: without its group's word and its type's tail.

@@ -1,6 +1,7 @@
 #include "timeline/source_edit.h"
 
 #include "base/line_reader.h"
+#include "base/show_time.h"
 #include "files/new_file.h"
 
 #include <algorithm>
@@ -109,13 +110,7 @@ TimeStyle styleOf(std::string_view word) {
 std::string timeText(int32_t t, TimeStyle style) {
     if (style == TimeStyle::Plain) return std::to_string(t);
     if (style == TimeStyle::MilliBeats) return std::to_string(t) + "mb";
-    std::string s = std::to_string(t / 1000);
-    if (t % 1000 != 0) {
-        std::string fraction = std::to_string(1000 + t % 1000).substr(1);
-        while (fraction.back() == '0') fraction.pop_back();
-        s += "." + fraction;
-    }
-    return s + "b";
+    return base::beatsText(t);
 }
 
 float wordValue(std::string_view word) {
