@@ -1,8 +1,11 @@
 // Time from saving a file to the new picture in the studio, at 640 × 360 on the headless
 // backend: a post pass, a scene and the timeline, each saved into a temporary copy of the tree.
-// The time runs from the write to the end of the first frame that shows the result.
+// The time runs from the write to the end of the first frame that shows the result. And a key's
+// value stepped in the track view, from the key press to the end of the frame that shows it.
 #include "gl/gl.h"
 #include "gl/entry_points.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "studio/recipes.h"
 #include "studio/studio.h"
@@ -84,9 +87,28 @@ void BM_SaveToPicture_PostPass(benchmark::State& state) {
 void BM_SaveToPicture_Scene(benchmark::State& state) { saveAndShow(state, "shaders/scenes/figure.frag", "//"); }
 void BM_SaveToPicture_Timeline(benchmark::State& state) { saveAndShow(state, "content/timeline/show.timeline", "#"); }
 
+void BM_TrackEditToPicture(benchmark::State& state) {
+    Rig& r = rig();
+    if (!r.ready) {
+        state.SkipWithError("the studio did not load");
+        return;
+    }
+    r.studio.options.tracks = {"camera_exposure_qx_float"};
+    if (!r.studio.tracksShown) platform::headless::pressKey({platform::Key::Character, false, false, 't'});
+    r.studio.frame();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        platform::headless::pressKey({platform::Key::Up, false, true});
+        r.studio.frame();
+        if (r.studio.tracks.noteIsError) state.SkipWithError(r.studio.tracks.note.c_str());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
 BENCHMARK(BM_SaveToPicture_PostPass)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToPicture_Scene)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToPicture_Timeline)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackEditToPicture)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
