@@ -335,6 +335,14 @@ void web_glDrawBuffer(GLenum buffer) {
 
 void web_glGetTexImage(GLenum, GLint, GLenum, GLenum, void*) {}
 
+void web_glGetIntegerv(GLenum name, GLint* value) {
+    if (name == GL_CONTEXT_PROFILE_MASK) {
+        *value = GL_CONTEXT_CORE_PROFILE_BIT;
+        return;
+    }
+    glGetIntegerv(name, value);
+}
+
 }  // extern "C"
 
 namespace gl {

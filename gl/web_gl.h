@@ -22,6 +22,8 @@
 //   useParallelCompile), so that the page stays responsive behind the loading bar.
 // - Entry points the browser lacks (debug output, mapped buffers, 64-bit timer results) get
 //   functions of their signature that do nothing (webGetProcAddress).
+// - The context's profile, which WebGL2 has no query for (asking raises INVALID_ENUM), reads as
+//   core: like a core context, WebGL2 draws with whatever vertex array is bound.
 #pragma once
 
 extern "C" {
@@ -32,6 +34,7 @@ void web_glDisable(GLenum cap);
 void web_glDrawArrays(GLenum mode, GLint first, GLsizei count);
 void web_glDrawBuffer(GLenum buffer);
 void web_glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels);
+void web_glGetIntegerv(GLenum name, GLint* value);
 }
 
 #ifndef DEMO_WEB_GL_IMPLEMENTATION
@@ -42,6 +45,7 @@ void web_glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, v
 #  define glDrawArrays web_glDrawArrays
 #  define glDrawBuffer web_glDrawBuffer
 #  define glGetTexImage web_glGetTexImage
+#  define glGetIntegerv web_glGetIntegerv
 #endif
 
 namespace gl {

@@ -2,6 +2,14 @@
 // page's clock. The program runs as one blocking loop (emscripten's asyncify): present and sleep
 // hand the browser back its event loop, so the page shows each frame and stays responsive.
 //
+// A present waits for the browser: WebGL only queues commands, and a page that issues frames
+// faster than the GPU draws them builds a queue that the screen shows seconds late (and that a
+// later synchronous call stalls on). So present() fences its frame and hands the main thread
+// back, animation frame by animation frame, until the frame before it is drawn: at most two
+// frames are in flight, and the next frame's time is read right after the browser's animation
+// frame, as close as the page can get to when it will be seen. A hidden tab runs no animation
+// frames, so the program waits there until the tab is shown again.
+//
 // WebGL2 cannot switch sRGB encoding on and off for the canvas, so "the screen" is an sRGB8
 // texture of our own, as on the headless backend, which WebGL2 always encodes into; present()
 // copies it onto the canvas with a small program of its own that encodes the decoded texels
@@ -39,6 +47,30 @@ EM_JS(void, web_show_failure, (const char* sentence), {
     if (Module.demoFailure) Module.demoFailure(text);
 });
 EM_JS(void, web_presented, (), { Module.demoPresents = (Module.demoPresents || 0) + 1; });
+
+// Fences the frame just issued, then waits for animation frames until the previous frame's fence
+// has passed (a lost context or a fence that never signals lets go after two seconds).
+EM_ASYNC_JS(void, web_wait_for_the_screen, (), {
+    const gl = GL.currentContext && GL.currentContext.GLctx;
+    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    if (!gl) { await nextFrame(); return; }
+    const previous = Module.demoFrameFence;
+    Module.demoFrameFence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl.flush();
+    const begun = performance.now();
+    await nextFrame();
+    if (!previous) return;
+    while (gl.getSyncParameter(previous, gl.SYNC_STATUS) !== gl.SIGNALED && !gl.isContextLost() &&
+           performance.now() - begun < 2000) {
+        await nextFrame();
+    }
+    gl.deleteSync(previous);
+});
+EM_JS(void, web_forget_the_fence, (), {
+    const gl = GL.currentContext && GL.currentContext.GLctx;
+    if (gl && Module.demoFrameFence) gl.deleteSync(Module.demoFrameFence);
+    Module.demoFrameFence = undefined;
+});
 EM_JS(void, web_closed, (), {
     if (Module.demoClosed) Module.demoClosed();
 });
@@ -175,8 +207,7 @@ void present() {
     glUseProgram(static_cast<GLuint>(previousProgram));
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
     web_presented();
-    // Back to the browser: it shows the frame and runs its events before the next one.
-    emscripten_sleep(0);
+    web_wait_for_the_screen();
 }
 
 void sleep(int32_t milliseconds) { emscripten_sleep(static_cast<unsigned>(milliseconds > 0 ? milliseconds : 0)); }
@@ -195,6 +226,7 @@ void reportFailure(const std::string& sentence) { web_show_failure(sentence.c_st
 
 void close() {
     if (host.context > 0) {
+        web_forget_the_fence();
         glDeleteFramebuffers(1, &host.screenFramebuffer);
         glDeleteTextures(1, &host.screenTexture);
         glDeleteProgram(host.presentProgram);

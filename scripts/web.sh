@@ -17,7 +17,10 @@ if [ ! -f "$root/build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TESTS=OFF -DDEMO_BENCHMARKS=OFF \
     >"$log.configure" 2>&1 || { cat "$log.configure" >&2; echo "web: configuring build/ failed" >&2; exit 1; }
 fi
-cmake --build "$root/build" --target demo_host_tools | sed -u -e '/^ninja: no work to do\.$/d'
+# Ninja's notes that nothing needs building and its globbing check are dropped, and so are the
+# translator's echo of each shader's file name; the filter passes each line on at once.
+quiet() { sed -u -e '/^ninja: no work to do\.$/d' -e '/^\[[0-9]*\/[0-9]*\] Re-checking globbed directories\.\.\.$/d' -e '\#^/[^ ]*$#d'; }
+cmake --build "$root/build" --target demo_host_tools | quiet
 
 # Debian's emscripten finds its JavaScript tools (acorn) only with this.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
@@ -26,5 +29,5 @@ if [ ! -f "$root/build-web/CMakeCache.txt" ]; then
     -DDEMO_TESTS=OFF -DDEMO_BENCHMARKS=OFF -DDEMO_HOST_TOOLS="$root/build" -DSTB_VORBIS_INCLUDE_DIR=/usr/include/stb \
     >"$log.web-configure" 2>&1 || { cat "$log.web-configure" >&2; echo "web: configuring build-web/ failed" >&2; exit 1; }
 fi
-cmake --build "$root/build-web" | sed -u -e '/^ninja: no work to do\.$/d'
+cmake --build "$root/build-web" | quiet
 echo "web: open build-web/web/player.html in a browser, or serve build-web/web/ (python3 -m http.server -d build-web/web)"

@@ -4,11 +4,13 @@
 // (?stills=9.2b,90b): each still is drawn at its frame time and handed to the page, which the
 // browser tests compare with the native capture.
 #include "audio/clock.h"
+#include "base/picture_size.h"
 #include "base/show_time.h"
 #include "gl/context.h"
 #include "host/driver.h"
 #include "platform/platform.h"
 #include "platform/web.h"
+#include "render/frame_pipeline.h"
 #include "render/show.h"
 #include "render/show_size.h"
 #include "timeline/scene_schedule.h"
@@ -22,9 +24,11 @@
 
 namespace {
 
+// The address's parts as the page decoded them (each part on its own, so that an encoded '&'
+// stays in its value), one "key=value" a line.
 EM_JS(char*, web_query, (), {
-    const text = location.search.startsWith("?") ? location.search.substring(1) : "";
-    return stringToNewUTF8(decodeURIComponent(text));
+    const items = Module.demoQuery || [];
+    return stringToNewUTF8(items.map(([key, value]) => key + "=" + value).join("\n"));
 });
 
 EM_JS(void, web_still_drawn, (int time, const unsigned char* rgba, int width, int height), {
@@ -40,24 +44,21 @@ struct Query {
     int32_t height = ShowHeight;
     bool smallIbl = false;
     std::vector<std::string> stills;
+    std::string error;  // a part the player refuses, in one sentence
 };
 
-// "size=320x180&small-ibl&stills=9.2b,90b"
+// "size=320x180\nsmall-ibl=\nstills=9.2b,90b"
 Query queryOf(const std::string& text) {
     Query q;
     size_t at = 0;
     while (at <= text.size()) {
-        const size_t end = std::min(text.find('&', at), text.size());
+        const size_t end = std::min(text.find('\n', at), text.size());
         const std::string item = text.substr(at, end - at);
         const size_t eq = item.find('=');
         const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
         if (key == "small-ibl") q.smallIbl = true;
-        if (key == "size") {
-            int w = 0, h = 0;
-            if (std::sscanf(value.c_str(), "%dx%d", &w, &h) == 2 && w >= 16 && h >= 16 && w <= 4096 && h <= 4096) {
-                q.width = w;
-                q.height = h;
-            }
+        if (key == "size" && !base::parsePictureSize("The address's size", value, SmallestFrameSide, q.width, q.height, q.error)) {
+            q.error += " (as in player.html?size=1280x720).";
         }
         if (key == "stills") {
             size_t s = 0;
@@ -107,6 +108,12 @@ int main() {
     char* text = web_query();
     const Query q = queryOf(text);
     std::free(text);
+    if (!q.error.empty()) {
+        platform::reportFailure(q.error);
+        if (!q.stills.empty()) web_stills_done(q.error.c_str());
+        platform::close();
+        return 1;
+    }
     if (!q.stills.empty()) {
         const std::string error = drawStills(q);
         if (!error.empty()) platform::reportFailure(error);

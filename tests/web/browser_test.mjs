@@ -1,47 +1,64 @@
-// The player's page in Debian's chromium, headless, with its software WebGL2 (SwiftShader).
+// The player's page as a viewer meets it, in Debian's chromium (headless, software WebGL2 on
+// SwiftShader, driven over the DevTools protocol) and Debian's firefox-esr (headed under a
+// virtual display, WebGL2 on llvmpipe, driven over WebDriver BiDi).
 //
-//   node browser_test.mjs stills <page> <folder> <W>x<H> <time>...
+//   node browser_test.mjs <browser> stills <page> <folder> <W>x<H> <time>...
 //       draws each still (quick lighting maps) and writes <folder>/frame_<MilliBeats>.png, as
 //       show_stills --frame names its own, for picture_compare; the canvas must show the last
 //       one as drawn (within a level)
-//   node browser_test.mjs play <page> <seconds>
-//       starts the show as a click would and plays it for a while: the canvas shows the loading
-//       bar, full, in the last second before the music; the music's position, as the
-//       show reads it, moves with the audio clock read at the same moments; frames are
-//       presented; Escape ends it
-//   node browser_test.mjs nowebgl <page>
+//   node browser_test.mjs chromium play <page> <native stills folder> <until beat>
+//       plays the show at 320x180 and looks at the screen and listens: every frame composited
+//       (the screencast, with its time) is matched to the native still it shows (the folder
+//       holds frame_<MilliBeats>.png at 320x180 every ⅛ beat up to <until beat>), and an
+//       analyser beside the output finds the music it hears in the show's own music. The
+//       loading bar is on the screen in the last second before the music; frames are shown
+//       at a steady rate; the shown beat is the heard one (median within ¼ beat, 90 % within ½);
+//       the cut at 68 is on the screen within two frames of its sound; a hidden tab holds
+//       picture and music, and they go on together when it is shown; Escape ends the show
+//   node browser_test.mjs <browser> silent <page>
+//       with a context that never runs, the page says so in one sentence and the show plays in
+//       silence on the page's clock; (chromium) when the context starts later the music takes
+//       over at the picture's position
+//   node browser_test.mjs <browser> address <page>
+//       a malformed address and a refused size get one sentence each
+//   node browser_test.mjs chromium nowebgl <page>
 //       with WebGL switched off the page says so in one sentence
 //
-// Prints what it measured; exits non-zero with a sentence on any failure.
-import { chromium } from "playwright-core";
-import { writeFileSync } from "node:fs";
-import { deflateSync } from "node:zlib";
+// Every mode fails on a page error and on a WebGL error or warning in the console. Prints what
+// it measured; exits non-zero with a sentence on any failure.
+import puppeteer from "puppeteer-core";
+import { readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { deflateSync, inflateSync } from "node:zlib";
 import { pathToFileURL } from "node:url";
 import { execFileSync } from "node:child_process";
 
-const [mode, page, ...rest] = process.argv.slice(2);
+const [browserName, mode, page, ...rest] = process.argv.slice(2);
+const BeatsPerSecond = 125 / 60;
 
 function fail(sentence) {
-  console.error("browser_test: " + sentence);
+  console.error(`browser_test (${browserName} ${mode}): ${sentence}`);
   process.exit(1);
 }
 
-function chromiumPath() {
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+function onPath(names, hint) {
+  for (const name of names) {
     try {
       return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
     } catch (e) { /* next */ }
   }
-  fail("no chromium on the PATH (Debian: apt-get install chromium)");
+  fail(`no ${names[0]} on the PATH (Debian: apt-get install ${hint})`);
 }
+
+// [SECTION] Pictures -----------------------------------------------------------------------------
+
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
 
 // An RGB PNG of 8-bit RGBA rows (top first), as show_stills writes its stills.
 function png(width, height, rgba) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
   const crc = (bytes) => {
     let c = 0xffffffff;
     for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
@@ -71,26 +88,134 @@ function png(width, height, rgba) {
                         chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
 }
 
-const flags = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
-               "--autoplay-policy=no-user-gesture-required", "--disable-background-networking",
-               "--disable-component-update", "--disable-sync", "--no-first-run", "--allow-file-access-from-files"];
+// An 8-bit RGB or RGBA PNG, not interlaced, as {width, height, rgb} (3 bytes a pixel, top first).
+function readPng(bytes) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString("ascii", at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6) || body[12] !== 0) fail("a picture is not an 8-bit RGB(A) PNG");
+      channels = body[9] === 2 ? 3 : 4;
+    } else if (type === "IDAT") {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const out = new Uint8Array(stride * height);
+  const paeth = (a, b, c) => {
+    const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  };
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const v = raw[y * (stride + 1) + 1 + x];
+      const a = x >= channels ? out[y * stride + x - channels] : 0;
+      const b = y > 0 ? out[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? out[(y - 1) * stride + x - channels] : 0;
+      const p = filter === 0 ? 0 : filter === 1 ? a : filter === 2 ? b : filter === 3 ? (a + b) >> 1 : paeth(a, b, c);
+      out[y * stride + x] = (v + p) & 0xff;
+    }
+  }
+  const rgb = new Uint8Array(width * height * 3);
+  for (let i = 0; i < width * height; ++i) for (let c = 0; c < 3; ++c) rgb[i * 3 + c] = out[i * channels + c];
+  return { width, height, rgb };
+}
 
-async function open(query, extraFlags = []) {
-  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: flags.concat(extraFlags) });
+// A picture shrunk to 40x22 by box averages, as floats: what matching a frame to a still looks at.
+const Small = [40, 22];
+function shrink({ width, height, rgb }) {
+  const [w, h] = Small;
+  const out = new Float32Array(w * h * 3);
+  for (let y = 0; y < h; ++y) {
+    for (let x = 0; x < w; ++x) {
+      const x0 = Math.floor(x * width / w), x1 = Math.floor((x + 1) * width / w);
+      const y0 = Math.floor(y * height / h), y1 = Math.floor((y + 1) * height / h);
+      for (let c = 0; c < 3; ++c) {
+        let sum = 0;
+        for (let yy = y0; yy < y1; ++yy) for (let xx = x0; xx < x1; ++xx) sum += rgb[(yy * width + xx) * 3 + c];
+        out[(y * w + x) * 3 + c] = sum / ((x1 - x0) * (y1 - y0));
+      }
+    }
+  }
+  return out;
+}
+
+function distance(a, b) {
+  let sum = 0;
+  for (let i = 0; i < a.length; ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+  return sum / a.length;
+}
+
+// [SECTION] The browsers -------------------------------------------------------------------------
+
+const chromiumFlags = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+                       "--autoplay-policy=no-user-gesture-required", "--disable-background-networking",
+                       "--disable-component-update", "--disable-sync", "--no-first-run", "--allow-file-access-from-files",
+                       "--mute-audio"];
+
+async function open(query, { extraFlags = [], initScript = null, viewport = { width: 640, height: 360 } } = {}) {
+  const firefox = browserName === "firefox";
+  const args = firefox ? [] : chromiumFlags.concat(extraFlags);
+  // Root may run chromium only without its sandbox.
+  if (!firefox && process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({
+    browser: firefox ? "firefox" : "chrome",
+    executablePath: firefox ? onPath(["firefox-esr", "firefox"], "firefox-esr") : onPath(["chromium", "chromium-browser"], "chromium"),
+    // Firefox's headless mode has no WebGL here: it runs headed on the virtual display.
+    headless: !firefox,
+    args,
+    extraPrefsFirefox: {
+      "media.autoplay.default": 0,
+      "media.autoplay.blocking_policy": 0,
+      "browser.shell.checkDefaultBrowser": false,
+      "app.update.enabled": false,
+      "datareporting.policy.dataSubmissionEnabled": false,
+      "toolkit.telemetry.reportingpolicy.firstRun": false,
+    },
+    protocolTimeout: 600000,
+    defaultViewport: viewport,
+  });
   const tab = await browser.newPage();
   const log = [];
-  tab.on("console", (m) => log.push(m.text()));
-  tab.on("pageerror", (e) => log.push("page error: " + e.message));
-  const url = pathToFileURL(page).href + query;
-  await tab.goto(url);
-  return { browser, tab, log };
+  const glProblems = [];
+  tab.on("console", (m) => {
+    const text = m.text();
+    log.push(`${m.type()}: ${text}`);
+    if ((m.type() === "error" || m.type() === "warn" || m.type() === "warning") && /webgl|GL_|texture|shader|INVALID_/i.test(text)) {
+      glProblems.push(text);
+    }
+  });
+  tab.on("pageerror", (e) => log.push("page error: " + (e.message || e)));
+  if (initScript) await tab.evaluateOnNewDocument(initScript);
+  await tab.goto(pathToFileURL(page).href + query);
+  // The console is judged once the mode has said what it measured.
+  const close = async () => {
+    await browser.close();
+    const errors = log.filter((line) => line.startsWith("page error"));
+    if (errors.length) consoleProblems.push(`the page threw: ${errors.join("; ")}`);
+    if (glProblems.length) consoleProblems.push(`WebGL said in the console: ${[...new Set(glProblems)].slice(0, 5).join(" | ")}`);
+  };
+  return { browser, tab, log, close };
 }
+
+const consoleProblems = [];
+const text = (tab, id) => tab.evaluate((id) => document.getElementById(id).textContent, id);
+
+// [SECTION] Stills -------------------------------------------------------------------------------
 
 async function stills() {
   const [folder, size, ...times] = rest;
   const started = Date.now();
-  const { browser, tab, log } = await open(`?stills=${times.join(",")}&size=${size}&small-ibl`);
-  await tab.waitForFunction(() => Module.demoStillsResult !== undefined, null, { timeout: 600000, polling: 500 })
+  const { tab, log, close } = await open(`?stills=${times.join(",")}&size=${size}&small-ibl`);
+  await tab.waitForFunction(() => Module.demoStillsResult !== undefined, { timeout: 600000, polling: 500 })
     .catch(() => fail(`no stills within 10 minutes\n${log.join("\n")}`));
   // The canvas shows the last still as presented: the same pixels as the screen it was read from.
   const canvasOff = await tab.evaluate(() => {
@@ -116,9 +241,8 @@ async function stills() {
   const result = await tab.evaluate(() => ({
     error: Module.demoStillsResult.error,
     stills: Module.demoStills.map((s) => ({ time: s.time, width: s.width, height: s.height, rgba: Array.from(s.rgba) })),
-    drawnAt: Module.demoStills.map((s) => s.drawnAt),
   }));
-  await browser.close();
+  await close();
   if (result.error) fail(`the page failed: ${result.error}\n${log.join("\n")}`);
   if (result.stills.length !== times.length) fail(`${result.stills.length} stills for ${times.length} times`);
   if (canvasOff < 0 || canvasOff > 1) fail(`the canvas differs from the drawn screen by up to ${canvasOff} levels`);
@@ -129,74 +253,340 @@ async function stills() {
     for (let y = 0; y < s.height; ++y) top.set(rgba.subarray((s.height - 1 - y) * s.width * 4, (s.height - y) * s.width * 4), y * s.width * 4);
     writeFileSync(`${folder}/frame_${String(s.time).padStart(6, "0")}.png`, png(s.width, s.height, top));
   }
-  const between = result.drawnAt.slice(1).map((t, i) => t - result.drawnAt[i]);
-  if (process.env.DEMO_BROWSER_LOG) console.error(log.join("\n"));
-  console.log(`browser_test: ${result.stills.length} stills at ${size} in ${((Date.now() - started) / 1000).toFixed(1)} s; ` +
-              `a still every ${between.length ? (between.reduce((a, b) => a + b) / between.length).toFixed(0) : "-"} ms`);
+  console.log(`browser_test (${browserName}): ${result.stills.length} stills at ${size} in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 }
 
-async function play() {
-  const seconds = Number(rest[0] || 8);
-  const { browser, tab, log } = await open("?size=320x180&small-ibl");
-  await tab.click("#play");
-  const t0 = Date.now();
-  // Until the music has started and played for `seconds`, or the page failed.
-  const samples = [];
-  let loadedAfter = null;
-  const barsBeforeMusic = [];  // the bar stands full through the warm-up, between its frames
-  while ((Date.now() - t0) / 1000 < 60 + seconds) {
-    const s = await tab.evaluate(() => ({
-      failed: document.getElementById("message").textContent,
-      heard: Module.demoHeardFrames || 0,
-      clock: Module.demoHeardClock ?? -1,
-      presents: Module.demoPresents || 0,
-      // The loading bar's left end, as the canvas shows it: white once loading is under way.
-      bar: (() => {
-        const source = document.getElementById("canvas");
-        const copy = document.createElement("canvas");
-        copy.width = copy.height = 1;
-        copy.getContext("2d").drawImage(source, Math.floor(source.width * 0.02), Math.floor(source.height / 2), 1, 1, 0, 0, 1, 1);
-        return copy.getContext("2d").getImageData(0, 0, 1, 1).data[0];
-      })(),
-    }));
-    if (s.heard === 0) barsBeforeMusic.push(s.bar);
-    if (s.failed) fail(`the page says: ${s.failed}\n${log.join("\n")}`);
-    if (s.heard > 0) {
-      if (loadedAfter === null) loadedAfter = (Date.now() - t0) / 1000;
-      samples.push(s);
-      if (s.heard / 44100 >= seconds) break;
+// [SECTION] Listening ----------------------------------------------------------------------------
+
+// Beside every connection to a context's output, an analyser; every `every` ms the page keeps
+// what it heard last (its newest 2048 samples, mixed to one channel) with the context's clock and
+// the page's. A context made while `holdSound` is set never runs until the test lets it.
+function listeningScript(holdSound) {
+  return `(() => {
+    const Original = window.AudioContext;
+    const heard = window.__heard = [];
+    window.__contexts = [];
+    window.AudioContext = class extends Original {
+      constructor(options) {
+        super(options);
+        window.__contexts.push(this);
+        this.__tap = Original.prototype.createAnalyser.call(this);
+        this.__tap.fftSize = 2048;
+        const block = new Float32Array(2048);
+        const context = this;
+        setInterval(() => {
+          if (context.state !== "running") return;
+          context.__tap.getFloatTimeDomainData(block);
+          heard.push({ page: performance.now(), clock: context.currentTime, latency: context.outputLatency || context.baseLatency || 0,
+                       show: ((window.Module && window.Module.demoHeardFrames) || 0) / 44100, block: Array.from(block) });
+          if (heard.length > 400) heard.shift();
+        }, 250);
+        if (${holdSound}) {
+          Original.prototype.suspend.call(this);
+          this.resume = () => new Promise(() => {});
+          window.__letSoundStart = () => Original.prototype.resume.call(context);
+        }
+      }
+    };
+    const connect = AudioNode.prototype.connect;
+    AudioNode.prototype.connect = function (target, ...more) {
+      if (target instanceof AudioDestinationNode && this.context.__tap && this !== this.context.__tap) connect.call(this, this.context.__tap);
+      return connect.call(this, target, ...more);
+    };
+  })();`;
+}
+
+// The music the show plays, mixed to one channel as the analyser mixes it.
+async function musicOf(tab) {
+  const samples = await tab.evaluate(() => {
+    const b = Module.demoAudioBuffer;
+    const out = new Float32Array(b.length);
+    for (let c = 0; c < b.numberOfChannels; ++c) {
+      const d = b.getChannelData(c);
+      for (let i = 0; i < b.length; ++i) out[i] += d[i] / b.numberOfChannels;
     }
-    await tab.waitForTimeout(250);
+    return Array.from(out);
+  });
+  return { rate: 44100, samples: Float32Array.from(samples) };
+}
+
+// Where in the music a heard block is: the sample just past its end that matches best within
+// ±0.4 s of `guess` seconds (less than half a bar: the music repeats itself bar by bar), or null
+// when nothing matches there (silence, another sound, or the guess is off by more).
+function findInMusic(music, block, guess) {
+  const n = 1024, tail = block.slice(block.length - n);
+  let energy = 0;
+  for (const v of tail) energy += v * v;
+  if (energy < 1e-3) return null;
+  const centre = Math.round(guess * music.rate);
+  let best = Infinity, bestAt = -1;
+  const score = (end) => {
+    let sum = 0;
+    for (let i = 0; i < n; i += 1) {
+      const d = tail[i] - music.samples[end - n + i];
+      sum += d * d;
+      if (sum >= best) break;
+    }
+    return sum;
+  };
+  const reach = Math.round(0.4 * music.rate);
+  for (let end = Math.max(n, centre - reach); end <= Math.min(music.samples.length, centre + reach); ++end) {
+    const s = score(end);
+    if (s < best) { best = s; bestAt = end; }
   }
-  if (loadedAfter === null) fail(`the music never started within 60 s\n${log.join("\n")}`);
-  const lastBars = barsBeforeMusic.slice(-4);
-  if (process.env.DEMO_BROWSER_LOG) console.error(barsBeforeMusic.join(" "));
-  if (!lastBars.some((red) => red > 200))
-    fail(`the canvas did not show the loading bar in the last second before the music (red ${lastBars.join(", ")} at its left end)`);
-  const last = samples[samples.length - 1];
-  const first = samples[0];
-  const heard = (last.heard - first.heard) / 44100;
-  const clock = last.clock - first.clock;
-  if (Math.abs(heard - clock) > 0.25) fail(`the show's music position moved ${heard.toFixed(2)} s while the audio clock moved ${clock.toFixed(2)} s`);
-  const frames = last.presents - first.presents;
-  if (frames < 2) fail(`only ${frames} frames were presented in ${clock.toFixed(1)} s of music`);
+  return best < 0.01 * energy ? bestAt / music.rate : null;
+}
+
+// The heard position (seconds of music) as a line over the page's clock, fitted to the blocks
+// found in the music; `guess(block)` says where to look.
+function heardLine(music, heard, guess) {
+  const points = [];
+  for (const h of heard) {
+    const at = findInMusic(music, h.block, guess(h));
+    if (at !== null) points.push({ page: h.page, music: at - h.latency });
+  }
+  if (points.length < 4) return null;
+  const n = points.length;
+  const mx = points.reduce((a, p) => a + p.page, 0) / n, my = points.reduce((a, p) => a + p.music, 0) / n;
+  let sxy = 0, sxx = 0;
+  for (const p of points) { sxy += (p.page - mx) * (p.music - my); sxx += (p.page - mx) * (p.page - mx); }
+  const slope = sxy / sxx;
+  const worst = Math.max(...points.map((p) => Math.abs(my + slope * (p.page - mx) - p.music)));
+  return { points: n, slope: slope * 1000, worst, at: (page) => my + slope * (page - mx), when: (music) => mx + (music - my) / slope };
+}
+
+// [SECTION] Play ---------------------------------------------------------------------------------
+
+const MatchReach = 3;  // beats
+const quantile = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
+
+async function play() {
+  const [stillsFolder, untilText] = rest;
+  const until = Number(untilText);
+  // The native stills: frame_<MilliBeats>.png.
+  const stills = readdirSync(stillsFolder).filter((f) => /^frame_\d+\.png$/.test(f)).sort()
+    .map((f) => ({ beat: Number(f.slice(6, 12)) / 1000, small: shrink(readPng(readFileSync(`${stillsFolder}/${f}`))) }));
+  if (stills.length < 8) fail(`too few native stills in ${stillsFolder}`);
+  const { tab, log, close } = await open("?size=320x180&small-ibl", { initScript: listeningScript(false), viewport: { width: 320, height: 180 } });
+  const origin = await tab.evaluate(() => performance.timeOrigin);
+  // Every frame composited, with the page's time it was shown at.
+  const shown = [];
+  const devtools = await tab.createCDPSession();
+  devtools.on("Page.screencastFrame", (f) => {
+    shown.push({ page: f.metadata.timestamp * 1000 - origin, png: Buffer.from(f.data, "base64") });
+    devtools.send("Page.screencastFrameAck", { sessionId: f.sessionId }).catch(() => {});
+  });
+  await devtools.send("Page.startScreencast", { format: "png", everyNthFrame: 1 });
+  await tab.click("#play");
+  const clicked = Date.now();
+  // Until the show's music has passed `until`, the page failed, or loading took too long.
+  let musicStart = null;
+  for (;;) {
+    const s = await tab.evaluate(() => ({ failed: document.getElementById("message").textContent,
+                                          notice: (document.getElementById("notice") || {}).textContent || "",
+                                          heard: (Module.demoHeardFrames || 0) / 44100, page: performance.now() }));
+    if (s.failed) fail(`the page says: ${s.failed}\n${log.join("\n")}`);
+    if (s.notice) fail(`the page says over the picture: ${s.notice}`);
+    if (s.heard > 0 && musicStart === null) musicStart = (Date.now() - clicked) / 1000;
+    if (s.heard * BeatsPerSecond > until + 1) break;
+    if (Date.now() - clicked > 240000) fail(`the music had not passed beat ${until} 4 minutes after Play\n${log.join("\n")}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  // A hidden tab holds picture and music; shown again, both go on.
+  const hiddenFor = 2000;
+  const hiding = await tab.evaluate(async (hiddenFor) => {
+    const setVisibility = (state) => {
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => state === "hidden" });
+      document.dispatchEvent(new Event("visibilitychange"));
+    };
+    const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const hiddenAt = performance.now();
+    setVisibility("hidden");
+    await wait(300);
+    const before = Module.demoHeardFrames;
+    await wait(hiddenFor);
+    const after = Module.demoHeardFrames;
+    const state = Module.demoAudioContext.state;
+    setVisibility("visible");
+    await wait(1500);
+    return { hiddenAt, held: (after - before) / 44100, state, moved: (Module.demoHeardFrames - after) / 44100 };
+  }, hiddenFor);
+  await devtools.send("Page.stopScreencast");
+  const music = await musicOf(tab);
+  const heardBlocks = await tab.evaluate(() => window.__heard);
   await tab.keyboard.press("Escape");
-  await tab.waitForFunction(() => document.getElementById("message").textContent.includes("ended"), null, { timeout: 20000 })
+  await tab.waitForFunction(() => document.getElementById("message").textContent.includes("ended"), { timeout: 20000 })
     .catch(() => fail("Escape did not end the show within 20 s"));
-  await browser.close();
-  console.log(`browser_test: the loading bar shown; music after ${loadedAfter.toFixed(1)} s of loading; ${heard.toFixed(2)} s heard against ` +
-              `${clock.toFixed(2)} s of audio clock; ${frames} frames (${(frames / clock).toFixed(1)} a second); Escape ended it`);
+  await close();
+
+  // What was heard: a line over the page's clock, from the blocks heard before the tab was hidden.
+  const playedBlocks = heardBlocks.filter((h) => h.block.some((v) => v !== 0));
+  if (!playedBlocks.length) fail("the analyser beside the output heard nothing");
+  // The show's own position (as the page reads it) only says where to look.
+  const line = heardLine(music, playedBlocks.filter((h) => h.page < hiding.hiddenAt), (h) => h.show);
+  if (!line) fail("the analyser beside the output did not hear the show's music");
+  if (Math.abs(line.slope - 1) > 0.02 || line.worst > 0.05) {
+    fail(`the music heard does not follow the page's clock: ${line.slope.toFixed(3)} s a second, ${line.worst.toFixed(3)} s off at worst`);
+  }
+  const beatsAt = (page) => line.at(page) * BeatsPerSecond;
+
+  // What was shown: each composited frame matched to the native still it is nearest to.
+  const shownBeats = [];
+  let lastBarBefore = null;
+  for (const f of shown) {
+    const heardBeat = beatsAt(f.page);
+    if (heardBeat < -1) {
+      // Before the music: the loading bar, white at its left end.
+      const picture = readPng(f.png);
+      const x = Math.floor(picture.width * 0.02), y = Math.floor(picture.height / 2);
+      if (picture.rgb[(y * picture.width + x) * 3] > 200) lastBarBefore = f.page;
+      continue;
+    }
+    if (heardBeat < 4.5 || heardBeat > until) continue;  // the count-in is black
+    const small = shrink(readPng(f.png));
+    let best = null;
+    // Within 3 beats of what is heard: some shots come back 8 beats later.
+    for (const s of stills.filter((s) => Math.abs(s.beat - heardBeat) <= MatchReach)) {
+      const d = distance(small, s.small);
+      if (!best || d < best.d) best = { d, beat: s.beat };
+    }
+    shownBeats.push({ page: f.page, heard: heardBeat, shown: best.beat });
+  }
+  const musicStartPage = line.when(0);
+  if (lastBarBefore === null || musicStartPage - lastBarBefore > 1500) {
+    fail(`the loading bar was not on the screen in the last second and a half before the music (last seen ${lastBarBefore === null ? "never" : ((musicStartPage - lastBarBefore) / 1000).toFixed(1) + " s before"})`);
+  }
+  const seconds = (until - 4.5) / BeatsPerSecond;
+  const rate = shownBeats.length / seconds;
+  const offsets = shownBeats.map((b) => b.shown - b.heard);
+  if (process.env.DEMO_BROWSER_LOG) console.error(shownBeats.map((b) => `${b.heard.toFixed(2)}→${b.shown}`).join(" "));
+  const leastRate = 4;
+  if (rate < leastRate) fail(`the screen showed ${rate.toFixed(1)} frames a second of music (at least ${leastRate} expected)`);
+  // Offsets within a quarter-beat still's reach of each other: the stills are ¼ beat apart.
+  const median = quantile(offsets, 0.5), within = offsets.filter((o) => Math.abs(o) <= 0.5).length / offsets.length;
+  if (Math.abs(median) > 0.25 || within < 0.9) {
+    fail(`the screen showed beats ${median.toFixed(2)} beat from the heard ones (median); ${(within * 100).toFixed(0)} % within ½ beat`);
+  }
+  // The cut at 68: the first frame at or after it against the time its sound was heard.
+  const cutHeard = line.when(68 / BeatsPerSecond);
+  const cutShown = shownBeats.find((b) => b.shown >= 68);
+  const frameTime = 1000 / rate;
+  if (!cutShown) fail("the cut at beat 68 never reached the screen");
+  const cutLate = cutShown.page - cutHeard;
+  if (cutLate > 2 * frameTime + 50 || cutLate < -2 * frameTime - 50) {
+    fail(`the cut at beat 68 reached the screen ${cutLate.toFixed(0)} ms from its sound (a frame is ${frameTime.toFixed(0)} ms)`);
+  }
+  if (Math.abs(hiding.held) > 0.05 || hiding.state !== "suspended") {
+    fail(`a hidden tab did not hold the music (it moved ${hiding.held.toFixed(2)} s in ${hiddenFor / 1000} s; the context ${hiding.state})`);
+  }
+  if (hiding.moved < 0.5) fail(`the music did not go on when the tab was shown again (${hiding.moved.toFixed(2)} s in 1.5 s)`);
+  console.log(`browser_test (${browserName}): music ${musicStart.toFixed(1)} s after Play, the loading bar on the screen until ` +
+              `${((musicStartPage - lastBarBefore) / 1000).toFixed(2)} s before it; ${rate.toFixed(1)} frames shown a second of music; ` +
+              `shown minus heard beat: median ${median.toFixed(2)}, 10th/90th percentile ${quantile(offsets, 0.1).toFixed(2)}/` +
+              `${quantile(offsets, 0.9).toFixed(2)}, ${(within * 100).toFixed(0)} % within ½ beat (${offsets.length} frames); ` +
+              `the cut at 68 on the screen ${cutLate.toFixed(0)} ms after its sound; hidden ${hiddenFor / 1000} s: the music held; Escape ended it`);
+}
+
+// [SECTION] No sound -----------------------------------------------------------------------------
+
+async function silent() {
+  const firefox = browserName === "firefox";
+  // Firefox without a sound server never runs its context by itself; chromium is made to.
+  const { tab, log, close } = await open("?size=320x180&small-ibl", { initScript: firefox ? null : listeningScript(true) });
+  await tab.click("#play");
+  const clicked = Date.now();
+  let sentence = "";
+  while (!sentence) {
+    sentence = await text(tab, "notice");
+    const failed = await text(tab, "message");
+    if (failed) fail(`the page says: ${failed}\n${log.join("\n")}`);
+    if (Date.now() - clicked > 300000) fail(`no word on the sound 5 minutes after Play\n${log.join("\n")}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  if (!/sound/.test(sentence) || sentence.split(". ").length > 1) fail(`the page's word on the sound is not one sentence about it: ${sentence}`);
+  // The show plays on the page's clock: the music's position and the frames move with the time.
+  const moved = await tab.evaluate(async () => {
+    const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const heard0 = Module.demoHeardFrames, presents0 = Module.demoPresents, t0 = performance.now();
+    await wait(3000);
+    return { heard: (Module.demoHeardFrames - heard0) / 44100, seconds: (performance.now() - t0) / 1000, frames: Module.demoPresents - presents0 };
+  });
+  if (Math.abs(moved.heard - moved.seconds) > 0.25) fail(`in silence the show moved ${moved.heard.toFixed(2)} s in ${moved.seconds.toFixed(2)} s`);
+  if (moved.frames < 3) fail(`in silence ${moved.frames} frames were presented in ${moved.seconds.toFixed(1)} s`);
+  let takeOver = "";
+  if (!firefox) {
+    // The sound starts after all: the music comes in where the picture is.
+    const music = await musicOf(tab);
+    await tab.evaluate(() => window.__letSoundStart());
+    await tab.waitForFunction(() => document.getElementById("notice").textContent === "", { timeout: 5000 })
+      .catch(() => fail("the sentence stayed on the picture once the sound had started"));
+    const at = await tab.evaluate(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 2500));
+      return { heard: Module.demoHeardFrames / 44100, page: performance.now() };
+    });
+    const blocks = (await tab.evaluate(() => window.__heard)).filter((h) => h.page > at.page - 2000);
+    const line = heardLine(music, blocks, (h) => h.show);
+    if (!line) fail("once the sound had started the analyser did not hear the show's music at the picture's position");
+    const off = line.at(at.page) - at.heard;
+    if (Math.abs(off) > 0.1) fail(`once the sound had started the music heard was ${off.toFixed(3)} s from the show's position`);
+    takeOver = `; the sound started later and took over the clock ${(off * 1000).toFixed(0)} ms from the picture`;
+  }
+  await tab.keyboard.press("Escape");
+  await tab.waitForFunction(() => document.getElementById("message").textContent.includes("ended"), { timeout: 20000 })
+    .catch(() => fail("Escape did not end the show within 20 s"));
+  // Play again takes the same context.
+  const contexts = await tab.evaluate(async () => {
+    document.getElementById("play").click();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const count = window.__contexts ? window.__contexts.length : -1;
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
+    return count;
+  });
+  if (contexts > 1) fail(`Play again made a second AudioContext`);
+  await close();
+  console.log(`browser_test (${browserName}): without sound: "${sentence}" ${((Date.now() - clicked) / 1000).toFixed(0)} s after Play; ` +
+              `${moved.heard.toFixed(2)} s of show in ${moved.seconds.toFixed(2)} s, ${moved.frames} frames${takeOver}`);
+}
+
+// [SECTION] The address, no WebGL ---------------------------------------------------------------
+
+async function address() {
+  const cases = [
+    { query: "?x=%", says: "does not decode" },
+    { query: "?size=abc", says: "is not a size" },
+    { query: "?size=64x36", says: "too small" },
+    { query: "?size=9000x9000", says: "too large" },
+  ];
+  for (const c of cases) {
+    const { tab, close } = await open(c.query);
+    await tab.click("#play");
+    await tab.waitForFunction(() => document.getElementById("message").textContent !== "", { timeout: 30000 })
+      .catch(() => fail(`${c.query} got no sentence`));
+    const said = await text(tab, "message");
+    const colour = await tab.evaluate(() => getComputedStyle(document.getElementById("message")).color);
+    await close();
+    if (!said.includes(c.says)) fail(`${c.query}: the page says '${said}'`);
+    if (colour !== "rgb(255, 136, 136)") fail(`${c.query}: the sentence is drawn in ${colour}, not the message colour`);
+  }
+  console.log(`browser_test (${browserName}): ${cases.map((c) => c.query).join(", ")} each got a sentence`);
 }
 
 async function noWebgl() {
-  const { browser, tab } = await open("?size=320x180", ["--disable-webgl", "--disable-3d-apis"]);
+  const { tab, close } = await open("?size=320x180", { extraFlags: ["--disable-webgl", "--disable-3d-apis"] });
   await tab.click("#play");
-  const text = await tab.evaluate(() => document.getElementById("message").textContent);
-  await browser.close();
-  if (!text.includes("WebGL2")) fail(`without WebGL the page says '${text}'`);
-  console.log(`browser_test: without WebGL: ${text}`);
+  const said = await text(tab, "message");
+  await close();
+  if (!said.includes("WebGL2")) fail(`without WebGL the page says '${said}'`);
+  console.log(`browser_test (${browserName}): without WebGL: ${said}`);
 }
 
-const modes = { stills, play, nowebgl: noWebgl };
-if (!modes[mode]) fail("usage: browser_test.mjs stills|play|nowebgl <page> ...");
+const modes = { stills, play, silent, address, nowebgl: noWebgl };
+if (!["chromium", "firefox"].includes(browserName) || !modes[mode]) {
+  fail("usage: browser_test.mjs chromium|firefox stills|play|silent|address|nowebgl <page> ...");
+}
 await modes[mode]();
+if (consoleProblems.length) fail(consoleProblems.join("; "));

@@ -30,11 +30,23 @@ namespace {
 // A program's text is far below this; a bigger file is a mistake in the build.
 constexpr size_t MaxTextBytes = size_t{16} << 20;
 
+// A program's text: printable ASCII, tabs and line ends. Anything else (a NUL, the bytes of a
+// binary after a valid text) is refused rather than copied into the player.
 bool readText(const char* path, std::string& text) {
     std::string reason;
-    if (files::readFile(path, MaxTextBytes, text, reason) == files::ReadOutcome::Read) return true;
-    std::cerr << "web_shader_fixup: cannot read " << path << " (" << reason << ")\n";
-    return false;
+    if (files::readFile(path, MaxTextBytes, text, reason) != files::ReadOutcome::Read) {
+        std::cerr << "web_shader_fixup: cannot read " << path << " (" << reason << ")\n";
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c > 0x7e) {
+            std::cerr << "web_shader_fixup: " << path << " is not a program's text (byte " << static_cast<int>(c)
+                      << " at offset " << i << ")\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -129,7 +141,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string body, units;
+    std::vector<std::string> body;
+    std::vector<size_t> versionLines;
+    std::string units;
     int slots = 0, vectors = 0;
     for (std::string line : lines(plain)) {
         if (line == "precision mediump float;") line = "precision highp float;";
@@ -151,34 +165,42 @@ int main(int argc, char** argv) {
             }
         }
         for (size_t at; (at = line.find("bitfieldReverse(")) != std::string::npos;) line.replace(at, 15, "demoBitReverse");
-        body += line + "\n";
-        // The defaults every declaration relies on, and the units, right after the version line.
-        if (line.rfind("#version", 0) == 0) body += "UNITS\nprecision highp sampler2D;\nprecision highp samplerCube;\n";
+        if (line.rfind("#version", 0) == 0) versionLines.push_back(body.size());
+        body.push_back(line);
     }
     if (slots > MaxSlots || vectors > MaxUniformVectors) {
         std::cerr << argv[2] << ": " << slots << " samplers and " << vectors << " uniforms; WebGL2 promises "
                   << MaxSlots << " texture units and " << MaxUniformVectors << " uniform vectors to a fragment stage\n";
         return 1;
     }
-    const size_t marker = body.find("UNITS\n");
-    if (marker == std::string::npos) {
+    if (versionLines.empty()) {
         std::cerr << argv[2] << ": no #version line\n";
         return 1;
     }
-    body.replace(marker, 5, "// demo-units:" + units);
-    if (body.find("demoBitReverse") != std::string::npos) {
+    // The units and the defaults every declaration relies on, right after each version line
+    // (one per stage text; the units are known once every sampler has been read).
+    const std::string defaults = "// demo-units:" + units + "\nprecision highp sampler2D;\nprecision highp samplerCube;\n";
+    std::string text;
+    for (size_t i = 0, next = 0; i < body.size(); ++i) {
+        text += body[i] + "\n";
+        if (next < versionLines.size() && versionLines[next] == i) {
+            text += defaults;
+            ++next;
+        }
+    }
+    if (text.find("demoBitReverse") != std::string::npos) {
         // Before the first function: after the last declaration at the top, simplest before the
         // first line that opens a function body.
-        const size_t at = body.find("\n{\n");
-        const size_t lineStart = at == std::string::npos ? std::string::npos : body.rfind('\n', at - 1);
+        const size_t at = text.find("\n{\n");
+        const size_t lineStart = at == std::string::npos ? std::string::npos : text.rfind('\n', at - 1);
         if (lineStart == std::string::npos) {
             std::cerr << argv[2] << ": no function to put the bit reversal before\n";
             return 1;
         }
-        body.insert(lineStart + 1, std::string(BitReverse) + "\n");
+        text.insert(lineStart + 1, std::string(BitReverse) + "\n");
     }
     std::string reason;
-    if (!files::replaceFile(argv[3], body, reason)) {
+    if (!files::replaceFile(argv[3], text, reason)) {
         std::cerr << "web_shader_fixup: cannot write " << argv[3] << " (" << reason << ")\n";
         return 1;
     }
