@@ -11,10 +11,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 least_psnr=25
-bash "$root/scripts/web.sh"
-bash "$root/scripts/install_missing.sh" "$root/build/setup.log" chromium
-# Node.js and npm may come from elsewhere than Debian (their packages would clash): only when absent.
-command -v npm >/dev/null || bash "$root/scripts/install_missing.sh" "$root/build/setup.log" nodejs npm
 
 work="$root/build/tests/scratch/web"
 rm -rf "$work"
@@ -26,6 +22,10 @@ export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$wo
   npm_config_cache="$root/build/npm-cache" npm_config_update_notifier=false PULSE_RUNTIME_PATH="$work/home/.run/pulse"
 mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+bash "$root/scripts/web.sh"
+bash "$root/scripts/install_missing.sh" "$root/build/setup.log" chromium
+# Node.js and npm may come from elsewhere than Debian (their packages would clash): only when absent.
+command -v npm >/dev/null || bash "$root/scripts/install_missing.sh" "$root/build/setup.log" nodejs npm
 (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 
 page="$root/build-web/web/player.html"
