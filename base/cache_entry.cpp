@@ -72,12 +72,10 @@ void touchCacheEntry(const std::filesystem::path& path) {
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ignored);
 }
 
-void tidyCacheFolder(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix, size_t keep,
-                     std::chrono::seconds staleAfter) {
+void tidyCacheFolder(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix, size_t keep) {
     namespace fs = std::filesystem;
     std::error_code failure;
     std::vector<std::pair<fs::file_time_type, fs::path>> entries;
-    const fs::file_time_type now = fs::file_time_type::clock::now();
     for (auto it = fs::directory_iterator(folder, failure); !failure && it != fs::directory_iterator();
          it.increment(failure)) {
         const std::string name = it->path().filename().string();
@@ -86,11 +84,9 @@ void tidyCacheFolder(const std::filesystem::path& folder, std::string_view prefi
         const fs::file_time_type time = it->last_write_time(ignored);
         if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
             entries.emplace_back(time, it->path());
-        } else if (const long owner = files::temporaryFileOwner(name);
-                   owner >= 0 && (!files::processRunning(owner) || now - time > staleAfter)) {
-            fs::remove_all(it->path(), ignored);
         }
     }
+    files::removeDeadWritersFiles(folder);
     if (entries.size() <= keep) return;
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (size_t i = keep; i < entries.size(); ++i) fs::remove_all(entries[i].second, failure);

@@ -31,9 +31,8 @@ bool writeCacheEntry(const std::filesystem::path& path, std::string_view magic, 
 void touchCacheEntry(const std::filesystem::path& path);
 
 // In `folder`, among the files named <prefix>…<suffix>, keeps the `keep` most recently used and
-// removes the others, and removes the temporary files of writers of such names that are no longer
-// running or older than `staleAfter`. Other files are left alone.
-void tidyCacheFolder(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix, size_t keep,
-                     std::chrono::seconds staleAfter);
+// removes the others, and removes the files in the making whose writers are gone
+// (files/new_file.h). Other files are left alone.
+void tidyCacheFolder(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix, size_t keep);
 
 }  // namespace base

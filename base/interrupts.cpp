@@ -39,6 +39,9 @@ extern "C" void onInterrupt(int signalNumber) {
 void catchThem() {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
+#if !defined(_WIN32)
+    std::signal(SIGHUP, onInterrupt);
+#endif
 }
 
 bool stopAsked() { return stopRequested != 0; }

@@ -1,14 +1,14 @@
-// SIGINT and SIGTERM for the demo and the capture tools: the first asks the program to stop at
-// its next chance (after the frame being drawn, or as Escape would), so it ends properly; a
-// second ends it at once, as by default (it may be inside a GL call that takes seconds), after
-// removing the files it was writing.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal, a dropped ssh session) for the demo, the studio
+// and the capture tools: the first asks the program to stop at its next chance (after the frame
+// being drawn, or as Escape would), so it ends properly; a second ends it at once, as by default
+// (it may be inside a GL call that takes seconds), after removing the files it was writing.
 #pragma once
 
 #include <string>
 
 namespace interrupts {
 
-void catchThem();  // SIGINT and SIGTERM
+void catchThem();  // SIGINT, SIGTERM and SIGHUP
 bool stopAsked();  // whether one has come
 
 // SIGPIPE ignored, for a program that writes into a pipe the other end may close first (ffmpeg).

@@ -83,8 +83,7 @@ bool checkOutput(CaptureOptions& options, std::string& error) {
         }
         // Frames of two captures in one folder would read as one sequence.
         if (const int frames = options.kind == OutputKind::Folder ? framesIn(path) : 0; frames > 0) {
-            error = options.output + " already holds " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
-                    " of another capture; empty it or name another folder";
+            error = holdsFramesText(options.output, frames);
             return false;
         }
         return true;
@@ -333,7 +332,9 @@ bool decideKind(CaptureOptions& options, bool fromGiven, bool toGiven, std::stri
         if (!lookable(options.joinFolder, "--join", options.joinFolder, error)) return false;
         std::error_code failure;
         if (!std::filesystem::is_directory(options.joinFolder, failure)) {
-            error = "the folder " + options.joinFolder + " given to --join does not exist; name the folder the shards were written into";
+            error = std::filesystem::exists(options.joinFolder, failure)
+                        ? options.joinFolder + " given to --join is a file, not a folder; name the folder the shards were written into"
+                        : "the folder " + options.joinFolder + " given to --join does not exist; name the folder the shards were written into";
             return false;
         }
     }

@@ -49,8 +49,18 @@ pid_t startProgram(const std::string& program, const std::vector<std::string>& a
     return start(program, arguments, input, output, false, error);
 }
 
-int waitForProgram(pid_t process) {
+int waitForProgram(pid_t process, double limitSeconds) {
     int status = 0;
+    for (double waited = 0.0; limitSeconds >= 0.0; waited += 0.02) {
+        const pid_t ended = waitpid(process, &status, WNOHANG | WUNTRACED);
+        if (ended == process && !WIFSTOPPED(status)) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (ended < 0 && errno != EINTR) return -1;
+        if (waited >= limitSeconds) {
+            ::kill(-process, SIGKILL);
+            break;
+        }
+        usleep(20000);
+    }
     for (;;) {
         if (waitpid(process, &status, WUNTRACED) < 0) {
             if (errno == EINTR) continue;

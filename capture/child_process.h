@@ -13,8 +13,9 @@ pid_t startProgram(const std::string& program, const std::vector<std::string>& a
                    std::string& error);
 
 // Waits for it; answers its exit status, or -1 when a signal ended it. A child stopped by a
-// signal is ended.
-int waitForProgram(pid_t process);
+// signal is ended, and so is one (with its group) still running after `limitSeconds` when that
+// is not negative.
+int waitForProgram(pid_t process, double limitSeconds = -1.0);
 
 // Runs `program` to its end, its stdout collected in `standardOutput` when given (with its stderr
 // too when `withErrors`); `started`, when given, is told its process id first and 0 once it has

@@ -16,6 +16,7 @@
 #include "capture/video_file.h"
 #include "embedded/demo_music.h"
 #include "files/new_file.h"
+#include "files/standard_output.h"
 #include "gl/gl.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -65,15 +66,12 @@ MusicSpan musicOf(const audio::Music& music, const CaptureOptions& options, Fram
     return span;
 }
 
-// What captures that were killed left of their files in the making where this one writes.
+// What captures that were killed left of their files in the making where this one writes: only
+// files of the exact form a writer makes whose writer's lock is free (files/new_file.h).
 void removeLeftovers(const CaptureOptions& options) {
     const std::filesystem::path output = options.output;
-    int removed = 0;
-    if (options.kind == OutputKind::Folder || options.kind == OutputKind::Shard) {
-        removed += files::removeDeadWritersFiles(output, options.kind == OutputKind::Folder ? "frame_" : "shard-");
-    } else {
-        removed += files::removeDeadWritersFiles(output.has_parent_path() ? output.parent_path() : ".", output.filename().string());
-    }
+    const bool folder = options.kind == OutputKind::Folder || options.kind == OutputKind::Shard;
+    const int removed = files::removeDeadWritersFiles(folder ? output : output.has_parent_path() ? output.parent_path() : ".");
     if (removed > 0)
         std::fprintf(stderr, "capture: removed %d %s that a stopped capture left beside %s\n", removed,
                      removed == 1 ? "file" : "files", options.output.c_str());
@@ -266,7 +264,7 @@ void finishOutput(CaptureRun& run) {
     const auto finishStart = std::chrono::steady_clock::now();
     const bool partShard = run.options.kind == OutputKind::Shard && run.done < run.total();
     if (partShard) abandonVideo(run.video);
-    else if (writesVideo(run.options.kind)) run.kept = finishVideo(run.video, run.finishError);
+    else if (writesVideo(run.options.kind)) run.kept = finishVideo(run.video, run.done == run.total(), run.finishError);
     run.finishing = secondsSince(finishStart);
     run.show.release();
     audio::releaseMusic(run.music);
@@ -288,6 +286,12 @@ void printTimings(const CaptureRun& run) {
 // What the run says at its end, and its exit code.
 int outcome(CaptureRun& run) {
     const CaptureOptions& options = run.options;
+    const bool stopped = interrupts::stopAsked();
+    if (run.failed && stopped && run.video.stalled) {
+        std::fprintf(stderr, "capture: stopped after %d of %d frames; ffmpeg had stopped taking them, so it was ended and "
+                             "nothing was written\n", run.done, run.total());
+        return 130;
+    }
     if (run.failed) {
         switch (options.kind) {
         case OutputKind::Video:
@@ -300,7 +304,6 @@ int outcome(CaptureRun& run) {
             return fail(run.error + (run.stillWasThere ? "; the picture that was there is left as it was" : "; nothing was written"));
         }
     }
-    const bool stopped = interrupts::stopAsked();
     if (stopped && run.done == 0) {
         std::string left;
         if (options.kind == OutputKind::Folder || options.kind == OutputKind::Shard) {
@@ -325,6 +328,11 @@ int outcome(CaptureRun& run) {
                      run.done, run.total());
         return 130;
     }
+    if (stopped && !run.video.keptAs.empty()) {
+        std::fprintf(stderr, "capture: stopped after %d of %d frames; they are kept in %s, which plays, and %s is left as it was\n",
+                     run.done, run.total(), run.video.keptAs.c_str(), options.output.c_str());
+        return 130;
+    }
     if (stopped) {
         std::fprintf(stderr, "capture: stopped after %d of %d frames; %s\n", run.done, run.total(),
                      writesVideo(options.kind) ? "the video holds them and plays" : "the frames written are kept");
@@ -344,8 +352,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(captureHelp().c_str(), stdout);
-        return 0;
+        return files::printToStandardOutput("capture", captureHelp()) ? 0 : 1;
     }
     if (options.fingerprint) {
         const Show show;

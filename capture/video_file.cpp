@@ -1,5 +1,6 @@
 #include "capture/video_file.h"
 
+#include "base/interrupts.h"
 #include "capture/child_process.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -80,7 +82,7 @@ bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error
     video.height = request.height;
     const bool sound = request.format != VideoFormat::Shard;
     std::string reason;
-    if (sound && (!files::openNewFile(absolute + ".wav", video.audio, reason) ||
+    if (sound && (!files::openScratchFile(std::filesystem::path(absolute).parent_path(), video.audio, reason) ||
                   !writeMusicWav(video.audio, request.music, reason))) {
         files::discardNewFile(video.audio);
         error = "could not write the music of the range next to " + request.output + ": " + reason;
@@ -100,7 +102,7 @@ bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error
         "-f", "rawvideo", "-pixel_format", "rgba",
         "-video_size", std::to_string(request.width) + "x" + std::to_string(request.height),
         "-framerate", std::to_string(request.fps), "-i", "pipe:0"};
-    if (sound) arguments.insert(arguments.end(), {"-i", "file:" + video.audio.temporary.string(), "-map", "0:v", "-map", "1:a"});
+    if (sound) arguments.insert(arguments.end(), {"-f", "wav", "-i", "file:" + video.audio.temporary.string(), "-map", "0:v", "-map", "1:a"});
     for (const std::string& a : soundArguments(request.format)) arguments.push_back(a);
     if (!request.shardTag.empty()) arguments.insert(arguments.end(), {"-metadata", "DEMO_SHARD=" + request.shardTag});
     for (const std::string& a : videoArguments(request.format, true)) arguments.push_back(a);
@@ -123,6 +125,8 @@ bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error
         files::discardNewFile(video.audio);
         return false;
     }
+    // Never blocked in a write: writeVideoFrame waits in poll, where a stop can reach it.
+    fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     video.pipe = fds[1];
     return true;
 }
@@ -130,9 +134,21 @@ bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error
 bool writeVideoFrame(VideoFile& video, const std::vector<uint8_t>& rgba, std::string& error) {
     const uint8_t* data = rgba.data();
     size_t left = size_t(video.width) * size_t(video.height) * 4;
+    constexpr int StepMs = 100, StalledAfterMs = 3000;
+    int waitedSinceStop = 0;
     while (left > 0) {
-        const ssize_t written = ::write(video.pipe, data, left);
-        if (written < 0 && errno == EINTR) continue;
+        pollfd ready = {video.pipe, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, StepMs);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) {
+            if (interrupts::stopAsked() && (waitedSinceStop += StepMs) >= StalledAfterMs) {
+                video.stalled = true;
+                error = "ffmpeg took no frames for " + std::to_string(StalledAfterMs / 1000) + " s after the stop";
+                return false;
+            }
+            continue;
+        }
+        const ssize_t written = ::write(video.pipe, data, std::min<size_t>(left, 65536));
+        if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (written <= 0) {
             error = "ffmpeg stopped taking frames (see its message above)";
             return false;
@@ -144,20 +160,35 @@ bool writeVideoFrame(VideoFile& video, const std::vector<uint8_t>& rgba, std::st
     return true;
 }
 
-void abandonVideo(VideoFile& video) {
+namespace {
+
+// Ends ffmpeg's input and waits for it: for ever while it works, a few seconds once a stop was
+// asked (an ffmpeg that has stopped reading is then ended).
+int endFfmpeg(VideoFile& video) {
     if (video.pipe >= 0) ::close(video.pipe);
     video.pipe = -1;
-    if (video.ffmpeg > 0) waitForProgram(video.ffmpeg);
+    const int status = video.ffmpeg > 0 ? waitForProgram(video.ffmpeg, interrupts::stopAsked() ? 10.0 : -1.0) : -1;
     video.ffmpeg = -1;
+    return status;
+}
+
+// "v.stopped.mp4", then "v.stopped-2.mp4" ... beside `output`.
+std::filesystem::path stoppedName(const std::filesystem::path& output, int n) {
+    std::string name = output.stem().string() + ".stopped";
+    if (n > 1) name += "-" + std::to_string(n);
+    return output.parent_path() / (name + output.extension().string());
+}
+
+}  // namespace
+
+void abandonVideo(VideoFile& video) {
+    endFfmpeg(video);
     files::discardNewFile(video.audio);
     files::discardNewFile(video.video);
 }
 
-bool finishVideo(VideoFile& video, std::string& error) {
-    if (video.pipe >= 0) ::close(video.pipe);
-    video.pipe = -1;
-    const int status = video.ffmpeg > 0 ? waitForProgram(video.ffmpeg) : -1;
-    video.ffmpeg = -1;
+bool finishVideo(VideoFile& video, bool whole, std::string& error) {
+    const int status = endFfmpeg(video);
     files::discardNewFile(video.audio);
     error.clear();
     if (video.framesSent == 0) {
@@ -170,9 +201,24 @@ bool finishVideo(VideoFile& video, std::string& error) {
         return false;
     }
     std::string reason;
-    if (!files::commitNewFile(video.video, reason)) {
-        error = "could not name the finished video " + video.output + ": " + reason;
-        return false;
+    if (whole || video.video.temporary.empty()) {
+        if (!files::commitNewFile(video.video, reason)) {
+            error = "could not name the finished video " + video.output + ": " + reason;
+            return false;
+        }
+        return true;
     }
-    return true;
+    // Stopped short: a file already under the name (a finished render, perhaps) stays as it was.
+    const std::filesystem::path target = video.video.target;
+    if (files::commitNewFileAs(video.video, target, reason)) return true;
+    for (int n = 1; n < 100 && errno == EEXIST; ++n) {
+        const std::filesystem::path beside = stoppedName(target, n);
+        if (files::commitNewFileAs(video.video, beside, reason)) {
+            video.keptAs = beside.string();
+            return true;
+        }
+    }
+    files::discardNewFile(video.video);
+    error = "could not keep the stopped video beside " + video.output + ": " + reason;
+    return false;
 }

@@ -12,6 +12,8 @@
 // ffmpeg writes a file of this run's own beside the output (files/new_file.h), renamed to the
 // output only once ffmpeg has closed a complete file holding at least one frame: a file under the
 // output's name always plays, and two captures onto one name never write into each other's file.
+// A video stopped short never replaces a file that was there: it is kept beside it as
+// <name>.stopped<extension> (or the first of <name>.stopped-2<extension>, ... that is free).
 #pragma once
 
 #include "files/new_file.h"
@@ -57,6 +59,8 @@ struct VideoFile {
     int32_t width = 0;
     int32_t height = 0;
     int32_t framesSent = 0;
+    bool stalled = false;      // a stop came while ffmpeg took no frames: it was given up on
+    std::string keptAs;        // where a video stopped short was kept, when not under `output`
 };
 
 // The encoder arguments of a format, from the filter to the container: the frames arrive as RGBA
@@ -71,13 +75,17 @@ bool writeMusicWav(files::NewFile& file, const MusicSpan& music, std::string& re
 // Answers false with a sentence in `error`.
 bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error);
 
-// Sends one frame: 8-bit RGBA, rows bottom-up.
+// Sends one frame: 8-bit RGBA, rows bottom-up. A stop asked (base/interrupts.h) while ffmpeg takes
+// nothing for a few seconds gives the frame up (`stalled`), so a stopped ffmpeg cannot hold the
+// capture for ever.
 bool writeVideoFrame(VideoFile& video, const std::vector<uint8_t>& rgba, std::string& error);
 
 // Ends the input, waits for ffmpeg and removes what it wrote: the output is left as it was.
 void abandonVideo(VideoFile& video);
 
 // Ends the input, waits for ffmpeg and, when it wrote a complete file with at least one frame,
-// renames it into place; otherwise removes it and leaves the output as it was. Answers whether the
-// new output is there; `error` is empty when no frame was sent (nothing to keep, nothing failed).
-bool finishVideo(VideoFile& video, std::string& error);
+// renames it into place (`whole`: every frame of the range was sent) or, for a video stopped
+// short, under the output's name only if that is free and otherwise beside it (`keptAs`);
+// otherwise removes it and leaves the output as it was. Answers whether the new video is kept;
+// `error` is empty when no frame was sent (nothing to keep, nothing failed).
+bool finishVideo(VideoFile& video, bool whole, std::string& error);

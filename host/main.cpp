@@ -1,6 +1,7 @@
 #include "host/driver.h"
 #include "host/input.h"
 #include "host/standard_streams.h"
+#include "files/standard_output.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -16,7 +17,7 @@ const char* const Help =
     "pictures are made ready, then the three scenes in time with the music, to the title card.\n"
     "Everything it shows and plays is built in; it reads no file.\n"
     "\n"
-    "Keys: Escape ends the show at any moment (so do Ctrl-C and SIGTERM).\n"
+    "Keys: Escape ends the show at any moment (so do Ctrl-C, SIGTERM and SIGHUP).\n"
     "\n"
     "It needs OpenGL 4.3 and, for sound, an audio device; without one it plays in silence, on time.\n"
     "A software renderer (Mesa's llvmpipe) will do, slowly: it says so as loading starts.\n"
@@ -28,13 +29,13 @@ const char* const Help =
 
 int main(int argc, char** argv) {
     platform::attachStandardStreams();
+    // The show takes no options: --help says what it does, without opening a window (and before a
+    // closed stdout is stood in for, so that it is told).
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        return files::printToStandardOutput("demo", Help) ? 0 : 1;
+    }
     reopenClosedStandardStreams();
-    // The show takes no options: --help says what it does, without opening a window.
     if (argc > 1) {
-        if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-            std::fputs(Help, stdout);
-            return 0;
-        }
         platform::reportFailure(std::string("demo: unknown option ") + argv[1] + "; the demo takes none but --help");
         return 2;
     }

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr char Magic[8] = {'I', 'B', 'L', 'M', 'A', 'P', 'S', '2'};  // 2: the BRDF table in half floats
-// A temporary file this old is left over whoever wrote it: writing an entry takes seconds.
-constexpr std::chrono::seconds StaleTemporaryAge = std::chrono::hours(1);
 constexpr std::string_view MagicText(Magic, sizeof Magic);
 
 // A probe draws its own maps when it has a sky and shares no earlier probe's.
@@ -142,7 +140,7 @@ bool readIblCache(EnvironmentProbe* probes, int32_t probeCount, BrdfLut& brdf, c
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     source = IblSource::Cache;
     base::touchCacheEntry(path);
-    base::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries, StaleTemporaryAge);
+    base::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries);
     return true;
 }
 
@@ -179,7 +177,7 @@ void storeIblCache(const EnvironmentProbe* probes, int32_t probeCount, const Brd
     }
     std::string reason;
     if (base::writeCacheEntry(path, MagicText, key, payload, reason)) {
-        base::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries, StaleTemporaryAge);
+        base::tidyCacheFolder(folder, "ibl-", ".bin", CachedEntries);
     } else {
         warning = "could not store the lighting maps in " + path.parent_path().string() + " (" + reason +
                   "); they will be drawn again next time";

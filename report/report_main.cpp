@@ -18,6 +18,7 @@
 #include "embedded/demo_music.h"
 #include "embedded/show_report_texts.h"
 #include "files/new_file.h"
+#include "files/standard_output.h"
 #include "music_cues.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -188,7 +189,7 @@ int writeReport(ReportRun& run) {
         !writeRgbPng((folder / "plot.png").string(), plot.width, plot.height, plot.rgb, error)) {
         return fail(error);
     }
-    std::fputs(sectionSummaries(report).c_str(), stdout);
+    if (!files::printToStandardOutput("show-report", sectionSummaries(report))) return 1;
     std::fprintf(stderr,
                  "show-report: the picture against the music's loudness over the show: r lit %.2f, brightness %.2f, "
                  "change %.2f (%d bars)\n",
@@ -209,8 +210,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(reportHelp().c_str(), stdout);
-        return 0;
+        return files::printToStandardOutput("show-report", reportHelp()) ? 0 : 1;
     }
     ReportRun run(options, started);
     if (const int code = startUp(run); code != GoOn) return code;

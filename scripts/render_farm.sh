@@ -7,6 +7,12 @@
 # Every host needs this same checkout, at this same path, built (bash scripts/setup.sh farm), and
 # ssh to it without a password; the script checks both before it starts. ssh options (a port, a
 # key) go in ~/.ssh/config, or in PARALLEL_SSH, which parallel and this script both use.
+#
+# Time limits: every ssh connection never asks for a password (BatchMode), gives up on a host that
+# does not answer within $connect_seconds s (ConnectTimeout) and on a connection that stops
+# answering after $((alive_seconds * alive_count)) s (ServerAliveInterval x ServerAliveCountMax).
+# SIGINT, SIGTERM or SIGHUP (Ctrl-C, kill, a closed terminal or ssh session) end GNU parallel and
+# every capture it started, here and on the other hosts, and the farm says "stopped".
 set -euo pipefail
 
 usage() {
@@ -34,6 +40,36 @@ EOF
 fail() {
   echo "render_farm: $1" >&2
   exit 1
+}
+
+connect_seconds=10 alive_seconds=15 alive_count=3
+ssh_limits="-o BatchMode=yes -o ConnectTimeout=$connect_seconds -o ServerAliveInterval=$alive_seconds -o ServerAliveCountMax=$alive_count"
+
+# What is running in the background (parallel, the join), ended with its own termination when a
+# signal comes; then the work folder goes and the farm says so.
+running="" work="" check=""
+stop() {
+  trap '' INT TERM HUP
+  if [ -n "$running" ]; then
+    kill -TERM "$running" 2>/dev/null
+    wait "$running" 2>/dev/null
+  fi
+  rm -rf "$check" "$work"
+  echo "render_farm: stopped; every capture it started has ended and nothing was written" >&2
+  exit "$1"
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
+trap 'stop 129' HUP
+# Runs "$@" in the background and waits for it, so that a signal is acted on at once rather than
+# when it ends; answers its exit status.
+run_stoppably() {
+  "$@" &
+  running=$!
+  local status=0
+  wait "$running" || status=$?
+  running=""
+  return $status
 }
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -79,7 +115,8 @@ shards=${shards:-$slots}
 # The same build on every other host: a shard drawn by another one would not join. The capture's
 # fingerprint covers what it draws with (its programs, animation, pictures and music), so an
 # uncommitted edit or a stale build shows as well as another commit.
-ssh_command=${PARALLEL_SSH:-ssh}
+ssh_command="${PARALLEL_SSH:-ssh} $ssh_limits"
+export PARALLEL_SSH=$ssh_command
 fingerprint=$("$capture" --fingerprint) || fail "$capture --fingerprint failed; build it again (bash scripts/setup.sh farm)"
 remote=()  # parallel's options for bringing shards back, when a host is not this machine
 for login in "${logins[@]}"; do
@@ -91,7 +128,7 @@ for login in "${logins[@]}"; do
   there=$($ssh_command "$host" "test -x '$capture' && '$capture' --fingerprint" </dev/null 2>/dev/null)
   status=$?
   set -e
-  [ $status -ne 255 ] || fail "cannot reach $host over ssh; check that '$ssh_command $host true' works without a password"
+  [ $status -ne 255 ] || fail "cannot reach $host over ssh (no answer within $connect_seconds s, or a password asked for); check that 'ssh $host true' works without a password"
   [ $status -eq 0 ] || fail "$host has no build at $capture; put this checkout at $root there and run bash scripts/setup.sh farm"
   [ "$there" = "$fingerprint" ] || fail "$host draws with another build (fingerprint $there, here $fingerprint); put the same checkout, without edits, at $root there and build it"
 done
@@ -99,7 +136,7 @@ done
 # The option and range errors are the capture's own, said here once before any host starts: a
 # join of an empty folder checks them all and then finds no shard.
 check=$(mktemp -d "${TMPDIR:-/tmp}/render_farm_check.XXXXXX")
-trap 'rm -rf "$check"' EXIT
+trap 'rm -rf "$check" "$work"' EXIT
 if ! "$capture" "${forwarded[@]}" --join "$check" --output "$check/check.${output##*.}" 2>"$check/says"; then
   grep -q "no shard" "$check/says" || { cat "$check/says" >&2; exit 1; }
 fi
@@ -109,19 +146,21 @@ output_folder=$(dirname "$output")
 [ -d "$output_folder" ] && [ -w "$output_folder" ] || fail "cannot write into the folder $output_folder; choose another --output"
 work=$(mktemp -d "$output.shards.XXXXXX")
 work=$(cd "$work" && pwd)  # absolute: with --workdir, local jobs start in a folder of parallel's own
-trap 'rm -rf "$check" "$work"' EXIT
 
 echo "render_farm: $shards shards on $hosts" >&2
 # A job on a remote host works in a folder of parallel's own there (--workdir ...), and its shard
 # is brought back into $work (--return) and removed there (--cleanup); a job on this machine
 # (PARALLEL_SSHLOGIN is ':') writes into $work itself.
 draw="{ [ \"\$PARALLEL_SSHLOGIN\" != : ] || cd $(printf %q "$work"); } && $(printf '%q ' "$capture" "${forwarded[@]}")"
+# Stopped, parallel sends each job TERM (a capture stops after its frame), then TERM again (it ends
+# at once) and then KILL; a remote job gets the same from parallel's wrapper there once its ssh
+# connection is gone.
 cd "$work"
-if ! parallel --will-cite --sshlogin "$hosts" --retries "$retries" --halt now,fail=1 "${remote[@]}" \
-  "$draw --shard {}/$shards --output ." ::: $(seq 1 "$shards"); then
+if ! run_stoppably parallel --will-cite --termseq TERM,3000,TERM,1000,KILL,25 --sshlogin "$hosts" --retries "$retries" \
+  --halt now,fail=1 "${remote[@]}" "$draw --shard {}/$shards --output ." ::: $(seq 1 "$shards"); then
   fail "a shard failed on every try (its message is above); fix the host and run the farm again"
 fi
 cd - >/dev/null
 
-"$capture" "${forwarded[@]}" --join "$work" --output "$output" || exit 1
+run_stoppably "$capture" "${forwarded[@]}" --join "$work" --output "$output" || exit 1
 echo "render_farm: $output is complete" >&2

@@ -6,6 +6,7 @@
 #include "render/ibl_cache.h"
 #include "render/show_parts.h"
 #include "studio/studio.h"
+#include "files/standard_output.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -19,8 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (studio.options.help) {
-        std::fputs(studio::usage().c_str(), stdout);
-        return 0;
+        return files::printToStandardOutput("demo-studio", studio::usage()) ? 0 : 1;
     }
     if (!studio::checkSourceRoot(studio.options.sourceRoot, error)) {
         platform::reportFailure("demo-studio: " + error);

@@ -142,6 +142,10 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
         } else if (arg == "--source") {
             options.sourceRoot = argv[++i];
+            if (options.sourceRoot.empty()) {
+                error = "--source needs a folder, not an empty name; name the checkout to watch.";
+                return false;
+            }
         } else if (arg == "--tracks") {
             const std::string_view list = argv[++i];
             options.tracks.clear();

@@ -4,9 +4,11 @@
 #include "audio/music.h"
 #include "capture/capture_options.h"
 #include "capture/frame_writer.h"
+#include "capture/frames_folder.h"
 #include "capture/offscreen_gl.h"
 #include "capture/show_frames.h"
 #include "capture/video_file.h"
+#include "files/new_file.h"
 #include "gl/gl.h"
 #include "support/picture_file.h"
 #include "platform/headless.h"
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
@@ -175,6 +178,7 @@ TEST_F(CaptureArguments, EachBadArgumentGetsOneSentenceAFailingExitAndWritesNoth
         {{"--shard", "1/2", "--still", "1b", "--output", out + "/shards"}, "not a --still"},
         {{"--from", "90b", "--to", "90.1b", "--shard", "1/4", "--output", out + "/shards"}, "more shards than frames"},
         {{"--join", out + "/missing", "--output", out + "/a.mkv"}, "given to --join does not exist"},
+        {{"--join", "/etc/passwd", "--output", out + "/a.mkv"}, "/etc/passwd given to --join is a file, not a folder"},
         {{"--join", out, "--output", out + "/a.avi"}, "name ending in .mkv or .mp4"},
         {{"--join", out, "--shard", "1/2", "--output", out + "/a.mkv"}, "give one of them"},
         {{"--still", "1b", "--output", (loops / "loop.png").string()}, looping},
@@ -194,6 +198,18 @@ TEST_F(CaptureArguments, EachBadArgumentGetsOneSentenceAFailingExitAndWritesNoth
         EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
         EXPECT_TRUE(written().empty());
         EXPECT_FALSE(fs::exists(folder / "cache" / "demo"));
+    }
+    // The help to a standard output that is full or closed is not taken for shown.
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(redirect);
+        const fs::path says = folder / "says.txt";
+        const int status = std::system((std::string(CAPTURE_PROGRAM) + " --help " + redirect + " 2>" + says.string()).c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        std::ifstream in(says);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(text.find("capture: could not write to the standard output"), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        fs::remove(says);
     }
 }
 
@@ -433,7 +449,7 @@ TEST_F(CaptureFolder, AnMp4IsTaggedBt709AndDecodesToTheColoursOfAColourChart) {
     std::string error;
     ASSERT_TRUE(openVideo(file, request, error)) << error;
     ASSERT_TRUE(writeVideoFrame(file, rgba, error)) << error;
-    ASSERT_TRUE(finishVideo(file, error)) << error;
+    ASSERT_TRUE(finishVideo(file, true, error)) << error;
 
     EXPECT_EQ(commandOutput("ffprobe -v error -select_streams v -show_entries "
                             "stream=pix_fmt,color_space,color_primaries,color_transfer,color_range "
@@ -535,8 +551,16 @@ TEST_F(CaptureGl, AJoinRefusesAMissingOrForeignShardNamingIt) {
         arguments.insert(arguments.end(), {"--join", shards.string(), "--output", joined.string()});
         return runCapture(arguments);
     };
+    // Links where the join once wrote its own files: nothing it makes for itself follows one.
+    const fs::path links[] = {folder / "out" / "joined.mkv.wav", folder / "out" / "joined.mkv.ffconcat"};
+    for (const fs::path& link : links) fs::create_symlink("/dev/null", link);
     const CaptureRun whole = join(range);
     ASSERT_EQ(whole.status, 0) << whole.stderrText;
+    for (const fs::path& link : links) {
+        EXPECT_TRUE(fs::is_symlink(link));
+        fs::remove(link);
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(hashesOnly(rgbFrameHashes("-i " + quoted(joined))).size(), 3u);
     EXPECT_EQ(commandOutput("ffprobe -v error -select_streams v -show_entries stream=color_primaries,color_transfer "
                             "-of default=noprint_wrappers=1 " + quoted(joined)),
@@ -575,7 +599,16 @@ TEST_F(CaptureGl, AJoinRefusesAMissingOrForeignShardNamingIt) {
     };
     const std::vector<std::string> otherRange = {"--small-ibl", "--size", Size, "--from", "90b", "--to", "90.12b"};
     const Case cases[] = {
-        {"a shard missing", [&] { fs::remove(second); }, range, second.string() + " is missing; draw it with capture --shard K/2"},
+        {"a shard re-muxed to H.264 by ffmpeg, its tag and frame count kept",
+         [&] {
+             const fs::path copy = shards / "copy.mkv.part";
+             ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -i " + quoted(second) + " -f matroska " + quoted(copy)).c_str()), 0);
+             fs::rename(copy, second);
+         },
+         range, second.string() + " is not as capture draws a shard: its video is h264, not ffv1"},
+        {"shard 1 copied over shard 2", [&] { fs::copy_file(first, second, fs::copy_options::overwrite_existing); }, range,
+         second.string() + " holds frames 0 to 1 of 3, not those of shard 2 of 2 (frames 1 to 3 of 3)"},
+        {"a shard missing", [&] { fs::remove(second); }, range, second.string() + " is missing; draw it with capture --shard 2/2 and join again"},
         {"a join of another range", [] {}, otherRange, first.string() + " was drawn with other options"},
         {"a shard of another split beside them", [&] { std::ofstream(shards / "shard-1-of-3.mkv") << "old"; }, range,
          "holds shards of different splits (of 2 and of 3)"},
@@ -616,18 +649,19 @@ TEST_F(CaptureGl, AJoinRefusesAMissingOrForeignShardNamingIt) {
     EXPECT_EQ(left, (std::vector<fs::path>{shards, first, second})) << "no file of a join is left beside its output";
 }
 
-// True once a file whose name starts with `prefix` is in `folder`: a capture's files in the making.
-bool hasFileStartingWith(const fs::path& folder, const std::string& prefix) {
+// The files in the making (files/new_file.h) in `folder`.
+int filesInTheMaking(const fs::path& folder) {
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
-    }
-    return false;
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) count += files::isTemporaryName(entry.path().filename().string());
+    return count;
 }
 
-// Waits until the capture has started ffmpeg: its video in the making is beside the output.
+// Waits until the capture has started ffmpeg: its video in the making (and, but for a shard, the
+// music beside it) is in the output's folder.
 void waitForTheVideoInTheMaking(const fs::path& video) {
-    for (int i = 0; i < 600 && !hasFileStartingWith(video.parent_path(), video.filename().string() + ".tmp"); ++i) {
+    const int files = video.extension() == ".mkv" && video.filename().string().rfind("shard-", 0) == 0 ? 1 : 2;
+    for (int i = 0; i < 600 && filesInTheMaking(video.parent_path()) < files; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
@@ -726,12 +760,15 @@ TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
         int frames;                          // of the video among them, if any
     };
     std::ofstream(out / "still.png") << "an older still";
+    fs::permissions(out / "still.png", fs::perms::owner_read | fs::perms::owner_write);  // a private picture stays private
+    const std::string longest = std::string(251, 'n') + ".mp4";  // 255 bytes, the most a name may have
     const Case cases[] = {
         {"a still replaces an older one",  // the older one is made just below
          {"--small-ibl", "--size", Size, "--still", "40s", "--output", (out / "still.png").string()},
          {out / "still.png"},
          0},
         {"an extension in capitals is a video", {"--output", (out / "A.MP4").string()}, {out / "A.MP4"}, 2},
+        {"a name of 255 bytes", {"--output", (out / longest).string()}, {out / longest}, 2},
         {"and a master", {"--output", (out / "B.MKV").string()}, {out / "B.MKV"}, 2},
         {"a folder named with a slash is made",
          {"--output", (out / "frames").string() + "/"},
@@ -752,6 +789,9 @@ TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
                 EXPECT_EQ(videoFrames(file, folder), c.frames);
             }
             if (file.extension() == ".png") {
+                if (file == out / "still.png") {
+                    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+                }
                 int32_t width = 0, height = 0;
                 std::vector<uint8_t> rgb;
                 std::string error;
@@ -762,50 +802,80 @@ TEST_F(CaptureGl, EachOutputIsWrittenWholeUnderTheNameGiven) {
     }
 }
 
-// The id of a process that has ended: what a killed capture's leftovers carry.
-long deadProcess() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return child;
-}
-
-// What a killed capture left is removed by the next capture writing there; a frames folder is one
-// capture's: one holding frames or written into by a running capture is refused, never mixed.
+// What a killed capture left is removed by the next capture writing there, and nothing else: the
+// user's files that look alike stay byte for byte, and so does a live writer's file. A frames folder
+// is one capture's: one holding frames or locked by a running capture is refused, never mixed, and
+// whatever sits at the lock's name is named in a sentence, never waited on.
 TEST_F(CaptureGl, LeftoversOfAKilledCaptureGoAndAFramesFolderIsNeverShared) {
     const fs::path out = folder / "out";
     const std::vector<std::string> twoFrames = {"--small-ibl", "--size", Size, "--from", "40s", "--to", "40.08s", "--fps", "25"};
-    const std::string dead = std::to_string(deadProcess());
     const auto capture = [&](const fs::path& output) {
         std::vector<std::string> arguments = twoFrames;
         arguments.insert(arguments.end(), {"--output", output.string()});
         return runCapture(arguments);
     };
-    for (const std::string& left : {"v.mkv.tmp" + dead + "-1", "v.mkv.wav.tmp" + dead + "-2"}) std::ofstream(out / left) << "left";
-    std::ofstream(out / ("v.mkv.tmp" + std::to_string(getpid()) + "-3")) << "a running writer's";
+    const std::string users[] = {"v.mkv.tmp999999-notes.txt", "v.mkv.tmp4000-final-version.mp4", "v.mkv.bak.tmp123-x",
+                                 "v.mkv copy.tmp55-1", "v.mkv.tmp0-zero", ".writing-notes"};
+    for (const std::string& name : users) std::ofstream(out / name) << name;
+    std::ofstream(out / ".writing-Killed01") << "a killed capture's";
+    files::NewFile live;  // a running writer's, this process's
+    std::string reason;
+    ASSERT_TRUE(files::openScratchFile(out, live, reason)) << reason;
     CaptureRun run = capture(out / "v.mkv");
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_NE(run.stderrText.find("removed 2 files that a stopped capture left beside"), std::string::npos) << run.stderrText;
-    EXPECT_FALSE(fs::exists(out / ("v.mkv.tmp" + dead + "-1")));
-    EXPECT_FALSE(fs::exists(out / ("v.mkv.wav.tmp" + dead + "-2")));
-    EXPECT_TRUE(fs::exists(out / ("v.mkv.tmp" + std::to_string(getpid()) + "-3"))) << "a running writer's file stays";
+    EXPECT_NE(run.stderrText.find("removed 1 file that a stopped capture left beside"), std::string::npos) << run.stderrText;
+    EXPECT_FALSE(fs::exists(out / ".writing-Killed01"));
+    EXPECT_TRUE(fs::exists(live.temporary)) << "a running writer's file stays";
+    for (const std::string& name : users) {
+        std::ifstream in(out / name);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), name) << "the user's own file";
+    }
+    files::discardNewFile(live);
 
-    const fs::path frames = out / "frames";
+    const fs::path frames = out / "frames", lock = frames / ".capture.lock";
     fs::create_directory(frames);
-    std::ofstream(frames / ".capture.lock") << getpid() << "\n";  // a running capture's
-    run = capture(frames);
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.stderrText.find("another capture (process " + std::to_string(getpid()) + ") is writing frames into"),
-              std::string::npos) << run.stderrText;
-    std::ofstream(frames / ".capture.lock") << dead << "\n";  // a killed one's
-    run = capture(frames);
-    ASSERT_EQ(run.status, 0) << run.stderrText;
+    struct LockCase {
+        const char* name;
+        std::function<void()> make;  // what is at the lock's name
+        std::string says;            // empty: the capture goes on
+    };
+    int held = -1;
+    const LockCase locks[] = {
+        {"a running capture's lock",
+         [&] {
+             held = open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+             ASSERT_EQ(flock(held, LOCK_EX), 0);
+         },
+         "another capture is writing frames into " + frames.string() + "; wait for it to end"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }, lock.string() + " is a FIFO, not the folder's lock file; remove it"},
+        {"a folder", [&] { fs::create_directory(lock); }, lock.string() + " is a folder, not the folder's lock file; remove it"},
+        {"a link", [&] { fs::create_symlink("/dev/null", lock); }, lock.string() + " is a symbolic link, not the folder's lock file"},
+        {"a lock file naming a live process, as an older capture left it", [&] { std::ofstream(lock) << "1\n"; }, ""},
+    };
+    for (const LockCase& c : locks) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        run = capture(frames);
+        if (held >= 0) close(held);
+        held = -1;
+        if (c.says.empty()) {
+            ASSERT_EQ(run.status, 0) << run.stderrText;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << run.stderrText;
+        EXPECT_NE(run.stderrText.find(c.says), std::string::npos) << run.stderrText;
+        EXPECT_EQ(framesIn(frames), 0);
+        fs::remove_all(lock);
+    }
     EXPECT_TRUE(fs::exists(frames / "frame_000001.png"));
-    EXPECT_FALSE(fs::exists(frames / ".capture.lock")) << "the lock goes with the capture";
+    EXPECT_FALSE(fs::exists(lock)) << "the lock goes with the capture";
     run = capture(frames);
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.stderrText.find("already holds 2 frames of another capture"), std::string::npos) << run.stderrText;
+    FramesFolderLock direct;
+    std::string error;
+    EXPECT_FALSE(lockFramesFolder(frames, direct, error)) << "frames written since the options were read are seen under the lock";
+    EXPECT_EQ(error, holdsFramesText(frames.string(), 2));
 }
 
 // Two captures onto one name at once each write a file of their own; the one that finishes
@@ -834,34 +904,89 @@ bool catchesInterrupts(pid_t process) {
     return false;
 }
 
-// Stopped before a frame is drawn, a capture writes nothing and leaves the file it was to replace
-// as it was; a second interrupt ends it at once, leaving nothing half-written behind.
+// Each interrupt where a user meets it: stopped before a frame, a capture writes nothing and leaves
+// the file it was to replace as it was; stopped mid-range over a finished video, it keeps that
+// video byte for byte and its own frames beside it under a name the sentence gives; stopped while
+// ffmpeg takes no frames, it still ends; a second interrupt ends it at once, leaving nothing
+// half-written behind. SIGHUP (a closed terminal) is taken as SIGTERM is.
 TEST_F(CaptureGl, InterruptsLeaveTheOutputAsItWasOrWhole) {
-    const fs::path video = folder / "out" / "show.mp4";
+    const fs::path video = folder / "out" / "show.mp4", kept = folder / "out" / "show.stopped.mp4";
     const std::vector<std::string> arguments = {"--small-ibl", "--size", Size, "--from", "40s", "--to", "80s",
                                                 "--fps", "25", "--output", video.string()};
     // The lighting maps in the cache first, so the stop below lands in loading, not in drawing them.
     ASSERT_EQ(runCapture({"--small-ibl", "--size", Size, "--still", "40s", "--output", (folder / "warm.png").string()}).status, 0);
-    std::ofstream(video) << "an older video";
-    const CaptureRun early = runCapture(arguments, nullptr, [](pid_t capture) {
+    // An ffmpeg that never reads a frame.
+    const fs::path stuck = folder / "stuck";
+    fs::create_directories(stuck);
+    std::ofstream(stuck / "ffmpeg") << "#!/bin/sh\nexec sleep 600\n";
+    fs::permissions(stuck / "ffmpeg", fs::perms::owner_all);
+    const std::string older = "an older video";
+    const std::string path = stuck.string() + ":" + std::getenv("PATH");
+    const auto afterLoading = [](pid_t capture) {
         for (int i = 0; i < 3000 && !catchesInterrupts(capture); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        kill(capture, SIGINT);
-    });
-    EXPECT_EQ(early.status, 130) << early.stderrText;
-    EXPECT_EQ(early.stderrText, "capture: stopped before the first frame; nothing was written, and " + video.string() +
-                                    " is left as it was\n");
-    EXPECT_EQ(written(), std::vector<fs::path>{video});
-    std::ifstream older(video);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older video");
-
-    fs::remove(video);
-    const CaptureRun twice = runCapture(arguments, nullptr, [&](pid_t capture) {
-        waitForTheVideoInTheMaking(video);
-        kill(capture, SIGINT);
-        kill(capture, SIGTERM);
-    });
-    EXPECT_NE(twice.signal, 0) << "ended by the second interrupt, not finished: " << twice.stderrText;
-    EXPECT_TRUE(written().empty()) << "neither the video in the making nor its music is left";
+    };
+    struct Case {
+        const char* name;
+        std::function<void(pid_t)> stop;
+        const char* path;                  // the run's PATH, when not the test's
+        int status;                        // the exit status, or -1 when a signal ends it
+        std::string says;                  // all of stderr, or its start when `whole` is false
+        bool whole;
+        std::vector<fs::path> left;        // what the output folder holds then
+    };
+    const Case cases[] = {
+        {"stopped while loading", [&](pid_t capture) { afterLoading(capture); kill(capture, SIGINT); }, nullptr, 130,
+         "capture: stopped before the first frame; nothing was written, and " + video.string() + " is left as it was\n", true,
+         {video}},
+        {"a closed terminal mid-range over a finished video",
+         [&](pid_t capture) {
+             waitForTheVideoInTheMaking(video);
+             std::this_thread::sleep_for(std::chrono::seconds(1));
+             kill(capture, SIGHUP);
+         },
+         nullptr, 130, "they are kept in " + kept.string() + ", which plays, and " + video.string() + " is left as it was\n", false,
+         {video, kept}},
+        {"stopped while ffmpeg takes no frames",
+         [&](pid_t capture) {
+             afterLoading(capture);
+             std::this_thread::sleep_for(std::chrono::seconds(2));
+             kill(capture, SIGTERM);
+         },
+         path.c_str(), 130, "ffmpeg had stopped taking them, so it was ended and nothing was written\n", false, {video}},
+        {"interrupted twice",
+         [&](pid_t capture) {
+             waitForTheVideoInTheMaking(video);
+             kill(capture, SIGINT);
+             kill(capture, SIGTERM);
+         },
+         nullptr, -1, "", false, {video}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(video) << older;
+        const auto started = std::chrono::steady_clock::now();
+        const CaptureRun run = runCapture(arguments, c.path, c.stop);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+        if (c.status < 0) {
+            EXPECT_NE(run.signal, 0) << "ended by the second interrupt, not finished: " << run.stderrText;
+        } else {
+            EXPECT_EQ(run.status, c.status) << run.stderrText;
+        }
+        if (c.whole) {
+            EXPECT_EQ(run.stderrText, c.says);
+        } else {
+            EXPECT_NE(run.stderrText.find(c.says), std::string::npos) << run.stderrText;
+        }
+        std::vector<fs::path> left = written();
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left) << "nothing in the making is left";
+        std::ifstream in(video);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), older) << "the finished video stays as it was";
+        if (fs::exists(kept)) {
+            EXPECT_GT(videoFrames(kept, folder), 0) << "the stopped video plays";
+        }
+        fs::remove(kept);
+    }
 }
 
 // --timings says where the lighting maps came from, and does not call them stored when the cache

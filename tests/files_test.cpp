@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -100,7 +103,7 @@ TEST_F(Files, AReplacedFileIsWholeAndTwoWritersNeverShareATemporaryFile) {
     ASSERT_TRUE(files::openNewFile(target, second, reason)) << reason;
     EXPECT_NE(first.temporary, second.temporary);
     EXPECT_EQ(first.temporary.parent_path(), folder) << "beside the target, so the rename stays on its disk";
-    EXPECT_EQ(files::temporaryFileOwner(first.temporary.filename().string()), static_cast<long>(getpid()));
+    EXPECT_TRUE(files::isTemporaryName(first.temporary.filename().string())) << first.temporary;
     ASSERT_TRUE(files::writeToNewFile(first, "first", 5, reason)) << reason;
     ASSERT_TRUE(files::writeToNewFile(second, "second", 6, reason)) << reason;
     EXPECT_EQ(bytesOf(target), "old") << "untouched until a writer is done";
@@ -134,14 +137,97 @@ TEST_F(Files, ADeviceIsWrittenInPlaceAndAFullOneSaysSo) {
     EXPECT_EQ(reason, "its folder does not exist");
 }
 
-TEST(TemporaryFiles, TheOwnerIsReadFromTheName) {
-    EXPECT_EQ(files::temporaryFileOwner("ibl-00ff.bin.tmp1234-5a"), 1234);
-    EXPECT_EQ(files::temporaryFileOwner("ibl-00ff.bin.tmp1234"), 1234);
-    EXPECT_EQ(files::temporaryFileOwner("ibl-00ff.bin"), -1);
-    EXPECT_EQ(files::temporaryFileOwner("ibl-00ff.bin.tmpx"), -1);
-    EXPECT_EQ(files::temporaryFileOwner("notes.tmp12x"), -1);
-    EXPECT_TRUE(files::processRunning(getpid()));
-    EXPECT_FALSE(files::processRunning(99999999));
+// A stopped writer's file is removed only when it has the exact form of one and its lock is free:
+// the user's files whose names merely look alike stay byte for byte, and so does a live writer's,
+// whichever process holds it.
+TEST_F(Files, TheTidyUpRemovesOnlyGoneWritersFiles) {
+    const std::string users[] = {"out.mp4.tmp999999-notes.txt", "out.mp4.tmp4000-final-version.mp4", "out.mp4.bak.tmp123-x",
+                                 "out.mp4 copy.tmp55-1", "out.mp4.tmp0-zero", ".writing-abc", ".writing-0123456789",
+                                 ".writing-01234_67", "x.writing-01234567"};
+    for (const std::string& name : users) std::ofstream(folder / name) << name;
+    std::ofstream(folder / ".writing-Gone0001") << "a killed writer's";
+    ASSERT_EQ(mkfifo((folder / ".writing-Fifo0001").c_str(), 0600), 0);
+    fs::create_symlink(folder / "out.mp4.tmp0-zero", folder / ".writing-Link0001");
+    fs::create_directory(folder / ".writing-Dir00001");
+
+    files::NewFile mine, child;
+    std::string reason;
+    ASSERT_TRUE(files::openNewFile(folder / "out.mp4", mine, reason)) << reason;
+    // Another process holds the other one's lock, as a writer on another machine would.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        files::NewFile held;
+        std::string ignored;
+        const bool opened = files::openScratchFile(folder, held, ignored);
+        const std::string name = opened ? held.temporary.filename().string() : "";
+        (void)!write(ready[1], name.c_str(), name.size() + 1);
+        pause();
+        _exit(0);
+    }
+    char name[64] = {};
+    ASSERT_GT(read(ready[0], name, sizeof name), 0);
+    ASSERT_NE(name[0], '\0');
+    EXPECT_EQ(files::removeDeadWritersFiles(folder), 1);
+    EXPECT_FALSE(fs::exists(folder / ".writing-Gone0001"));
+    EXPECT_TRUE(fs::exists(mine.temporary)) << "this process's file in the making stays";
+    EXPECT_TRUE(fs::exists(folder / name)) << "a running writer's file stays";
+    for (const std::string& user : users) EXPECT_EQ(bytesOf(folder / user), user);
+    for (const char* odd : {".writing-Fifo0001", ".writing-Link0001", ".writing-Dir00001"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / odd))) << odd << " is no file in the making";
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(files::removeDeadWritersFiles(folder), 1) << "the killed writer's lock went with it";
+    EXPECT_FALSE(fs::exists(folder / name));
+    files::discardNewFile(mine);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// A file the program makes for itself is a fresh one: a link or a device already at a name of
+// that form is never followed or written, and a replaced file keeps its permissions.
+TEST_F(Files, AScratchFileIsFreshAndAReplacedFileKeepsItsMode) {
+    files::NewFile scratch;
+    std::string reason;
+    ASSERT_TRUE(files::openScratchFile(folder, scratch, reason)) << reason;
+    struct stat status {};
+    ASSERT_EQ(lstat(scratch.temporary.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_nlink, 1u);
+    ASSERT_TRUE(files::writeToNewFile(scratch, "abc", 3, reason)) << reason;
+    ASSERT_TRUE(files::closeNewFile(scratch, reason)) << reason;
+    EXPECT_EQ(bytesOf(scratch.temporary), "abc");
+    const fs::path made = scratch.temporary;
+    files::discardNewFile(scratch);
+    EXPECT_FALSE(fs::exists(made));
+
+    const fs::path still = folder / "still.png";
+    std::ofstream(still) << "private";
+    fs::permissions(still, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(files::replaceFile(still, "new", reason)) << reason;
+    EXPECT_EQ(fs::status(still).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    const fs::path block = "/dev/loop0";
+    if (fs::is_block_file(block)) {
+        EXPECT_FALSE(files::openNewFile(block, scratch, reason));
+        EXPECT_EQ(reason, "it is a disk device, not a file");
+    }
+}
+
+// A name is taken only when free: what is there stays, and the file waits for another name.
+TEST_F(Files, CommittingAsANameNeverReplaces) {
+    std::ofstream(folder / "taken") << "complete";
+    files::NewFile file;
+    std::string reason;
+    ASSERT_TRUE(files::openNewFile(folder / "taken", file, reason)) << reason;
+    ASSERT_TRUE(files::writeToNewFile(file, "part", 4, reason)) << reason;
+    EXPECT_FALSE(files::commitNewFileAs(file, folder / "taken", reason));
+    EXPECT_EQ(bytesOf(folder / "taken"), "complete");
+    ASSERT_TRUE(files::commitNewFileAs(file, folder / "free", reason)) << reason;
+    EXPECT_EQ(bytesOf(folder / "free"), "part");
+    EXPECT_EQ(names(), (std::vector<std::string>{"free", "taken"}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "gl/gl.h"
 
+#include "files/new_file.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -96,24 +98,25 @@ TEST_F(IblCache, AnythingButASoundEntryIsDrawnAgainAndReplaced) {
 }
 
 // Every sky saved in the studio makes an entry; the folder keeps the most recently used ones, and
-// clears away the temporary files of writers that died (or that started over an hour ago).
+// clears away the files in the making whose writers are gone (nobody holds their lock), and no
+// other file.
 TEST_F(IblCache, TheFolderKeepsTheRecentEntriesAndNoLeftoverOfADeadWriter) {
     const IblSettings first = quickIblSettings();
     ASSERT_EQ(load(first), IblSource::Drawn);
 
     fs::create_directories(folder);
-    const auto leftover = [&](const std::string& name, std::chrono::hours age) {
+    const auto leftover = [&](const std::string& name) {
         const fs::path path = folder / name;
         std::ofstream(path) << "half an entry";
-        fs::last_write_time(path, fs::file_time_type::clock::now() - age);
         return path;
     };
-    const std::string mine = std::to_string(getpid());
-    const fs::path deadWriter = leftover("ibl-0123456789abcdef.bin.tmp99999999-1", std::chrono::hours(0));
-    const fs::path oldStyle = leftover("ibl-0123456789abcdef.bin.tmp99999999", std::chrono::hours(0));
-    const fs::path liveWriter = leftover("ibl-0123456789abcdef.bin.tmp" + mine + "-2", std::chrono::hours(0));
-    const fs::path staleWriter = leftover("ibl-0123456789abcdef.bin.tmp" + mine + "-3", std::chrono::hours(2));
-    const fs::path other = leftover("notes.txt", std::chrono::hours(5));
+    const fs::path deadWriter = leftover(".writing-0123abcd");
+    const fs::path usersOwn = leftover(".writing-0123abc");
+    const fs::path oldStyle = leftover("ibl-0123456789abcdef.bin.tmp99999999-1");
+    files::NewFile live;
+    std::string reason;
+    ASSERT_TRUE(files::openNewFile(folder / "ibl-0123456789abcdef.bin", live, reason)) << reason;
+    const fs::path other = leftover("notes.txt");
 
     // Sky after sky: each a new entry; the first is used again in between, so it stays.
     std::vector<fs::path> entries;
@@ -139,10 +142,9 @@ TEST_F(IblCache, TheFolderKeepsTheRecentEntriesAndNoLeftoverOfADeadWriter) {
     EXPECT_FALSE(fs::exists(entries[1]));
 
     EXPECT_FALSE(fs::exists(deadWriter));
-    EXPECT_FALSE(fs::exists(oldStyle));
-    EXPECT_TRUE(fs::exists(liveWriter)) << "a running writer's file is left to it";
-    EXPECT_FALSE(fs::exists(staleWriter));
-    EXPECT_TRUE(fs::exists(other)) << "files that are not the cache's are left alone";
+    EXPECT_TRUE(fs::exists(live.temporary)) << "a running writer's file is left to it";
+    files::discardNewFile(live);
+    for (const fs::path& path : {usersOwn, oldStyle, other}) EXPECT_TRUE(fs::exists(path)) << path << " is not a writer's";
 }
 
 // Maps that could not be stored are said to be drawn, not "drawn and stored".

@@ -4,8 +4,10 @@
 # host key, client key, known hosts and port, as the current user). The first shard job sent over
 # ssh fails once, as a dropped connection does, and must be retried. The joined master must hold
 # the frames and music of one machine's capture of the same range. A host that cannot be reached
-# or lacks the build is refused with a sentence naming it. Without an sshd to start, the test is
-# skipped (exit 77).
+# or lacks the build is refused with a sentence naming it, one that does not answer within the
+# connect limit too. SIGINT, SIGTERM and SIGHUP to the farm end parallel and every capture it
+# started, here and over ssh, and it says "stopped". Without an sshd to start, the test is skipped
+# (exit 77).
 set -u
 capture=$1
 farm=$2
@@ -148,6 +150,50 @@ for case in "deadhost|cannot reach deadhost over ssh" "barehost|barehost has no 
   grep -qF "render_farm: $expected" <<<"$says" || fail "expected '$expected', got: $says"
   [ ! -e "$dir/$host.mkv" ] || fail "an output was written with $host"
 done
+# --- a host that answers nothing (the sshd stopped: the connection is taken, no word follows) ---
+kill -STOP "$sshd_pid"
+started=$SECONDS
+says=$(PARALLEL_SSH="ssh -F $dir/ssh_config" timeout 120 "$farm" --capture "$capture" --hosts ":,farmhost" "${range[@]}" --output "$dir/silent.mkv" 2>&1)
+status=$?
+kill -CONT "$sshd_pid"
+[ $status -ne 124 ] || fail "the farm waited for ever on a host that does not answer"
+[ $status -ne 0 ] || fail "a farm with a silent host exited with 0"
+[ "$(printf '%s\n' "$says" | wc -l)" -eq 1 ] || fail "not one line for a silent host: $says"
+grep -qF "render_farm: cannot reach farmhost over ssh (no answer within 10 s" <<<"$says" || fail "a silent host: $says"
+[ $((SECONDS - started)) -lt 30 ] || fail "the farm took $((SECONDS - started)) s to give up on a silent host"
+
+# --- stopped by a signal: parallel, the local captures and the one over ssh all end ---
+# The captures run as $dir/capture, so that every one this test started can be found.
+ln -s "$capture" "$dir/capture"
+long=(--small-ibl --size 256x144 --from 40s --to 80s --fps 25)
+set -m  # jobs keep SIGINT, as a farm started from a terminal does
+for signal in INT TERM HUP; do
+  PARALLEL_SSH="ssh -F $dir/ssh_config" "$farm" --capture "$dir/capture" --hosts 2/:,farmhost --shards 3 --retries 1 \
+    "${long[@]}" --output "$dir/stopped.mkv" >"$dir/stopped.log" 2>&1 &
+  farm_pid=$!
+  for _ in $(seq 600); do
+    [ "$(pgrep -c -f -- "^$dir/capture .*--shard")" -ge 3 ] && break
+    sleep 0.1
+  done
+  [ "$(pgrep -c -f -- "^$dir/capture .*--shard")" -ge 3 ] || { cat "$dir/stopped.log"; fail "the farm did not start its three captures"; }
+  kill -"$signal" "$farm_pid"
+  stopped_at=$SECONDS
+  wait "$farm_pid"
+  status=$?
+  for _ in $(seq 100); do
+    pgrep -f -- "^$dir/capture" >/dev/null || break
+    sleep 0.1
+  done
+  ! pgrep -f -- "^$dir/capture" >/dev/null || { pgrep -a -f -- "^$dir/capture"; fail "captures still run after SIG$signal to the farm"; }
+  pgrep -f -- "parallel.*$dir/capture" >/dev/null && fail "parallel still runs after SIG$signal to the farm"
+  [ $status -ne 0 ] || fail "the farm stopped by SIG$signal exited with 0"
+  grep -qF "render_farm: stopped" "$dir/stopped.log" || { cat "$dir/stopped.log"; fail "the farm stopped by SIG$signal did not say so"; }
+  ! grep -qF "failed on every try" "$dir/stopped.log" || { cat "$dir/stopped.log"; fail "SIG$signal was taken for a failed shard"; }
+  [ -z "$(ls -A "$dir" | grep -F stopped.mkv)" ] || fail "the farm stopped by SIG$signal left: $(ls -A "$dir" | grep -F stopped.mkv)"
+  echo "SIG$signal: the farm and its captures ended $((SECONDS - stopped_at)) s after it"
+done
+set +m
+
 # --- in a terminal, as a user types it: no helper may stop on the terminal and hang the farm ---
 if command -v script >/dev/null; then
   farm_line=$(printf '%q ' "$farm" --capture "$capture" --hosts 2/: --shards 2 "${range[@]}" --output "$dir/terminal.mkv")

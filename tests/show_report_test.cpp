@@ -282,7 +282,9 @@ TEST(ShowReportFigures, LitAreaLetteringContrastAndHueFamilies) {
         const ShowReport show = analysed(at30({c.picture, c.picture}), 2 / 30.0);
         const SectionReport& s = show.sections.at(0);
         EXPECT_NEAR(s.litShare, c.lit, 1e-9);
-        if (c.lettering > 0.0) EXPECT_NEAR(s.letteringContrast, c.lettering, 1e-9);
+        if (c.lettering > 0.0) {
+            EXPECT_NEAR(s.letteringContrast, c.lettering, 1e-9);
+        }
         int32_t family = 0;
         for (int32_t f = 0; f <= HueFamilyCount; ++f) family = s.hueShares[size_t(f)] > s.hueShares[size_t(family)] ? f : family;
         EXPECT_STREQ(family == GreyFamily ? "grey" : HueFamilies[family].name, c.family);

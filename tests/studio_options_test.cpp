@@ -53,6 +53,7 @@ TEST(StudioOptions, AcceptOrRefuseWithOneSentence) {
         {{"--lead", "-1b"}, false, "--lead wants a time"},
         {{"--lead"}, false, "--lead needs a value"},
         {{"--fullscreen"}, false, "unknown option '--fullscreen'"},
+        {{"--source", ""}, false, "--source needs a folder, not an empty name"},
     };
     for (const Case& c : cases) {
         studio::Options options;
