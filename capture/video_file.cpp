@@ -172,9 +172,10 @@ int endFfmpeg(VideoFile& video) {
     return status;
 }
 
-// "v.stopped.mp4", then "v.stopped-2.mp4" ... beside `output`.
+// "v.stopped.mp4", then "v.stopped-2.mp4" ... beside `output` ("capture.stopped.mp4" for a name
+// too long to take the addition).
 std::filesystem::path stoppedName(const std::filesystem::path& output, int n) {
-    std::string name = output.stem().string() + ".stopped";
+    std::string name = (output.filename().string().size() > 230 ? std::string("capture") : output.stem().string()) + ".stopped";
     if (n > 1) name += "-" + std::to_string(n);
     return output.parent_path() / (name + output.extension().string());
 }

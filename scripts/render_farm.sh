@@ -51,8 +51,8 @@ running="" work="" check=""
 stop() {
   trap '' INT TERM HUP
   if [ -n "$running" ]; then
-    kill -TERM "$running" 2>/dev/null
-    wait "$running" 2>/dev/null
+    kill -TERM "$running" 2>/dev/null || true
+    wait "$running" 2>/dev/null || true
   fi
   rm -rf "$check" "$work"
   echo "render_farm: stopped; every capture it started has ended and nothing was written" >&2

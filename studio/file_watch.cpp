@@ -1,5 +1,7 @@
 #include "studio/file_watch.h"
 
+#include <algorithm>
+
 #if defined(__linux__)
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -88,10 +90,15 @@ bool FileWatch::changed(int64_t nowMilliseconds) {
             for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                const auto self = watched.find(event->wd);
+                const bool asked = self != watched.end() &&
+                                   std::find(folders.begin(), folders.end(), self->second) != folders.end();
                 if (event->mask & IN_IGNORED) {
+                    if (asked) gone.push_back(self->second);
                     watched.erase(event->wd);  // the folder is gone
                 } else if (event->mask & IN_MOVE_SELF) {
                     // Moved away: what is there now is another folder, watched when it comes.
+                    if (asked) gone.push_back(self->second);
                     inotify_rm_watch(inotify, event->wd);
                     watched.erase(event->wd);
                 } else if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO)) && event->len > 0) {
@@ -115,6 +122,12 @@ bool FileWatch::changed(int64_t nowMilliseconds) {
     const bool any = now != seen;
     seen = std::move(now);
     return any;
+}
+
+std::vector<std::string> FileWatch::takeGone() {
+    std::vector<std::string> told;
+    told.swap(gone);
+    return told;
 }
 
 void FileWatch::stop() {

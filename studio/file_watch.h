@@ -18,6 +18,7 @@ struct FileWatch {
     std::map<int, std::string> watched;                          // inotify: watch → its folder
     std::map<std::string, std::filesystem::file_time_type> seen;  // scan: file → time last seen
     int64_t lastScanMilliseconds = -1;
+    std::vector<std::string> gone;                               // asked-for folders moved away or removed, not yet told
 
     // Starts watching; folders that do not exist yet are watched once they do.
     void start(const std::vector<std::string>& watched);
@@ -25,6 +26,8 @@ struct FileWatch {
     // previous call (the first call answers false).
     bool changed(int64_t nowMilliseconds);
     void stop();
+    // The asked-for folders that were moved away or removed since the previous call (inotify only).
+    std::vector<std::string> takeGone();
 
 private:
     void watchTree(const std::string& folder);

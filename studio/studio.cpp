@@ -161,6 +161,10 @@ bool Studio::frame() {
 
     const int64_t noticed = platform::nowMilliseconds();
     const bool changed = watch.changed(noticed);
+    for (const std::string& folder : watch.takeGone()) {
+        std::fprintf(stderr, "demo-studio: %s was moved away or removed; the show plays on as it was and takes up the folder "
+                             "again once it is back.\n", folder.c_str());
+    }
     ReloadResult reloaded;
     if (changed) timelineFileChanged();
     if (changed) reloaded = reloadSources();

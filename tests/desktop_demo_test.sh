@@ -13,8 +13,10 @@
 #   desktop_demo_test.sh <demo> closed-streams  started with stdin, stdout and stderr closed:
 #                                           Escape still ends it with exit code 0
 #   desktop_demo_test.sh <demo> sigterm     SIGTERM while loading ends it within 10 s with 0
+#   desktop_demo_test.sh <demo> sighup      SIGHUP (a closed terminal) the same
 #   desktop_demo_test.sh <demo> help        --help without a display: what it does and its keys on
-#                                           stdout, exit 0; an unknown option: one line, exit 2
+#                                           stdout, exit 0; to a full or closed stdout: one line,
+#                                           exit 1; an unknown option: one line, exit 2
 set -u
 demo=$1
 case_name=${2:-escape}
@@ -40,6 +42,13 @@ if [ "$case_name" = help ]; then
   out=$(timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$demo" --fullscreen 2>&1); status=$?
   [ "$status" -eq 2 ] || { echo "an unknown option exited with $status: $out"; exit 1; }
   [ "$out" = "demo: unknown option --fullscreen; the demo takes none but --help" ] || { echo "unexpected: $out"; exit 1; }
+  for redirect in /dev/full closed; do
+    if [ $redirect = closed ]; then out=$("$demo" --help 2>&1 >&-); else out=$("$demo" --help 2>&1 >/dev/full); fi
+    status=$?
+    [ "$status" -eq 1 ] || { echo "demo --help to $redirect stdout exited with $status: $out"; exit 1; }
+    [[ $out == "demo: could not write to the standard output ("*")"* ]] && [ "$(wc -l <<<"$out")" -eq 1 ] ||
+      { echo "demo --help to $redirect stdout said: $out"; exit 1; }
+  done
   echo "demo --help and an unknown option as expected"
   exit 0
 fi
@@ -106,15 +115,17 @@ if [ "$case_name" = small-screen ]; then
     *) echo "the window does not fit the screen: $geometry"; exit 1 ;;
   esac
 fi
-if [ "$case_name" = sigterm ]; then
+if [ "$case_name" = sigterm ] || [ "$case_name" = sighup ]; then
+  signal=${case_name#sig}
+  signal=${signal^^}
   sleep 1
-  kill -TERM "$demo_pid"
+  kill -"$signal" "$demo_pid"
   for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$demo_pid" 2>/dev/null; then echo "the demo was still running 10 s after SIGTERM"; cat "$log"; exit 1; fi
+  if kill -0 "$demo_pid" 2>/dev/null; then echo "the demo was still running 10 s after SIG$signal"; cat "$log"; exit 1; fi
   wait "$demo_pid"; status=$?; demo_pid=""
   cat "$log"
-  [ "$status" -eq 0 ] || { echo "the demo exited with $status after SIGTERM"; exit 1; }
-  echo "the demo ended on SIGTERM with exit code 0"
+  [ "$status" -eq 0 ] || { echo "the demo exited with $status after SIG$signal"; exit 1; }
+  echo "the demo ended on SIG$signal with exit code 0"
   exit 0
 fi
 sleep 2

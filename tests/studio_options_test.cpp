@@ -1,6 +1,7 @@
 // The studio's command line, its time notation, the keys' arithmetic and the frame rate it shows.
 #include "audio/clock.h"
 #include "audio/playback.h"
+#include "studio/file_watch.h"
 #include "studio/frame_rate.h"
 #include "studio/heads_up.h"
 #include "studio/options.h"
@@ -222,5 +223,28 @@ TEST(StudioHeadsUp, LinesAreLaidOutFromTheTopLeftAndCutAtTheEdges) {
     EXPECT_EQ(grid.usedColumns, 9);
     EXPECT_EQ(grid.usedRows, 7);
 }
+
+#if defined(__linux__)
+// A watched folder moved away is told once; the watch takes it up again when it is back.
+TEST(FileWatch, SaysOnceWhenAWatchedFolderIsMovedAway) {
+    namespace fs = std::filesystem;
+    const fs::path tree = fs::temp_directory_path() / ("file_watch_test_" + std::to_string(getpid()));
+    fs::remove_all(tree);
+    fs::create_directories(tree / "shaders");
+    studio::FileWatch watch;
+    watch.start({(tree / "shaders").string()});
+    ASSERT_GE(watch.inotify, 0);
+    watch.changed(0);
+    fs::rename(tree / "shaders", tree / "moved");
+    EXPECT_TRUE(watch.changed(1000));
+    EXPECT_EQ(watch.takeGone(), std::vector<std::string>{(tree / "shaders").string()});
+    EXPECT_TRUE(watch.takeGone().empty()) << "told once";
+    fs::rename(tree / "moved", tree / "shaders");
+    EXPECT_TRUE(watch.changed(2000)) << "watched again once back";
+    EXPECT_TRUE(watch.takeGone().empty());
+    watch.stop();
+    fs::remove_all(tree);
+}
+#endif
 
 }  // namespace
