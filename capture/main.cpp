@@ -181,10 +181,7 @@ int openOutput(CaptureRun& run) {
     request.height = outputHeight(options);
     request.fps = options.fps;
     request.music = musicOf(run.music, options, run.frames);
-    if (!openVideo(run.video, request, run.error)) return fail(run.error);
-    interrupts::removeOnAbruptEnd(run.video.video.temporary.string());
-    interrupts::removeOnAbruptEnd(run.video.audio.temporary.string());
-    interrupts::endOnAbruptEnd(run.video.ffmpeg);
+    if (!openVideo(run.video, request, run.error)) return fail(run.error);  // its files are removed by a second interrupt
     return GoOn;
 }
 
@@ -274,10 +271,11 @@ void finishOutput(CaptureRun& run) {
 void printTimings(const CaptureRun& run) {
     const double perDrawn = 1000.0 / std::max(run.drawn, 1), perWritten = 1000.0 / std::max(run.done, 1);
     std::fprintf(stderr,
-                 "capture: start-up %.2f s (lighting maps %s); %d frames at %dx%d in %.2f s, %.2f frames/s; "
+                 "capture: start-up %.2f s (lighting maps %s); %d %s at %dx%d in %.2f s, %.2f frames/s; "
                  "drawing thread per frame: drawing %.1f ms, waiting for the read-back %.1f ms, waiting for the "
                  "writer %.1f ms; writing thread per frame: %s %.1f ms; finishing the file %.2f s\n",
-                 run.startup, iblSourceText(run.show.iblSource()), run.done, outputWidth(run.options), outputHeight(run.options),
+                 run.startup, iblSourceText(run.show.iblSource()), run.done, run.done == 1 ? "frame" : "frames",
+                 outputWidth(run.options), outputHeight(run.options),
                  run.loopSeconds, run.done / std::max(run.loopSeconds, 1e-9), perDrawn * run.drawing, perDrawn * run.readBack,
                  perDrawn * run.writerWaiting, writesVideo(run.options.kind) ? "handing to ffmpeg" : "PNG encoding and writing",
                  perWritten * run.writerWriting, run.finishing);

@@ -303,17 +303,19 @@ bool openJoinFiles(const CaptureOptions& options, const MusicSpan& music, const 
     const fs::path folder = output.parent_path();
     const bool mp4 = options.joined == OutputKind::Video;
     std::string reason;
-    if (!files::openScratchFile(folder, files.music, reason) || !writeMusicWav(files.music, music, reason) ||
-        !files::openScratchFile(folder, files.list, reason) ||
+    // Each named for removal by a second interrupt as soon as it exists.
+    const auto made = [](const files::NewFile& file) {
+        if (!file.temporary.empty()) interrupts::removeOnAbruptEnd(file.temporary.string());
+        return true;
+    };
+    if (!files::openScratchFile(folder, files.music, reason) || !made(files.music) || !writeMusicWav(files.music, music, reason) ||
+        !files::openScratchFile(folder, files.list, reason) || !made(files.list) ||
         !files::writeToNewFile(files.list, list.data(), list.size(), reason) || !files::closeNewFile(files.list, reason) ||
         !(mp4 ? files::openScratchFile(folder, files.master, reason) : files::openNewFile(output, files.master, reason)) ||
-        !files::closeNewFile(files.master, reason) ||
-        (mp4 && (!files::openNewFile(output, files.video, reason) || !files::closeNewFile(files.video, reason)))) {
+        !made(files.master) || !files::closeNewFile(files.master, reason) ||
+        (mp4 && (!files::openNewFile(output, files.video, reason) || !made(files.video) || !files::closeNewFile(files.video, reason)))) {
         error = "could not write beside " + options.output + ": " + reason;
         return false;
-    }
-    for (files::NewFile* file : {&files.music, &files.list, &files.master, &files.video}) {
-        if (!file->temporary.empty()) interrupts::removeOnAbruptEnd(file->temporary.string());
     }
     return true;
 }

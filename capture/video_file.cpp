@@ -82,13 +82,18 @@ bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error
     video.height = request.height;
     const bool sound = request.format != VideoFormat::Shard;
     std::string reason;
+    // Each file in the making is named for removal by a second interrupt as soon as it exists.
+    const auto made = [](const files::NewFile& file) {
+        if (!file.temporary.empty()) interrupts::removeOnAbruptEnd(file.temporary.string());
+        return true;
+    };
     if (sound && (!files::openScratchFile(std::filesystem::path(absolute).parent_path(), video.audio, reason) ||
-                  !writeMusicWav(video.audio, request.music, reason))) {
+                  !made(video.audio) || !writeMusicWav(video.audio, request.music, reason))) {
         files::discardNewFile(video.audio);
         error = "could not write the music of the range next to " + request.output + ": " + reason;
         return false;
     }
-    if (!files::openNewFile(absolute, video.video, reason) || !files::closeNewFile(video.video, reason)) {
+    if (!files::openNewFile(absolute, video.video, reason) || !made(video.video) || !files::closeNewFile(video.video, reason)) {
         files::discardNewFile(video.video);
         files::discardNewFile(video.audio);
         error = "could not make the video " + request.output + ": " + reason;
@@ -119,6 +124,7 @@ bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // dup2 onto stdin clears it in ffmpeg
     video.ffmpeg = startProgram(request.ffmpeg, arguments, fds[0], -1, error);
     ::close(fds[0]);
+    if (video.ffmpeg > 0) interrupts::endOnAbruptEnd(video.ffmpeg);
     if (video.ffmpeg < 0) {
         ::close(fds[1]);
         files::discardNewFile(video.video);

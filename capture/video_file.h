@@ -71,8 +71,9 @@ std::vector<std::string> soundArguments(VideoFormat format);
 // Writes the music span as a 16-bit WAV file into `file` and closes it. False with the reason.
 bool writeMusicWav(files::NewFile& file, const MusicSpan& music, std::string& reason);
 
-// Writes the music of the range to a temporary WAV file (but for a shard) and starts ffmpeg.
-// Answers false with a sentence in `error`.
+// Writes the music of the range to a temporary WAV file (but for a shard) and starts ffmpeg; each
+// file it makes is removed, and ffmpeg ended, by a second interrupt (base/interrupts.h). Answers
+// false with a sentence in `error`.
 bool openVideo(VideoFile& video, const VideoRequest& request, std::string& error);
 
 // Sends one frame: 8-bit RGBA, rows bottom-up. A stop asked (base/interrupts.h) while ffmpeg takes

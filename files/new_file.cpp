@@ -278,7 +278,9 @@ bool commitNewFileAs(NewFile& file, const std::filesystem::path& name, std::stri
     file.fd = -1;
 #endif
     if (!renameWithoutReplacing(file.temporary, name)) {
-        reason = writeFailureText(errno);
+        const int failure = errno;
+        reason = writeFailureText(failure);
+        errno = failure;  // EEXIST tells the caller to try another name
         return false;
     }
     file.temporary.clear();

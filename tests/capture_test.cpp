@@ -657,11 +657,28 @@ int filesInTheMaking(const fs::path& folder) {
     return count;
 }
 
+// Whether a process has a child (capture's ffmpeg), read from /proc.
+bool hasChild(pid_t parent) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string state;
+        long ppid = 0;
+        if (fields >> state >> ppid && ppid == parent) return true;
+    }
+    return false;
+}
+
 // Waits until the capture has started ffmpeg: its video in the making (and, but for a shard, the
-// music beside it) is in the output's folder.
-void waitForTheVideoInTheMaking(const fs::path& video) {
+// music beside it) is in the output's folder, and ffmpeg runs.
+void waitForTheVideoInTheMaking(const fs::path& video, pid_t capture) {
     const int files = video.extension() == ".mkv" && video.filename().string().rfind("shard-", 0) == 0 ? 1 : 2;
-    for (int i = 0; i < 600 && filesInTheMaking(video.parent_path()) < files; ++i) {
+    for (int i = 0; i < 600 && (filesInTheMaking(video.parent_path()) < files || !hasChild(capture)); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
@@ -686,7 +703,7 @@ TEST_F(CaptureGl, CtrlCDuringAVideoLeavesAFileThatPlaysOrNone) {
     const CaptureRun run = runCapture(
         {"--small-ibl", "--size", Size, "--from", "40s", "--to", "80s", "--fps", "25", "--output", video.string()},
         nullptr, [&](pid_t capture) {
-            waitForTheVideoInTheMaking(video);
+            waitForTheVideoInTheMaking(video, capture);
             std::this_thread::sleep_for(std::chrono::seconds(1));
             kill(capture, SIGINT);
         });
@@ -705,7 +722,7 @@ TEST_F(CaptureGl, CtrlCDuringAShardLeavesNoShard) {
     const CaptureRun run = runCapture(
         {"--small-ibl", "--size", Size, "--from", "40s", "--to", "80s", "--shard", "1/2", "--output", shards.string()},
         nullptr, [&](pid_t capture) {
-            waitForTheVideoInTheMaking(shards / "shard-1-of-2.mkv");
+            waitForTheVideoInTheMaking(shards / "shard-1-of-2.mkv", capture);
             std::this_thread::sleep_for(std::chrono::seconds(1));
             kill(capture, SIGINT);
         });
@@ -885,8 +902,8 @@ TEST_F(CaptureGl, TwoCapturesOntoOneVideoAtOnceLeaveAWholeVideo) {
     const std::vector<std::string> arguments = {"--small-ibl", "--size", Size, "--from", "40s", "--to", "41s",
                                                 "--fps", "25", "--output", video.string()};
     CaptureRun second;
-    const CaptureRun first = runCapture(arguments, nullptr, [&](pid_t) {
-        waitForTheVideoInTheMaking(video);
+    const CaptureRun first = runCapture(arguments, nullptr, [&](pid_t capture) {
+        waitForTheVideoInTheMaking(video, capture);
         second = runCapture(arguments);
     });
     EXPECT_EQ(first.status, 0) << first.stderrText;
@@ -940,7 +957,7 @@ TEST_F(CaptureGl, InterruptsLeaveTheOutputAsItWasOrWhole) {
          {video}},
         {"a closed terminal mid-range over a finished video",
          [&](pid_t capture) {
-             waitForTheVideoInTheMaking(video);
+             waitForTheVideoInTheMaking(video, capture);
              std::this_thread::sleep_for(std::chrono::seconds(1));
              kill(capture, SIGHUP);
          },
@@ -955,7 +972,7 @@ TEST_F(CaptureGl, InterruptsLeaveTheOutputAsItWasOrWhole) {
          path.c_str(), 130, "ffmpeg had stopped taking them, so it was ended and nothing was written\n", false, {video}},
         {"interrupted twice",
          [&](pid_t capture) {
-             waitForTheVideoInTheMaking(video);
+             waitForTheVideoInTheMaking(video, capture);
              kill(capture, SIGINT);
              kill(capture, SIGTERM);
          },

@@ -30,7 +30,7 @@ sshd=$(command -v sshd || echo /usr/sbin/sshd)
 command -v ssh-keygen >/dev/null || skip "no ssh-keygen (apt-get install openssh-client)"
 ssh-keygen -q -t ed25519 -N '' -f "$dir/host_key" || skip "ssh-keygen failed"
 ssh-keygen -q -t ed25519 -N '' -f "$dir/client_key" || skip "ssh-keygen failed"
-mkdir -p "$dir/cache/mesa"  # the caches of a run outside CTest
+mkdir -p "$dir/cache/mesa" "$dir/remote-home"  # the caches of a run outside CTest; the ssh host's home
 cp "$dir/client_key.pub" "$dir/authorized_keys"
 chmod 600 "$dir/authorized_keys"
 # sshd running as root separates privileges into this folder, which a fresh machine may lack.
@@ -59,6 +59,10 @@ StrictModes no
 UsePAM no
 LogLevel ERROR
 SetEnv TMPDIR=${TMPDIR:-/tmp} XDG_CACHE_HOME=${XDG_CACHE_HOME:-$dir/cache} MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$dir/cache/mesa} PARALLEL_HOME=$dir/parallel-remote $sanitizers
+# A login on the first port starts in a home of the test's own, where parallel makes its work
+# folders, not in the user's.
+Match LocalPort $port
+  ForceCommand cd '$dir/remote-home' && exec "\$SHELL" -c "\$SSH_ORIGINAL_COMMAND"
 # The second port is a host without the build: whatever is asked there fails.
 Match LocalPort $((port + 1))
   ForceCommand false
