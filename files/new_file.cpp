@@ -100,8 +100,10 @@ bool keepMode(int fd, const std::filesystem::path& target) {
 }
 
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+#if defined(RENAME_NOREPLACE)
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
     // A file system without the flag: a new link fails where a file is, then the old name goes.
     if (::link(from.c_str(), to.c_str()) != 0) return false;
     ::unlink(from.c_str());
