@@ -2,6 +2,7 @@
 
 #include "base/digits.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <limits>
 
@@ -70,6 +71,12 @@ int32_t ShowTime::milliBeats(int32_t beatsPerMinute) const {
 double ShowTime::inSeconds(int32_t beatsPerMinute) const {
     const double units = static_cast<double>(thousandths) / 1000.0;
     return seconds ? units : units * (60.0 / beatsPerMinute);
+}
+
+std::string showTimesHelp(int32_t beatsPerMinute) {
+    char beat[32];
+    std::snprintf(beat, sizeof beat, "%g", 60.0 / beatsPerMinute);
+    return std::string("Times are beats (70b), seconds (33.6s) or MilliBeats (4000) of the music; a beat lasts ") + beat + "s.\n";
 }
 
 }  // namespace base

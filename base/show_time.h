@@ -28,6 +28,9 @@ std::string beatsText(int32_t milliBeats);
 // How to write a time, for refusals: "write beats as 90b, ...".
 extern const char* const ShowTimeForms;
 
+// The help's sentence on times at `beatsPerMinute`: the forms and how long a beat lasts.
+std::string showTimesHelp(int32_t beatsPerMinute);
+
 // "<what> <text> is not a time; <ShowTimeForms>"
 std::string notATime(std::string_view what, std::string_view text);
 

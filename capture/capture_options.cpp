@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double SecondsPerBeat = 60.0 / audio::BeatsPerMinute;
+constexpr double SecondsPerBeat = audio::secondsOfBeats(1);
 constexpr int32_t MaxScale = 8;  // publishing needs 2 or 3; the largest picture bounds the rest
 constexpr int32_t FastestFrameRate = 1000;
 
@@ -425,7 +425,7 @@ std::string captureHelp() {
     "\n"
     + base::optionsHelp(CaptureOptionTable) +
     "\n"
-    "Times are beats (70b), seconds (33.6s) or MilliBeats (4000) of the music; a beat lasts 0.48s.\n"
+    + base::showTimesHelp(audio::BeatsPerMinute) +
     "Videos need Debian's ffmpeg (and ffprobe for a join) on the PATH.\n"
     "The lighting maps are kept in $XDG_CACHE_HOME/demo (or ~/.cache/demo), so only the first\n"
     "capture waits minutes for them.\n"

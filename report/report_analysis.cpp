@@ -139,7 +139,7 @@ CueOffset offsetAt(const std::string& name, int32_t time, const std::vector<Draw
     cue.name = name;
     cue.time = time;
     const double at = secondsOf(time);
-    const double window = OffsetWindowBeats * 60.0 / audio::BeatsPerMinute;
+    const double window = audio::secondsOfBeats(OffsetWindowBeats);
     if (frames.size() < 2 || at - window < frames.front().seconds - 1e-6 || at + window > frames.back().seconds + 1e-6) {
         return cue;
     }
@@ -170,7 +170,7 @@ CueOffset offsetAt(const std::string& name, int32_t time, const std::vector<Draw
 
 }  // namespace
 
-double secondsOf(int32_t milliBeats) { return milliBeats * 60.0 / (1000.0 * audio::BeatsPerMinute); }
+double secondsOf(int32_t milliBeats) { return audio::secondsOfMilliBeats(milliBeats); }
 
 std::vector<double> flashTransitions(const std::vector<DrawnFrame>& frames, bool red) {
     std::vector<double> times;

@@ -7,7 +7,7 @@
 
 namespace {
 
-double secondsOfBeat(int32_t beat) { return beat * 60.0 / audio::BeatsPerMinute; }
+double secondsOfBeat(int32_t beat) { return audio::secondsOfBeats(beat); }
 
 double loudnessOfBeat(const std::vector<double>& beatLoudness, int32_t beat) {
     if (beat < 0 || static_cast<size_t>(beat) >= beatLoudness.size()) return SilentLoudness;

@@ -115,7 +115,7 @@ int measureMusic(ReportRun& run) {
     audio::releaseMusic(music);
     std::vector<size_t> bounds;
     for (int32_t beat = 0;; ++beat) {
-        const auto at = static_cast<size_t>(std::llround(beat * 60.0 / audio::BeatsPerMinute * run.rate));
+        const auto at = static_cast<size_t>(std::llround(audio::secondsOfBeats(beat) * run.rate));
         if (at > frames) break;
         bounds.push_back(at);
     }

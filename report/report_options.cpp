@@ -1,6 +1,8 @@
 #include "report/report_options.h"
 
+#include "audio/clock.h"
 #include "base/option_table.h"
+#include "base/show_time.h"
 
 #include "capture/capture_options.h"
 
@@ -112,8 +114,8 @@ std::string reportHelp() {
            "and one line per section on stdout.\n"
            "\n" +
            base::optionsHelp(ReportOptionTable) +
-           "\n"
-           "Times are beats (70b), seconds (33.6s) or MilliBeats (4000) of the music; a beat lasts 0.48s.\n"
+           "\n" +
+           base::showTimesHelp(audio::BeatsPerMinute) +
            "The lighting maps are kept in $XDG_CACHE_HOME/demo (or ~/.cache/demo), shared with capture;\n"
            "only the first run at the show's sizes waits minutes for them. Ctrl-C stops without writing.\n";
 }

@@ -7,7 +7,7 @@
 
 std::vector<int64_t> planFrames(double from, double to, int32_t fps, const std::vector<double>& cues,
                                 int32_t sampleRate) {
-    const double window = CueWindowBeats * 60.0 / audio::BeatsPerMinute;
+    const double window = audio::secondsOfBeats(CueWindowBeats);
     const auto inSpan = [&](double t) { return t >= from - 1e-9 && t < to - 1e-9; };
     const auto nearCue = [&](double t) {
         return std::any_of(cues.begin(), cues.end(), [&](double cue) { return std::abs(t - cue) <= window + 1e-9; });

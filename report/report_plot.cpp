@@ -228,8 +228,8 @@ void layOut(PlotLayout& p, const ShowReport& show, const EnergyReport& energy, c
 // The title, the legend, the lanes with their names and scales, the time axis and the sections.
 void drawFurniture(Canvas& canvas, const PlotLayout& p, const ShowReport& show, size_t frameCount) {
     char title[160];
-    std::snprintf(title, sizeof title, "show report: beats %.2f to %.2f, %zu frames", show.from * audio::BeatsPerMinute / 60.0,
-                  show.to * audio::BeatsPerMinute / 60.0, frameCount);
+    std::snprintf(title, sizeof title, "show report: beats %.2f to %.2f, %zu frames", audio::beatsOfSeconds(show.from),
+                  audio::beatsOfSeconds(show.to), frameCount);
     canvas.text(8, p.titleTop, title, Text);
     const int32_t legendWidth =
         canvas.textWidth("lit  brightness  change  flashes  red flashes  3/s limit  hits  sections");
@@ -250,13 +250,13 @@ void drawFurniture(Canvas& canvas, const PlotLayout& p, const ShowReport& show, 
     }
 
     // The time axis: ticks at whole multiples of a power of two beats, eight or more in the span.
-    const double spanBeats = p.span * audio::BeatsPerMinute / 60.0;
+    const double spanBeats = audio::beatsOfSeconds(p.span);
     double step = 32.0;
     while (step > 0.25 && spanBeats / step < 8.0) step /= 2.0;
     canvas.text(8, p.axisTop, "beats", Dim);
-    const double firstBeat = std::ceil(show.from * audio::BeatsPerMinute / 60.0 / step - 1e-9) * step;
-    for (double b = firstBeat; b <= spanBeats + show.from * audio::BeatsPerMinute / 60.0 + 1e-9; b += step) {
-        const int32_t x = p.xOf(b * 60.0 / audio::BeatsPerMinute);
+    const double firstBeat = std::ceil(audio::beatsOfSeconds(show.from) / step - 1e-9) * step;
+    for (double b = firstBeat; b <= spanBeats + audio::beatsOfSeconds(show.from) + 1e-9; b += step) {
+        const int32_t x = p.xOf(audio::secondsOfBeats(b));
         for (const Lane& lane : p.lanes) canvas.vertical(x, lane.top, lane.top + lane.height - 1, Grid);
         char text[32];
         std::snprintf(text, sizeof text, step < 1.0 ? "%.2f" : "%.0f", std::abs(b) < 1e-9 ? 0.0 : b);  // never "-0"
@@ -324,7 +324,7 @@ void drawFigures(Canvas& canvas, const PlotLayout& p, const ShowReport& show, co
 void drawEnergy(Canvas& canvas, const PlotLayout& p, const EnergyReport& energy) {
     const Lane& loudness = p.lanes[5];
     const Lane& picture = p.lanes[6];
-    const auto beatX = [&](int32_t beat) { return p.xOf(beat * 60.0 / audio::BeatsPerMinute); };
+    const auto beatX = [&](int32_t beat) { return p.xOf(audio::secondsOfBeats(beat)); };
     int32_t brightnessBefore = -1, changeBefore = -1;
     for (const EnergyRow& r : energy.beats) {
         const int32_t x0 = beatX(r.fromBeat), x1 = std::max(x0 + 1, beatX(r.toBeat));

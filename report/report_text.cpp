@@ -23,7 +23,7 @@ std::string format(const char* pattern, ...) {
     return text;
 }
 
-double beatsOf(double seconds) { return seconds * audio::BeatsPerMinute / 60.0; }
+double beatsOf(double seconds) { return audio::beatsOfSeconds(seconds); }
 
 // 68, 209.5, 219.75: beats without trailing zeros.
 std::string beats(int32_t milliBeats) {

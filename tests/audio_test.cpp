@@ -121,7 +121,7 @@ TEST(VirtualDevice, RefusingToOpenLeavesASilentClockAndSaysWhy) {
     audio::startPlayback(playback);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_NEAR(audio::readClock(playback), elapsed / 0.48 * 1000, 3) << "a beat lasts 480 ms";
+    EXPECT_NEAR(audio::readClock(playback), elapsed / audio::secondsOfBeats(1) * 1000, 3) << "MilliBeats at the song's tempo";
 }
 
 }  // namespace

@@ -523,7 +523,7 @@ TEST_F(CaptureGl, TheMasterDecodesToThePngFramesAndTheMusicAtEveryScale) {
         const std::vector<uint8_t> heard = readBytes(samples);
         audio::Music music;
         ASSERT_TRUE(audio::decodeMusic(content::music.data, content::music.size, music, error)) << error;
-        const double from = 90 * 60.0 / audio::BeatsPerMinute;
+        const double from = audio::secondsOfBeats(90);
         const int64_t first = std::llround(from * music.sampleRate);
         const size_t bytes = size_t(std::llround((from + 3.0 / 60) * music.sampleRate) - first) * music.channelCount * 2;
         const auto* played = reinterpret_cast<const uint8_t*>(music.pcm + first * music.channelCount);

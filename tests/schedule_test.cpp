@@ -1,4 +1,5 @@
 // The scene schedule and the play loop, driven by a scripted clock instead of 105 s of music.
+#include "audio/clock.h"
 #include "audio/playback.h"
 #include "host/play_loop.h"
 #include "timeline/scene_schedule.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -100,7 +102,7 @@ TEST(PlayLoop, EscapePressedBeforeTheLoopEndsItBeforeTheFirstFrame) {
 
 TEST(PlayLoop, WithoutAnAudioDeviceTheSilentClockStillEndsTheShow) {
     audio::Music music;  // nothing to hear: the silent clock only needs the rate and length
-    music.frameCount = 4656960;
+    music.frameCount = audio::frameAtClock(RequiredMusicBeats * 1000, music.sampleRate);  // what the show requires
     platform::headless::audio::refuseOpen("no sound card");
     audio::Playback playback;
     std::string warning;
@@ -108,7 +110,8 @@ TEST(PlayLoop, WithoutAnAudioDeviceTheSilentClockStillEndsTheShow) {
     platform::headless::audio::refuseOpen(nullptr);
 
     audio::startPlayback(playback);
-    playback.silentStartNanoseconds -= 105'300'000'000;  // 219.375 beats ago: the last row is being drawn
+    // An eighth of a beat before the clock ends the show: the last row is being drawn.
+    playback.silentStartNanoseconds -= std::llround(audio::secondsOfMilliBeats(ShowEndClock - 125) * 1e9);
     std::vector<Drawn> drawn;
     input::Input input;
     const ShowEnd end = runPlayLoop(input, [&] { return audio::readClock(playback); },
@@ -116,8 +119,8 @@ TEST(PlayLoop, WithoutAnAudioDeviceTheSilentClockStillEndsTheShow) {
     EXPECT_EQ(end, ShowEnd::ScheduleDone);
     ASSERT_GE(drawn.size(), 3u) << "one frame for each row passed on the way";
     EXPECT_EQ(drawn[2].scene, Scene::TitleCard);
-    EXPECT_LE(drawn.back().t, 219750);
-    EXPECT_GT(audio::readClock(playback), 219500);
+    EXPECT_LE(drawn.back().t, ShowEndTime);
+    EXPECT_GT(audio::readClock(playback), ShowEndClock);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The show report: its analysis on made-up frame sequences whose answers are known (flash rates,
 // the area rule, cuts at known frames, still and black stretches, figures of known pictures, the
 // frames it plans to draw), and the program itself on a short span of the show.
+#include "audio/clock.h"
 #include "report/frame_measures.h"
 #include "report/report_analysis.h"
 #include "report/report_energy.h"
@@ -64,7 +65,7 @@ std::vector<DrawnFrame> measured(const std::vector<Picture>& pictures, const std
         const PictureView now{pictures[i].rgba.data(), W, H};
         const PictureView before{i > 0 ? pictures[i - 1].rgba.data() : nullptr, W, H};
         const double t = seconds(i);
-        frames.push_back({t, static_cast<int32_t>(std::lround(t / 0.48 * 1000)), measureFrame(now, i > 0 ? &before : nullptr)});
+        frames.push_back({t, static_cast<int32_t>(std::lround(t / audio::secondsOfBeats(1) * 1000)), measureFrame(now, i > 0 ? &before : nullptr)});
     }
     return frames;
 }
@@ -128,7 +129,7 @@ TEST(ShowReportFlashes, AStepUpInTwoFramesIsOneTransition) {
 // around a cue; a bar moves a pixel a frame (the picture is never still) and the whole picture
 // turns from blue to white at frame `cut` after the cue (negative: before it).
 std::vector<DrawnFrame> aroundTheCue(int32_t cut, bool withCut = true) {
-    const double cue = 4 * 0.48;
+    const double cue = audio::secondsOfBeats(4);
     std::vector<Picture> pictures;
     std::vector<double> times;
     for (int32_t k = -17; k <= 17; ++k) {
@@ -160,7 +161,7 @@ TEST(ShowReportOffsets, ACutAtAKnownFrameIsTheCuesOffset) {
         Picture p(k == -10 ? White : k >= 1 ? Grey : Blue);
         p.box((k + 17) % W, 0, (k + 17) % W + 1, H, Black);
         pictures.push_back(p);
-        times.push_back(4 * 0.48 + k / 60.0);
+        times.push_back(audio::secondsOfBeats(4) + k / 60.0);
     }
     const std::vector<DrawnFrame> frames = measured(pictures, [&](size_t i) { return times[i]; });
     const ShowReport pickup = analysed(frames, frames.back().seconds + 1 / 60.0, sections);
@@ -335,7 +336,7 @@ TEST(ShowReportEnergy, CorrelationOfKnownSeries) {
 TEST(ShowReportEnergy, BeatsAndBarsWeighTheirFramesAndSectionsCorrelateTheirBeats) {
     // 16 beats, 12 frames each: the loud beats (every other bar) white on their left half, the
     // quiet ones black, except beat 9, which is grey all over under loud music; beat 12 is silent.
-    constexpr double Beat = 0.48;
+    constexpr double Beat = audio::secondsOfBeats(1);
     std::vector<double> loudness;
     std::vector<Picture> pictures;
     for (int32_t b = 0; b < 16; ++b) loudness.push_back(b / 4 % 2 == 1 ? -10.0 : -30.0);
@@ -374,7 +375,7 @@ TEST(ShowReportEnergy, BeatsAndBarsWeighTheirFramesAndSectionsCorrelateTheirBeat
 
 TEST(ShowReportPlan, FramesAroundACueComeAtSixtyASecondOnTheCue) {
     constexpr int32_t Rate = 44100;
-    const double cue = 4 * 0.48;
+    const double cue = audio::secondsOfBeats(4);
     const std::vector<int64_t> plan = planFrames(0.0, 4.0, 30, {cue}, Rate);
     ASSERT_TRUE(std::is_sorted(plan.begin(), plan.end()));
     EXPECT_EQ(std::adjacent_find(plan.begin(), plan.end()), plan.end()) << "no repeats";
@@ -382,7 +383,7 @@ TEST(ShowReportPlan, FramesAroundACueComeAtSixtyASecondOnTheCue) {
     EXPECT_LT(plan.back(), 4 * Rate);
     const int64_t cueSample = std::llround(cue * Rate);
     EXPECT_TRUE(std::binary_search(plan.begin(), plan.end(), cueSample));
-    const int64_t window = std::llround(CueWindowBeats * 0.48 * Rate);
+    const int64_t window = std::llround(audio::secondsOfBeats(CueWindowBeats) * Rate);
     for (size_t i = 1; i < plan.size(); ++i) {
         const bool inside = std::abs(plan[i - 1] - cueSample) <= window && std::abs(plan[i] - cueSample) <= window;
         if (inside) {
@@ -515,7 +516,7 @@ TEST_F(ShowReportProgram, AShortSpanAcrossTheDropWritesTheReportAndItsFiguresPar
         EXPECT_EQ(count, columns) << row;
     }
     ASSERT_GT(seconds.size(), 30u);
-    EXPECT_NEAR(seconds[0], 67 * 0.48, 1e-4);
+    EXPECT_NEAR(seconds[0], audio::secondsOfBeats(67), 1e-4);
     EXPECT_NEAR(seconds[1] - seconds[0], 1 / 30.0, 1e-4);
     int32_t sixtieths = 0;
     for (size_t i = 1; i < seconds.size(); ++i) sixtieths += std::abs(seconds[i] - seconds[i - 1] - 1 / 60.0) < 1e-4 ? 1 : 0;

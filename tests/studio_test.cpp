@@ -1,6 +1,8 @@
 // The studio on the headless backend at a reduced size: seeking against playing, pause, and hot
 // reload from a temporary copy of the source tree (edits, errors, GL objects).
 #include "audio/clock.h"
+#include "audio/playback.h"
+#include "host/play_loop.h"
 #include "gl/gl.h"
 #include "platform/audio.h"
 #include "platform/audio_transport.h"
@@ -96,7 +98,7 @@ protected:
         // Silent music of the show's length: the virtual device only counts frames.
         s->music.sampleRate = 44100;
         s->music.channelCount = 2;
-        s->music.frameCount = 4656960;
+        s->music.frameCount = audio::frameAtClock(RequiredMusicBeats * 1000, s->music.sampleRate);  // what the show requires
         s->music.pcm = static_cast<int16_t*>(std::calloc(static_cast<size_t>(s->music.frameCount) * 2, sizeof(int16_t)));
         std::string error;
         ASSERT_TRUE(s->load(error)) << error;
