@@ -4,9 +4,9 @@
 
 namespace audio {
 
-int32_t milliBeatsFromFrames(uint32_t frames, int32_t sampleRate) {
+int32_t milliBeatsFromFrames(uint32_t frames, int32_t sampleRate, int32_t beatsPerMinute) {
     double x = static_cast<double>(frames) / static_cast<double>(sampleRate);
-    x = x * BeatsPerMinute;
+    x = x * beatsPerMinute;
     x = x / 60.0;
     x = x * 1000.0;
     x = x + 0.5;

@@ -18,7 +18,8 @@ constexpr double secondsOfMilliBeats(double milliBeats) { return milliBeats * 60
 // Sample frames played → MilliBeats: in doubles and in this order, frames ÷ rate × tempo ÷ 60 ×
 // 1000 + 0.5, then rounded to nearest with ties to even. The 0.5 makes the result floor + 1 for
 // positions between whole MilliBeats (and n or n + 1 for a whole n, as n is even or odd); every
-// time in the show was authored against exactly this rounding.
-int32_t milliBeatsFromFrames(uint32_t frames, int32_t sampleRate);
+// time in the show was authored against exactly this rounding. The tempo is the song's; a test
+// of the rounding gives the one its table was worked out at.
+int32_t milliBeatsFromFrames(uint32_t frames, int32_t sampleRate, int32_t beatsPerMinute = BeatsPerMinute);
 
 }  // namespace audio

@@ -1,8 +1,8 @@
 // Entry points that the system's GL library does not export: fetched by name, in table order,
-// once the context is current (gl::loadEntryPoints). The first 30 rows are the show's own table;
-// the rows after them serve diagnostics, uniform introspection, tests, core-profile contexts,
-// capture's read-back, the platform backends and the benchmarks' timers: one table for every
-// program.
+// once the context is current (gl::loadEntryPoints). The numbered rows are the show's own (no
+// vertex attributes among them: every draw takes its positions from gl_VertexID); the rows after
+// them serve diagnostics, uniform introspection, tests, core-profile contexts, capture's
+// read-back, the platform backends and the benchmarks' timers: one table for every program.
 //
 // The pointers live in gl::entry, so that their symbols are not the GL library's functions of the
 // same names (a linker warns when a variable and a function share a symbol); a using-declaration
@@ -28,21 +28,18 @@
     X(PFNGLDELETESHADERPROC, glDeleteShader)                   /* 13 */          \
     X(PFNGLLINKPROGRAMPROC, glLinkProgram)                     /* 14 */          \
     X(PFNGLUSEPROGRAMPROC, glUseProgram)                       /* 15 */          \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)   /* 16 */    \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)     /* 17 */          \
-    X(PFNGLUNIFORM1FPROC, glUniform1f)                         /* 18 */          \
-    X(PFNGLUNIFORM2FPROC, glUniform2f)                         /* 19 */          \
-    X(PFNGLUNIFORM3FPROC, glUniform3f)                         /* 20 */          \
-    X(PFNGLUNIFORM4FPROC, glUniform4f)                         /* 21 */          \
-    X(PFNGLUNIFORM1IPROC, glUniform1i)                         /* 22 */          \
-    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray) /* 23 */    \
-    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                 /* 24 */          \
-    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                   /* 25 */          \
-    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)         /* 26 */          \
-    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                     /* 27 */          \
-    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)           /* 28 */          \
-    X(PFNGLDEBUGMESSAGECONTROLPROC, glDebugMessageControl)     /* 29 */          \
-    X(PFNGLDEBUGMESSAGECALLBACKPROC, glDebugMessageCallback)   /* 30 */          \
+    X(PFNGLUNIFORM1FPROC, glUniform1f)                         /* 16 */          \
+    X(PFNGLUNIFORM2FPROC, glUniform2f)                         /* 17 */          \
+    X(PFNGLUNIFORM3FPROC, glUniform3f)                         /* 18 */          \
+    X(PFNGLUNIFORM4FPROC, glUniform4f)                         /* 19 */          \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                         /* 20 */          \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                 /* 21 */          \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                   /* 22 */          \
+    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)         /* 23 */          \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                     /* 24 */          \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)           /* 25 */          \
+    X(PFNGLDEBUGMESSAGECONTROLPROC, glDebugMessageControl)     /* 26 */          \
+    X(PFNGLDEBUGMESSAGECALLBACKPROC, glDebugMessageCallback)   /* 27 */          \
     X(PFNGLGETACTIVEUNIFORMPROC, glGetActiveUniform)                             \
     X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                         \
     X(PFNGLGETUNIFORMFVPROC, glGetUniformfv)                                     \
@@ -84,8 +81,6 @@ DEMO_GL_ENTRY_POINTS(DEMO_GL_USE_ENTRY_POINT)
 #undef DEMO_GL_USE_ENTRY_POINT
 
 namespace gl {
-
-constexpr int ShowEntryPointCount = 30;  // rows of the show's own table; the rest are ours
 
 // Names of all entry points in fetch order.
 extern const char* const EntryPointNames[];

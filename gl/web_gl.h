@@ -11,6 +11,11 @@
 //   programs as "layout(location = N)", which GLSL ES 3.00 does not have. Here the qualifier is
 //   taken off as a text is compiled, and the program's calls at location N go to the browser's
 //   location of the uniform declared at N; asked for a location by name, the layer answers N.
+//   Emscripten's own emulation (-sGL_EXPLICIT_UNIFORM_LOCATION) was used first: it maps the
+//   locations of a program only once the program has been asked for one by name, which the
+//   engine never does, and the browser stills test found parameters landing at other locations
+//   with it. The layer reads the locations from the text it compiles, so they are the ones the
+//   timeline wrote into the program.
 // - Switches and parameters WebGL2 does not have (sRGB framebuffer writes, seamless cube maps,
 //   the LOD bias, debug output) are left out: the output pass's screen is an sRGB texture, which
 //   WebGL2 always encodes into; cube maps are always seamless; the one LOD bias is dropped.

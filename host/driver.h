@@ -32,9 +32,6 @@ struct DemoSettings {
     Show* show = nullptr;                         // when set, the run loads and releases this one (tests look at it)
 };
 
-// Runs the whole show; answers the process exit code: 0 when it ran to its end or Escape or an
-// interrupt ended it, non-zero after a failure that was reported on stderr. On every way out the
-// audio device and the window are closed and the display is given back as it was.
 // Loading as the driver does it: the loading bar's own program, then the show's loading steps
 // in their order, each run Show::loadStepRuns times.
 constexpr int32_t BarStep = -1;
@@ -62,4 +59,7 @@ inline int32_t loadingRuns(const LoadingStep& step, const Show& show) {
     return step.showStep == BarStep ? 1 : show.loadStepRuns(static_cast<LoadStep>(step.showStep));
 }
 
+// Runs the whole show; answers the process exit code: 0 when it ran to its end or Escape or an
+// interrupt ended it, non-zero after a failure that was reported on stderr. On every way out the
+// audio device and the window are closed and the display is given back as it was.
 int runDemo(const DemoSettings& settings = {});

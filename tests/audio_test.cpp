@@ -94,7 +94,7 @@ TEST(VirtualDevice, PlaysWithTheDecodedFormatAndReportsAsTheCallerSays) {
     audio::startPlayback(playback);
     EXPECT_TRUE(virtualDevice::playing());
 
-    virtualDevice::setPosition(2646);  // 120 ms at 22050 Hz: 250 MilliBeats exactly
+    virtualDevice::setPosition(audio::frameAtClock(250, 22050));
     EXPECT_EQ(audio::readClock(playback), 250);
     virtualDevice::setPosition(1'000'000);
     EXPECT_EQ(audio::playedFrames(playback), 22050u) << "clamped to the buffer";

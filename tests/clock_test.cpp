@@ -13,7 +13,9 @@
 
 namespace {
 
+// The rounding's table, worked out at 125 beats per minute (the tempo the show was written at).
 TEST(MilliBeatClock, FramesConvertWithTheClocksOwnRounding) {
+    constexpr int32_t TableTempo = 125;
     struct Case {
         int32_t rate;
         uint32_t frames;
@@ -41,7 +43,7 @@ TEST(MilliBeatClock, FramesConvertWithTheClocksOwnRounding) {
         {22050, 11025, 1042},  // half a second, 1041.67
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(audio::milliBeatsFromFrames(c.frames, c.rate), c.milliBeats) << c.frames << " frames at " << c.rate << " Hz";
+        EXPECT_EQ(audio::milliBeatsFromFrames(c.frames, c.rate, TableTempo), c.milliBeats) << c.frames << " frames at " << c.rate << " Hz";
     }
 }
 

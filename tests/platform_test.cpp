@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(EntryPoints, TheShowsThirtyAreFetchedFirstInTableOrder) {
+TEST(EntryPoints, EveryRowIsFetchedInTableOrderAndAMissingOneIsNamed) {
     static std::vector<std::string> asked;
     asked.clear();
     std::string missing;
@@ -25,17 +25,7 @@ TEST(EntryPoints, TheShowsThirtyAreFetchedFirstInTableOrder) {
         missing);
     EXPECT_FALSE(ok);
     EXPECT_EQ(missing, "glDebugMessageCallback");
-
-    const std::vector<std::string> show = {
-        "glActiveTexture", "glGenFramebuffers", "glBindFramebuffer", "glGenerateMipmap", "glFramebufferTexture2D",
-        "glDrawBuffers", "glDeleteFramebuffers", "glCreateShader", "glShaderSource", "glCompileShader",
-        "glCreateProgram", "glAttachShader", "glDeleteShader", "glLinkProgram", "glUseProgram",
-        "glEnableVertexAttribArray", "glVertexAttribPointer", "glUniform1f", "glUniform2f", "glUniform3f",
-        "glUniform4f", "glUniform1i", "glDisableVertexAttribArray", "glDeleteProgram", "glGetProgramiv",
-        "glGetProgramInfoLog", "glGetShaderiv", "glGetShaderInfoLog", "glDebugMessageControl",
-        "glDebugMessageCallback"};
-    ASSERT_EQ(asked.size(), static_cast<size_t>(gl::EntryPointCount));
-    EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + gl::ShowEntryPointCount), show);
+    EXPECT_EQ(asked, std::vector<std::string>(gl::EntryPointNames, gl::EntryPointNames + gl::EntryPointCount));
 
     ASSERT_TRUE(gl::loadEntryPoints(&platform::getProcAddress, missing)) << missing;
 }

@@ -305,7 +305,8 @@ TEST(ShowReportFigures, LitAreaLetteringContrastAndHueFamilies) {
 TEST(ShowReportFigures, TheTitleCardIsItsLetteringAgainstItsGround) {
     std::vector<Picture> pictures(10, Picture(White));
     pictures.insert(pictures.end(), 20, Picture({40, 40, 40}).box(0, 0, 4, H, {140, 140, 140}));
-    const ShowReport show = analysed(at30(pictures), 1.0, Whole, {{TitleHit, 694, 694}});  // frame 10 at 1/3 s
+    const auto hit = static_cast<int32_t>(std::floor(audio::beatsOfSeconds(1.0 / 3) * 1000));  // frame 10 at 1/3 s
+    const ShowReport show = analysed(at30(pictures), 1.0, Whole, {{TitleHit, hit, hit}});
     EXPECT_EQ(show.title.frames, 20);
     EXPECT_EQ(show.title.letteringLuma, 140);
     EXPECT_EQ(show.title.groundLuma, 40);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,13 +81,13 @@ TEST(StudioOptions, ValuesLandWhereTheySay) {
     const char* args[] = {"--size", "640x360", "--start", "70000", "--loop", "30s", "64.5b", "--source", "/tmp/tree",
                           "--draft-lighting", "--lead", "0.06s"};
     ASSERT_TRUE(studio::parseOptions(12, args, options, error)) << error;
-    EXPECT_EQ(options.lead, 125);  // 0.06 s at 125 beats per minute
+    EXPECT_EQ(options.lead, std::lround(audio::beatsOfSeconds(0.06) * 1000));  // to the nearest MilliBeat
     EXPECT_TRUE(options.draftLighting);
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 360);
     EXPECT_EQ(options.start, 70000);
     EXPECT_TRUE(options.loop);
-    EXPECT_EQ(options.loopFrom, 62500);  // 30 s at 125 beats per minute
+    EXPECT_EQ(options.loopFrom, std::lround(audio::beatsOfSeconds(30) * 1000));
     EXPECT_EQ(options.loopTo, 64500);
     EXPECT_EQ(options.sourceRoot, "/tmp/tree");
 }
