@@ -119,7 +119,7 @@ TEST(MusicQuality, NoClicks) {
         const std::vector<size_t> clicks = music_analysis::findClicks(*channel);
         std::string where;
         for (size_t i = 0; i < clicks.size() && i < 10; ++i) {
-            where += " " + std::to_string(static_cast<double>(clicks[i]) / song().sampleRate * 125.0 / 60.0);
+            where += " " + std::to_string(static_cast<double>(clicks[i]) / song().sampleRate * content::music_cues::BeatsPerMinute / 60.0);
         }
         EXPECT_TRUE(clicks.empty()) << clicks.size() << " clicks, at beats" << where;
     }
@@ -240,7 +240,7 @@ TEST(MusicQuality, SectionsDifferInLevelAndBrightness) {
     music::StereoBuffer signal;
     signal.left = song().left;
     signal.right = song().right;
-    const double framesPerBeat = song().sampleRate * 60.0 / 125.0;
+    const double framesPerBeat = song().sampleRate * 60.0 / content::music_cues::BeatsPerMinute;
     std::map<std::string, double> loudness, centroid;
     std::printf("%-14s %8s %8s %10s %12s\n", "section", "from", "to", "LUFS", "centroid Hz");
     for (const Section& s : list) {
