@@ -117,38 +117,38 @@ Chain& chain() {
 void setUniforms(const char* name, bool effectsOn) {
     const std::string pass = name;
     if (pass == "ao") {
-        glUniform1f(70, .035f);
+        glUniform1f(uniformLocation("camera_focal_length"), .035f);
     } else if (pass == "godrays") {
-        glUniform1i(87, 0);
-        glUniform2f(88, .6f, .8f);
-        glUniform1i(89, 0);
-        glUniform1f(90, effectsOn ? .5f : 0);
-        glUniform2f(91, 0, -.5f);
-        glUniform1f(92, 2);
+        glUniform1i(uniformLocation("post_disable_godrays_qx_bool"), 0);
+        glUniform2f(uniformLocation("post_godray_origin_qx_vec2"), .6f, .8f);
+        glUniform1i(uniformLocation("post_godray_parallel_qx_bool"), 0);
+        glUniform1f(uniformLocation("post_godray_intesity_qx_float"), effectsOn ? .5f : 0);
+        glUniform2f(uniformLocation("post_godray_dir_qx_vec2"), 0, -.5f);
+        glUniform1f(uniformLocation("post_godray_gamma_qx_float"), 2);
     } else if (pass == "lens_grade") {
-        glUniform1f(72, effectsOn ? .5f : 0);
-        glUniform1f(73, 0);
-        glUniform2f(74, 0, 0);
-        glUniform3f(75, 1, .5f, 0);
-        glUniform1i(76, 1);
-        glUniform1f(77, .5f);
-        glUniform3f(78, 0, .2f, .8f);
-        glUniform1f(79, 1);
-        glUniform1f(80, effectsOn ? .01f : 0);
-        glUniform1f(81, .3f);
-        glUniform1f(82, effectsOn ? .2f : 0);
-        glUniform1f(83, 1);
-        glUniform3f(84, 0, 0, 0);
-        glUniform3f(85, .5f, .5f, .5f);
-        glUniform3f(86, 1, 1, 1);
+        glUniform1f(uniformLocation("post_gradient_alpha_qx_float"), effectsOn ? .5f : 0);
+        glUniform1f(uniformLocation("post_gradient_offset_qx_float"), 0);
+        glUniform2f(uniformLocation("post_gradient_radial_offset_qx_vec2"), 0, 0);
+        glUniform3f(uniformLocation("post_gradient_color1_qx_color"), 1, .5f, 0);
+        glUniform1i(uniformLocation("post_gradient_radial_qx_bool"), 1);
+        glUniform1f(uniformLocation("post_gradient_spread_qx_float"), .5f);
+        glUniform3f(uniformLocation("post_gradient_color2_qx_color"), 0, .2f, .8f);
+        glUniform1f(uniformLocation("post_gradient_alpha2_qx_float"), 1);
+        glUniform1f(uniformLocation("post_image_distortion"), effectsOn ? .01f : 0);
+        glUniform1f(uniformLocation("post_vignette_intensity"), .3f);
+        glUniform1f(uniformLocation("post_strobo"), effectsOn ? .2f : 0);
+        glUniform1f(uniformLocation("post_strobo_gamma"), 1);
+        glUniform3f(uniformLocation("post_colorgrading_lift"), 0, 0, 0);
+        glUniform3f(uniformLocation("post_colorgrading_gamma"), .5f, .5f, .5f);
+        glUniform3f(uniformLocation("post_colorgrading_gain"), 1, 1, 1);
     } else if (pass == "hustensaft") {
-        glUniform2f(71, effectsOn ? .02f : 0, 0);
+        glUniform2f(uniformLocation("post_hustensaft_offset_qx_vec2"), effectsOn ? .02f : 0, 0);
     } else if (pass == "scanlines") {
-        glUniform1i(93, effectsOn);
-        glUniform1i(94, effectsOn);
-        glUniform1f(95, 0);
-        glUniform1f(96, 0);
-        glUniform1f(97, 1);
+        glUniform1i(uniformLocation("overlay_visible_qx_loves_mirova_qx_bool"), effectsOn);
+        glUniform1i(uniformLocation("post_scanlines"), effectsOn);
+        glUniform1f(uniformLocation("overlay_offset_x"), 0);
+        glUniform1f(uniformLocation("overlay_offset_y"), 0);
+        glUniform1f(uniformLocation("overlay_scale"), 1);
     }
 }
 

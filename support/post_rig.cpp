@@ -95,3 +95,9 @@ void RigTexture::release() {
     glDeleteTextures(1, &texture);
     framebuffer = texture = 0;
 }
+
+int32_t uniformLocation(const char* name) {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return program == 0 ? -1 : glGetUniformLocation(static_cast<GLuint>(program), name);
+}

@@ -15,6 +15,10 @@
 using Rgba = std::array<float, 4>;
 
 // One post pass as the frame pipeline draws it.
+// The location of uniform `name` in the current program (-1 when it has none): the tests and
+// benchmarks set a program's parameters by name, whatever locations the timeline gave them.
+int32_t uniformLocation(const char* name);
+
 struct PostPassEntry {
     const char* name;
     const EmbeddedFile* text;

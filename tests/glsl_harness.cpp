@@ -147,9 +147,3 @@ void expectCases(const std::vector<std::string_view>& units, const std::string& 
         }
     }
 }
-
-int32_t uniformLocation(const char* name) {
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    return program == 0 ? -1 : glGetUniformLocation(static_cast<GLuint>(program), name);
-}

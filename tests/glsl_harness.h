@@ -3,6 +3,8 @@
 // compared with values computed in C++ from the same formulas.
 #pragma once
 
+#include "support/post_rig.h"  // uniformLocation
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -30,10 +32,6 @@ bool buildFragmentProgram(const std::string& source, std::string& log);
 // runs with the program current, before the draw. A failed build is reported as a test failure
 // (with unit names and lines) and gives an empty result.
 std::vector<Vec4> evaluate(const GlslProgram& program, int32_t count, const std::function<void()>& setUniforms = {});
-
-// The location of uniform `name` in the current program (-1 when it has none): tests set the
-// parameters of the generated block by name, whatever locations the timeline gave them.
-int32_t uniformLocation(const char* name);
 
 // One row of a table: GLSL statements that set `vec4 r`, and the value r must have.
 struct GlslCase {
