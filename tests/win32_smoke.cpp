@@ -211,20 +211,22 @@ void checkKeyRecording() {
     pressKey(VK_RIGHT, true);
     pressKey(VK_NEXT);
     pressKey('L');
-    pressKey('X');  // not one of them
+    pressKey('X');    // typed: a character
+    pressKey(VK_F5);  // not one of them
     std::vector<platform::KeyPress> presses;
     const DWORD start = GetTickCount();
-    while (presses.size() < 4 && GetTickCount() - start < 5000) {
+    while (presses.size() < 5 && GetTickCount() - start < 5000) {
         platform::pumpMessages();
         for (const platform::KeyPress& press : platform::takeKeyPresses()) presses.push_back(press);
-        if (presses.size() < 4) platform::sleep(5);
+        if (presses.size() < 5) platform::sleep(5);
     }
     using platform::Key;
-    const bool expected = presses.size() == 4 && presses[0].key == Key::Space && !presses[0].shift &&
+    const bool expected = presses.size() == 5 && presses[0].key == Key::Space && !presses[0].shift &&
                           presses[1].key == Key::Right && presses[1].shift && presses[2].key == Key::PageDown &&
-                          !presses[2].shift && presses[3].key == Key::L && !presses[3].shift;
+                          !presses[2].shift && presses[3].key == Key::L && !presses[3].shift &&
+                          presses[4].key == Key::Character && presses[4].character == 'x';
     std::printf("keys: %zu recorded\n", presses.size());
-    check(expected, "Space, Shift+Right, Page Down and L are recorded in order with their Shift state");
+    check(expected, "Space, Shift+Right, Page Down, L and a typed x are recorded in order with their Shift state");
 }
 
 void checkEscape() {
