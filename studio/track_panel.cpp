@@ -148,8 +148,9 @@ void layOutTrackPanel(const images::PixelFont& font, const TrackView& view, bool
         head += "  " + p.name + (component.empty() ? "" : "." + component) + "  " + timeline_source::valueTypeName(p.type) +
                 (p.location < 0 ? "  baked" : "");
     }
-    head += "  row " + beatsLabel(view.row) + "b  1/" + std::to_string(1000 / std::max(1, std::min(length, 1000))) +
-            (length > 1000 ? " x" + std::to_string(length / 1000) : "") + " beat";
+    head += "  row " + beatsLabel(view.row) + "b  " +
+            (length < 1000 ? "1/" + std::to_string(1000 / length) + " beat"
+                           : length == 1000 ? std::string("1 beat") : std::to_string(length / 1000) + " beats") + " a row";
     text(font, grid, 1, top + 1, head, TextKind::Text, panelRight - 2);
     for (int32_t i = 0; i < layout.columnsShown && layout.firstColumn + i < static_cast<int32_t>(columns.size()); ++i) {
         const TrackColumn& c = columns[static_cast<size_t>(layout.firstColumn + i)];

@@ -118,6 +118,12 @@ float wordValue(std::string_view word) {
     if (word == "true") return 1.0f;
     if (word == "false") return 0.0f;
     const auto result = std::from_chars(word.data(), word.data() + word.size(), v, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // As the parser reads it: a number too close to 0 for a float is the float nearest to it.
+        double d = 0.0;
+        std::from_chars(word.data(), word.data() + word.size(), d, std::chars_format::general);
+        return static_cast<float>(d);
+    }
     return result.ec == std::errc{} ? v : std::nanf("");
 }
 

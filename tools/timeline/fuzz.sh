@@ -17,7 +17,7 @@ bash "$root/scripts/install_missing.sh" "$root/build/setup.log" clang libclang-r
 mkdir -p "$out/corpus"
 cp "$root/content/timeline/show.timeline" "$root"/tests/timeline_fixtures/*.timeline "$out/corpus/"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root" \
-  "$root/tools/timeline/fuzz_source.cpp" "$root/timeline/source.cpp" "$root/timeline/catalogue.cpp" \
+  "$root/tools/timeline/fuzz_source.cpp" "$root/timeline/source.cpp" "$root/timeline/source_edit.cpp" "$root/files/new_file.cpp" \
   "$root/timeline/parameter_block.cpp" "$root/tools/timeline/data_source.cpp" "$root/base/line_reader.cpp" \
   "$root/base/show_time.cpp" "$root/base/digits.cpp" "$root/files/read_file.cpp" "$root/timeline/clip_keys.cpp" \
   "$root/timeline/interpolate.cpp" "$root/timeline/evaluate.cpp" -o "$out/timeline_fuzz"

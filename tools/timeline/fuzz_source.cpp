@@ -1,8 +1,10 @@
 // libFuzzer target: any bytes through the timeline source parser, and whatever it accepts
-// through the writers and the evaluator, whose values must stay finite. Built and run by fuzz.sh.
+// through the writers and the evaluator, whose values must stay finite, and through the source
+// edits: a key set to its own value leaves every byte as it was. Built and run by fuzz.sh.
 #include "timeline/evaluate.h"
 #include "timeline/parameter_block.h"
 #include "timeline/source.h"
+#include "timeline/source_edit.h"
 #include "tools/timeline/data_source.h"
 
 #include <cmath>
@@ -58,6 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         ++track;
+    }
+
+    timeline_source::EditableSource editable{"fuzz.timeline", std::string(text), source};
+    for (size_t p = 0; p < source.parameters.size(); ++p) {
+        const timeline_source::Parameter& parameter = source.parameters[p];
+        if (parameter.location < 0 || parameter.clips.empty()) continue;
+        const timeline_source::ClipSource& clip = parameter.clips.front();
+        const int32_t time = clip.start + clip.keys.front().time;
+        const timeline_source::KeyAt at = timeline_source::keyAt(parameter, time);
+        const std::vector<float>& value = parameter.clips[static_cast<size_t>(at.clip)].keys[static_cast<size_t>(at.key)].value;
+        timeline_source::EditableSource out;
+        std::string why;
+        if (!timeline_source::setKey(editable, static_cast<int32_t>(p), time, value, out, why) || out.text != text) std::abort();
     }
     return 0;
 }
