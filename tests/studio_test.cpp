@@ -15,6 +15,7 @@
 #include "studio/show_schedule.h"
 #include "studio/studio.h"
 #include "tests/gl_test_support.h"
+#include "timeline/source_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -405,42 +407,69 @@ TEST_F(Studio, TheCurveViewDragsAKeyAndASaveWritesItsLineAlone) {
     using platform::Key;
     const fs::path timeline = tree / "content" / "timeline" / "show.timeline";
     const std::string original = readText(timeline);
-    s->seekTo(104000);
+    // The second key of the solo figure's rise, whatever the show makes of it.
+    const std::string name = "aman_single_jump_height_qx_float";
+    const auto keyOf = [&](const timeline_source::TimelineSource& source) -> const timeline_source::KeySource& {
+        for (const timeline_source::Parameter& p : source.parameters) {
+            if (p.name == name) return p.clips.at(0).keys.at(1);
+        }
+        throw std::runtime_error("no " + name);
+    };
+    const timeline_source::ClipSource clip = [&]() -> timeline_source::ClipSource {
+        for (const timeline_source::Parameter& p : s->workshop.timeline.parameters) {
+            if (p.name == name) return p.clips.at(0);
+        }
+        throw std::runtime_error("no " + name);
+    }();
+    const timeline_source::KeySource before = keyOf(s->workshop.timeline);
+    const int32_t from = clip.start + before.time;
+    const int32_t to = from + 250;  // a row later at the view's first zoom
+    ASSERT_LT(to - clip.start, clip.keys.at(2).time) << "the next key leaves room for the drag";
+    const int32_t lineStart = [&] {
+        size_t at = 0;
+        for (int32_t line = 1; line < before.line; ++line) at = original.find('\n', at) + 1;
+        return static_cast<int32_t>(at);
+    }();
+    const std::string oldLine = original.substr(static_cast<size_t>(lineStart), original.find('\n', static_cast<size_t>(lineStart)) - static_cast<size_t>(lineStart));
+
+    s->seekTo(from);
     s->togglePause();
-    s->options.tracks = {"aman_single_jump_height_qx_float"};
+    s->options.tracks = {name};
     platform::headless::pressKey({Key::Character, false, false, 't'});
     platform::headless::pressKey({Key::Character, false, false, 'c'});
+    ASSERT_TRUE(s->frame());
+    s->showGroup(-1);
     ASSERT_TRUE(s->frame());
     ASSERT_TRUE(s->tracksShown && s->curveShown);
     const studio::PanelLayout& layout = s->trackPanel.layout;
     ASSERT_GE(layout.curveLeft, 0);
-    ASSERT_LT(layout.firstRow, 104000);
+    ASSERT_LT(layout.firstRow, from);
 
-    // The key at 104 beats (4b into its clip, value 6) dragged a beat later and to the right.
+    // Dragged a row later and to the right.
     const int32_t scale = studio::headsUpScale(Height);
-    const int32_t x = layout.curveX(6.0f);
-    const int32_t y = layout.rowTop(104000);
+    const int32_t x = layout.curveX(before.value[0]);
+    const int32_t y = layout.rowTop(from);
     const int32_t toX = x + 10;
-    const int32_t toY = layout.rowTop(105000);
+    const int32_t toY = layout.rowTop(to);
     const float value = layout.curveValue(toX);
     platform::headless::useMouse({platform::MouseEvent::Press, x * scale, y * scale});
     platform::headless::useMouse({platform::MouseEvent::Drag, toX * scale, toY * scale});
     platform::headless::useMouse({platform::MouseEvent::Release, toX * scale, toY * scale});
     ASSERT_TRUE(s->frame());
     EXPECT_FALSE(s->tracks.noteIsError) << s->tracks.note;
-    const int32_t p = s->tracks.parameterIndex("aman_single_jump_height_qx_float");
-    const timeline_source::KeySource& key = s->workshop.timeline.parameters[static_cast<size_t>(p)].clips[0].keys[1];
-    EXPECT_EQ(key.time, 5000) << "the picture's timeline has the key where it was dragged";
-    EXPECT_EQ(key.value[0], value);
+    const timeline_source::KeySource after = keyOf(s->workshop.timeline);
+    EXPECT_EQ(after.time, to - clip.start) << "the picture's timeline has the key where it was dragged";
+    EXPECT_EQ(after.value[0], value);
     EXPECT_EQ(readText(timeline), original) << "nothing is written before a save";
 
     platform::headless::pressKey({Key::Character, false, true, 's'});
     ASSERT_TRUE(s->frame());
     const std::string saved = readText(timeline);
-    const size_t at = original.find("    key 4b 6\n", original.find("param aman_single_jump_height_qx_float"));
-    ASSERT_NE(at, std::string::npos);
-    const std::string line = "    key 5b " + timeline_source::numberText(value) + "\n";
-    EXPECT_EQ(saved, original.substr(0, at) + line + original.substr(at + 13));
+    const size_t lineEnd = static_cast<size_t>(lineStart) + oldLine.size();
+    EXPECT_EQ(saved.substr(0, static_cast<size_t>(lineStart)), original.substr(0, static_cast<size_t>(lineStart)));
+    EXPECT_EQ(saved.substr(saved.find('\n', static_cast<size_t>(lineStart))), original.substr(lineEnd)) << "every other line kept";
+    const std::string newLine = saved.substr(static_cast<size_t>(lineStart), saved.find('\n', static_cast<size_t>(lineStart)) - static_cast<size_t>(lineStart));
+    EXPECT_NE(newLine.find(" " + timeline_source::numberText(value)), std::string::npos) << newLine;
 
     platform::headless::pressKey({Key::Character, false, true, 'z'});
     platform::headless::pressKey({Key::Character, false, true, 's'});
@@ -459,9 +488,13 @@ TEST_F(Studio, AnOutsideSaveWhileTheTrackViewHoldsEditsIsHeldBack) {
     const fs::path timeline = tree / "content" / "timeline" / "show.timeline";
     const std::string original = readText(timeline);
     const auto press = [](char c, bool control = false) { platform::headless::pressKey({Key::Character, false, control, c}); };
+    // The exposure key at the drop's first beat, wherever the show lists it.
     const auto exposureAt68 = [&] {
         const int32_t p = s->tracks.parameterIndex("camera_exposure_qx_float");
-        return s->workshop.timeline.parameters[static_cast<size_t>(p)].clips[2].keys[0].value[0];
+        const timeline_source::Parameter& parameter = s->workshop.timeline.parameters[static_cast<size_t>(p)];
+        const timeline_source::KeyAt at = timeline_source::keyAt(parameter, 68000);
+        EXPECT_GE(at.key, 0) << "the show has an exposure key at 68 beats";
+        return at.key < 0 ? 0.0f : parameter.clips[static_cast<size_t>(at.clip)].keys[static_cast<size_t>(at.key)].value[0];
     };
     s->seekTo(68000);
     s->togglePause();
