@@ -42,9 +42,13 @@ brightness() {
     sed -n 's/.*signalstats.YAVG=\([0-9.]*\).*/\1/p' | head -n 1
 }
 
-# The key edited: the exposure of the figure scene, from 68 beats on.
-key_line=$(grep -n "^    key 0 -4.195$" "$work/original.timeline" | cut -d: -f1)
-[ -n "$key_line" ] || fail "the show's timeline no longer has the exposure key this test edits"
+# The key edited: the exposure at the drop's first beat (68), the first key of its clip, set to -1.
+read -r key_line old_value < <(awk '
+  /^param / { inside = ($2 == "camera_exposure_qx_float") }
+  inside && $1 == "clip" { at68 = ($2 == "68000" || $2 == "68000mb" || $2 == "68b") }
+  inside && at68 && $1 == "key" && ($2 == "0" || $2 == "0b" || $2 == "0mb") { print NR, $3; exit }' "$work/original.timeline")
+[ -n "${key_line:-}" ] || fail "the show's timeline has no exposure clip starting at 68 beats with a key at its start"
+awk -v v="$old_value" 'BEGIN { exit !(v < -2) }' || fail "the exposure at 68 beats is $old_value; this test raises a darker one to -1"
 
 "$studio" --windowed --size $size --draft-lighting --start 70b --tracks camera_exposure_qx_float \
   --source "$work/tree" >"$log" 2>&1 &
@@ -59,7 +63,7 @@ press space t Home
 for _ in $(seq 17); do press Next; done
 sleep 2
 before=$(brightness)
-press minus 2 Return
+press minus 1 Return
 wait_for "key set; the timeline compiled" 30
 press ctrl+s
 wait_for "demo-studio: saved" 30
@@ -68,10 +72,10 @@ after=$(brightness)
 
 changed=$(diff "$work/original.timeline" "$timeline" | grep -c '^[<>]')
 [ "$changed" -eq 2 ] || { diff "$work/original.timeline" "$timeline"; fail "the save changed more than one line"; }
-[ "$(sed -n "${key_line}p" "$timeline")" = "    key 0 -2" ] || fail "line $key_line is '$(sed -n "${key_line}p" "$timeline")', not the edited key"
+[ "$(sed -n "${key_line}p" "$timeline" | awk '{ print $1, $2, $3 }')" = "key 0 -1" ] || fail "line $key_line is '$(sed -n "${key_line}p" "$timeline")', not the edited key"
 [ -n "$before" ] && [ -n "$after" ] || fail "no brightness read from the screen"
 awk -v b="$before" -v a="$after" 'BEGIN { exit !(a > b + 5) }' ||
-  fail "the picture did not brighten with the exposure raised from -4.195 to -2 (brightness $before, then $after)"
+  fail "the picture did not brighten with the exposure raised from $old_value to -1 (brightness $before, then $after)"
 
 press Escape
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
