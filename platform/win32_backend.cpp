@@ -92,8 +92,8 @@ std::string windowsFailure(const char* step, const char* advice) {
     return std::string("Windows: ") + step + " failed (error " + code + "); " + advice;
 }
 
-HWND createEditWindow(DWORD style, int size) {
-    return CreateWindowExA(0, "edit", "", style, 0, 0, size, size, nullptr, nullptr, nullptr, nullptr);
+HWND createEditWindow(DWORD style, int width, int height) {
+    return CreateWindowExA(0, "edit", "", style, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
 }
 
 PIXELFORMATDESCRIPTOR plainPixelFormatRequest() {
@@ -120,7 +120,7 @@ bool hasExtension(const char* list, const char* name) {
 // format for its whole life: a throw-away window and context ask the driver for an sRGB-capable
 // double-buffered RGBA format for `target`. Answers 0 when the driver offers none.
 int chooseSrgbPixelFormat(HDC target) {
-    HWND probe = createEditWindow(WS_POPUP, 1);
+    HWND probe = createEditWindow(WS_POPUP, 1, 1);
     if (!probe) return 0;
     HDC probeContext = GetDC(probe);
     PIXELFORMATDESCRIPTOR request = plainPixelFormatRequest();
@@ -227,7 +227,10 @@ bool open(int32_t width, int32_t height, bool changeDisplayMode, std::string& er
     SetProcessDPIAware();
     if (changeDisplayMode) changeDisplayModeTo(width, height);
 
-    host.window = createEditWindow(WS_POPUP | WS_VISIBLE | WS_MAXIMIZE, 0);
+    // The screen's size as the mode switch left it, from the window's first moment: a maximized
+    // window of no size is left at that size where no window manager steps in (wine on a bare X
+    // display), and the picture would be drawn into nothing.
+    host.window = createEditWindow(WS_POPUP | WS_VISIBLE, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     if (!host.window) {
         error = windowsFailure("creating the full-screen window", "the demo must run on the Windows desktop");
         return false;

@@ -4,14 +4,19 @@
 #       cross-builds the engine, demo.exe and the smoke program with MinGW-w64 and checks that
 #       demo.exe is a Windows executable of that architecture
 #   win32_wine_test.sh prefix <wine prefix>
-#       makes the wine prefix the runs share (the first start of wine takes a minute)
+#       makes the wine prefix the runs share (about 15 s), again when it was made before wine32
+#       was installed and so cannot run 32-bit programs
 #   win32_wine_test.sh smoke <wine prefix> <win32_smoke.exe> <screen WxH> [null-audio-device]
-#       runs the smoke program under wine64 on a private virtual X display of that size (one
-#       larger than 1280 x 720 has no such mode to switch to); it presses Escape itself. Wine finds no audio device on a machine without a sound card, so the smoke program
+#       runs the smoke program under wine on a private virtual X display of that size (one
+#       larger than 1280 x 720 has no such mode to switch to); it presses Escape itself. Wine
+#       finds no audio device on a machine without a sound card, so the smoke program
 #       takes the silent fallback; with null-audio-device alsa-lib offers its null output as the
 #       default device and waveOut plays into it.
-#   win32_wine_test.sh demo <wine prefix> <demo.exe>
-#       runs the real demo there, presses Escape after a few seconds, expects exit code 0
+#   win32_wine_test.sh demo <wine prefix> <demo.exe> <show_stills> <screenshot_match>
+#       runs the real demo there: its window must cover the screen; once the show has started
+#       (the screen goes from the loading bar to black), a screenshot 5 s on must match the native
+#       still of one of the beats it can be showing within 40 dB PSNR (show_stills draws them,
+#       screenshot_match compares); then Escape, and exit code 0
 #   win32_wine_test.sh studio <wine prefix> <demo-studio.exe> <source dir> <options>...
 #       runs demo-studio with these options (a window of --size WxH is expected) on a copy of the
 #       source tree's shaders and timeline, waits for the window titled demo-studio and for frames
@@ -20,7 +25,8 @@
 #   win32_wine_test.sh old-gl <wine prefix> <demo.exe>
 #       runs the demo on a GL capped below 4.3: expects the failure in a message box (closed
 #       with Enter) and on stderr, and a non-zero exit
-# Only the 64-bit build runs: this machine's kernel cannot run 32-bit code.
+# Both builds run under the one wine64 loader and prefix: wine32 (Debian's i386 architecture)
+# runs the 32-bit one, the kernel running its IA32 code.
 set -u
 mode=$1
 shift
@@ -74,18 +80,36 @@ export WINEDEBUG=-all
 # no offer to install .NET or a browser engine; no menu entries or file associations in the home folder
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
+# The 32-bit half of a prefix: what wine32 puts there when it makes the prefix. One made before
+# wine32 was installed fails every 32-bit program (kernel32.dll cannot be loaded), and wineboot
+# does not fill it in later.
+prefix_runs_32_bit() { [ -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; }
+
 if [ "$mode" = prefix ]; then
+  [ -e /usr/lib/i386-linux-gnu/wine/i386-windows/ntdll.dll ] ||
+    { echo "missing wine32 (Debian's i386 architecture): run bash scripts/setup_windows.sh"; exit 1; }
+  if [ -d "$WINEPREFIX" ] && ! prefix_runs_32_bit; then
+    echo "the wine prefix was made without wine32 and cannot run 32-bit programs: making it again"
+    wineserver -k 2>/dev/null
+    rm -rf "$WINEPREFIX"
+  fi
   start=$(date +%s)
   "$wine_loader" wineboot.exe --init >/dev/null 2>&1
   status=$?
   wineserver -w
   echo "wine prefix made in $(( $(date +%s) - start )) s (exit code $status)"
-  exit $status
+  [ "$status" -eq 0 ] || exit "$status"
+  prefix_runs_32_bit || { echo "the wine prefix has no 32-bit system folder: is wine32:i386 installed? run bash scripts/setup_windows.sh"; exit 1; }
+  exit 0
 fi
 
 exe=$2
 screen=1280x720
 [ "$mode" = smoke ] && screen=$3
+if [ "$mode" = demo ]; then
+  show_stills=$3 screenshot_match=$4
+  command -v ffmpeg >/dev/null || { echo "missing ffmpeg: run bash scripts/setup.sh"; exit 1; }
+fi
 options=()
 if [ "$mode" = studio ]; then
   # A copy of what the studio watches, to save into.
@@ -150,7 +174,7 @@ escape_ends() {
   [ "$status" -eq 124 ] && { echo "$1 was still running 20 s after Escape"; exit 1; }
   run_pid=""
   echo "$1 exited with $status $(( ($(date +%s%N) - pressed) / 1000000 )) ms after Escape"
-  exit "$status"
+  return "$status"
 }
 
 [ "$mode" = old-gl ] && export MESA_GL_VERSION_OVERRIDE=4.2COMPAT
@@ -216,9 +240,13 @@ if [ "$mode" = studio ]; then
   echo "the saved post pass reloaded $(( ($(date +%s%N) - saved) / 1000000 )) ms after the save"
   sleep 1
   escape_ends demo-studio
+  exit
 fi
 
-# The demo: wait for its window, let it load (5 s at least) and play for a while, press Escape.
+# The demo: wait for its window, which must cover the screen, then watch the screen's mean grey
+# (four times a second) through the loading bar to the black of the count-in, three readings in
+# a row (the warm-up's frames flash black for a moment between the bar's): the show has started. Some seconds on, the screen is saved and compared with the native stills of the
+# beats it can be showing; then Escape.
 window=""
 for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --classname 'demo.exe' 2>/dev/null | head -n 1)
@@ -230,5 +258,70 @@ if [ -z "$window" ]; then
   echo "the demo opened no window"; show_log; exit 1
 fi
 echo "window after $(( ($(date +%s%N) - start) / 1000000 )) ms"
-sleep 8
-escape_ends "the demo"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "${WIDTH}x${HEIGHT}" = "$screen" ] ||
+  { echo "the demo's window is ${WIDTH}x${HEIGHT} at $X,$Y, not the screen's $screen: its picture is not seen"; show_log; exit 1; }
+
+# One line a frame: the nanosecond it was read and the screen's mean grey (0 to 255).
+grey=$(mktemp)
+{
+  ffmpeg -loglevel error -f x11grab -framerate 4 -video_size "$screen" -i "$DISPLAY" -vf scale=1:1:flags=area \
+         -f rawvideo -pix_fmt gray - 2>/dev/null | stdbuf -oL od -An -tu1 -w1 -v |
+    while read -r value; do echo "$(date +%s%N) $value"; done >"$grey"
+} &
+grey_pid=$!
+stop_grey() { pkill -P "$grey_pid" 2>/dev/null; kill "$grey_pid" 2>/dev/null; grey_pid=""; }
+shot=$(mktemp -d)
+trap '[ -n "${grey_pid:-}" ] && stop_grey; rm -rf "$grey" "$shot"; cleanup' EXIT
+# Loading takes minutes on the CPU; the show's start is waited for up to 6 minutes.
+started=""
+for _ in $(seq 1440); do
+  kill -0 "$run_pid" 2>/dev/null || break
+  started=$(awk '$2 >= 5 { bar = 1; n = 0; next }
+                 bar && $2 <= 2 { if (n++ == 0) first = $1; if (n == 3) { print first; exit }; next }
+                 { n = 0 }' "$grey")
+  [ -n "$started" ] && break
+  sleep 0.25
+done
+stop_grey
+if [ -z "$started" ]; then
+  if awk '$2 >= 5 { found = 1 } END { exit !found }' "$grey"; then
+    echo "the demo showed its loading bar, but no show followed within 6 minutes"
+  else
+    echo "the screen never showed the loading bar: the demo draws nothing that can be seen"
+  fi
+  show_log; exit 1
+fi
+echo "loading bar seen; the show started (the screen went black) $(( (started - start) / 1000000 )) ms after the start"
+# 5 s on, the intro's figure (beat 10.4 when the black was seen at once; later, by up to a
+# frame's time, when the first frame of the show took long).
+sleep "$(awk -v now="$(date +%s%N)" -v at="$started" 'BEGIN { s = 5 - (now - at) / 1e9; print (s > 0 ? s : 0) }')"
+taken=$(date +%s%N)
+ffmpeg -loglevel error -f x11grab -video_size "$screen" -i "$DISPLAY" -frames:v 1 "$shot/screen.png" ||
+  { echo "the screenshot failed"; exit 1; }
+beat=$(awk -v t="$taken" -v at="$started" 'BEGIN { printf "%.0f", (t - at) / 1e9 / 0.48 * 1000 }')
+echo "screenshot $(( (taken - started) / 1000000 )) ms after the black: beat $((beat / 1000)).$(printf %03d $((beat % 1000)))"
+escape_ends "the demo" || exit
+
+# The frame shown was drawn at most a few beats before the moment (a frame's time, the clock's
+# lead) or up to a frame's time after it (the black was seen late): stills from 4 beats before
+# to 3 after, an eighth of a beat apart. The stills match within 40 dB PSNR; the next beat's
+# picture is about 20 dB away and a black screen 8 dB.
+times=()
+for step in $(seq -32 24); do
+  t=$((beat + step * 125))
+  [ "$t" -ge 0 ] && times+=("$t")
+done
+mkdir -p "$shot/stills"
+"$show_stills" "$shot/stills" 1280 720 --frame "${times[@]}" >"$shot/stills.log" 2>&1 ||
+  { cat "$shot/stills.log"; echo "the native stills could not be drawn"; exit 1; }
+"$screenshot_match" "$shot/screen.png" 40 "$shot"/stills/frame_*.png >"$shot/match.log" 2>&1 || {
+  cat "$shot/match.log"
+  failed=${DEMO_TEST_KEEP:-$(dirname "$WINEPREFIX")}/win32_demo_screen_$(basename "$(dirname "$(dirname "$exe")")").png
+  cp "$shot/screen.png" "$failed" && echo "the screen is kept as $failed"
+  exit 1
+}
+tail -n 1 "$shot/match.log"
+echo "the demo showed the show's picture"
+exit 0
