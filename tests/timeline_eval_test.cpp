@@ -1,11 +1,13 @@
 // Evaluation of clips and keys, on small timelines of its own.
 #include "tests/timeline_test_support.h"
 #include "timeline/clip_keys.h"
+#include "timeline/float_trig.h"
 #include "timeline/interpolate.h"
 #include "timeline/vector.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,6 +59,48 @@ TEST(Slerp, ShorterArcTinyAnglesAndExtrapolation) {
     Quaternion zero = timeline::normalize(Quaternion{0, 0, 0, 0});
     EXPECT_EQ(zero.w, 1.0f);
     EXPECT_EQ(zero.x, 0.0f);
+}
+
+// Units in the last place between a float result and the exact one (in double).
+double ulpsOff(float got, double exact) {
+    const float rounded = static_cast<float>(exact);
+    const double ulp = double(std::nextafter(std::fabs(rounded), INFINITY)) - std::fabs(double(rounded));
+    return std::fabs(double(got) - exact) / ulp;
+}
+
+// The evaluation's own sine and arc tangent, on the ranges slerp gives them (angles of a few
+// turns at most; arc cosines of 0 … 1) and on a grid around the origin; the quadrants' edges.
+TEST(FloatTrig, WithinTwoAndAHalfUnitsOfTheExactResult) {
+    double worstSine = 0, worstArcCos = 0, worstGrid = 0;
+    for (int32_t i = -200000; i <= 200000; ++i) {
+        const float x = float(i) * 4.0e-5f;
+        if (x != 0.0f) worstSine = std::max(worstSine, ulpsOff(timeline::sine(x), std::sin(double(x))));
+    }
+    for (int32_t i = 0; i <= 200000; ++i) {
+        const float d = float(i) / 200000.0f, y = std::sqrt(1.0f - d * d);
+        worstArcCos = std::max(worstArcCos, ulpsOff(timeline::arcTangent2(y, d), std::atan2(double(y), double(d))));
+    }
+    for (int32_t i = -300; i <= 300; ++i)
+        for (int32_t j = -300; j <= 300; ++j) {
+            const float y = float(i) * 0.031f, x = float(j) * 0.047f;
+            if (x != 0.0f || y != 0.0f)
+                worstGrid = std::max(worstGrid, ulpsOff(timeline::arcTangent2(y, x), std::atan2(double(y), double(x))));
+        }
+    EXPECT_LE(worstSine, 2.5);
+    EXPECT_LE(worstArcCos, 2.5);
+    EXPECT_LE(worstGrid, 2.5);
+    const float pi = 3.14159265f, halfPi = 1.57079633f;
+    EXPECT_EQ(timeline::sine(0.0f), 0.0f);
+    EXPECT_EQ(timeline::sine(halfPi), 1.0f);
+    EXPECT_EQ(timeline::sine(-halfPi), -1.0f);
+    EXPECT_NEAR(timeline::sine(pi), 0.0f, 1e-7f);
+    EXPECT_EQ(timeline::arcTangent2(0.0f, 1.0f), 0.0f);
+    EXPECT_EQ(timeline::arcTangent2(0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(timeline::arcTangent2(1.0f, 0.0f), halfPi);
+    EXPECT_EQ(timeline::arcTangent2(-1.0f, 0.0f), -halfPi);
+    EXPECT_EQ(timeline::arcTangent2(0.0f, -1.0f), pi);
+    EXPECT_EQ(timeline::arcTangent2(1.0f, 1.0f), pi / 4);
+    EXPECT_EQ(timeline::arcTangent2(-1.0f, -1.0f), -3 * pi / 4);
 }
 
 TEST(Spline, ScalarCurvesThroughFourKeys) {

@@ -4,6 +4,8 @@
 // float arithmetic.
 #pragma once
 
+#include "timeline/float_trig.h"
+
 #include <cmath>
 
 namespace timeline {
@@ -11,8 +13,9 @@ namespace timeline {
 inline float absDiff(float a, float b) { return std::fabs(a - b); }
 inline float lerp(float a, float b, float t) { return (1.0f - t) * a + t * b; }
 inline float clamp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
-// Arc cosine as atan2(√(1 − x²), x): well defined up to |x| = 1.
-inline float arcCos(float x) { return std::atan2(std::sqrt(1.0f - x * x), x); }
+// Arc cosine as atan2(√(1 − x²), x): well defined up to |x| = 1. The square root is exact to
+// the last bit everywhere; the arc tangent and sine are the evaluation's own (float_trig.h).
+inline float arcCos(float x) { return arcTangent2(std::sqrt(1.0f - x * x), x); }
 
 struct Vector2 {
     float x = 0, y = 0;
@@ -84,7 +87,7 @@ inline Quaternion slerp(Quaternion a, Quaternion b, float s) {
         Quaternion r = (1.0f - s) * a + s * b;
         return normalize(r);
     }
-    return (std::sin((1.0f - s) * theta) * a + std::sin(s * theta) * b) * (1.0f / std::sin(theta));
+    return (sine((1.0f - s) * theta) * a + sine(s * theta) * b) * (1.0f / sine(theta));
 }
 
 }  // namespace timeline
