@@ -14,5 +14,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 cd "$root/build-asan"
-# The Windows cross builds and their runs under wine are not sanitized; the plain run has them.
-ctest --output-on-failure --timeout 900 -E '^win32_' "$@"
+# The Windows cross builds, their runs under wine and the release are not sanitized; the plain run has them.
+ctest --output-on-failure --timeout 900 -E '^(win32|release)_' "$@"
