@@ -66,9 +66,11 @@ if [ -z "$host_tools" ]; then
   host_tools="$root/build"
 fi
 
-# The two Windows builds, the demo alone.
+# The two Windows builds, the demo alone, each from scratch: the linker dates the .exe only when
+# it links, and an earlier commit's build would keep that commit's date.
 for arch in i686 x86_64; do
   out="$root/build/release/win32-$arch"
+  rm -rf "$out"
   mkdir -p "$out"
   cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
         -DDEMO_HOST_TOOLS="$host_tools" -DDEMO_TESTS=OFF -DDEMO_BENCHMARKS=OFF >"$out.configure.log" 2>&1 ||
