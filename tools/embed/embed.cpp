@@ -9,6 +9,7 @@
 // assemble <out.cpp> again whenever a file changes (cmake/Embed.cmake makes the object depend on
 // them); a file whose size differs from the one written here stops the assembly.
 #include "files/new_file.h"
+#include "files/standard_output.h"
 #include "files/read_file.h"
 
 #include <cstdio>
@@ -110,8 +111,7 @@ const char* const AssemblyPrologue =
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(Usage, stdout);
-        return 0;
+        return files::printToStandardOutput("embed", Usage) ? 0 : 1;
     }
     if (argc < 4) {
         std::fputs(Usage, stderr);

@@ -1,6 +1,7 @@
 // image_render: draws the program's built-in pictures from their readable sources.
 #include "base/pixel_font.h"
 #include "files/read_file.h"
+#include "files/standard_output.h"
 #include "render/overlay_images.h"
 #include "tools/images/canvas.h"
 #include "tools/images/picture.h"
@@ -51,8 +52,7 @@ bool readText(const std::string& path, std::string& text) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(Help, stdout);
-        return 0;
+        return files::printToStandardOutput("image_render", Help) ? 0 : 1;
     }
     if (argc != 4) {
         std::fputs(Help, stderr);

@@ -4,6 +4,7 @@
 #include "tools/music/song.h"
 #include "tools/music/song_files.h"
 #include "tools/music/vorbis_writer.h"
+#include "files/standard_output.h"
 
 #include <chrono>
 #include <cstdio>
@@ -39,8 +40,7 @@ bool writeFile(const std::string& path, const void* data, size_t size) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(Help, stdout);
-        return 0;
+        return files::printToStandardOutput("music_render", Help) ? 0 : 1;
     }
     if (argc < 3 || argc % 2 == 0) {
         std::fputs(Help, stderr);

@@ -2,6 +2,7 @@
 // pieces it names (shaders/post_pass_text.h). An unchanged text keeps its time stamp, so an edit
 // to one piece rebuilds only the passes that use it.
 #include "files/new_file.h"
+#include "files/standard_output.h"
 #include "files/read_file.h"
 #include "shaders/post_pass_text.h"
 
@@ -28,8 +29,7 @@ const char* const Usage =
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(Usage, stdout);
-        return 0;
+        return files::printToStandardOutput("post_pass_text", Usage) ? 0 : 1;
     }
     if (argc != 4) {
         std::fputs(Usage, stderr);

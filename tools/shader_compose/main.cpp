@@ -3,6 +3,7 @@
 #include "shaders/units.h"
 #include "shaders/compose.h"
 #include "files/new_file.h"
+#include "files/standard_output.h"
 #include "files/read_file.h"
 
 #include <cstdio>
@@ -30,8 +31,7 @@ const char* const Usage =
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(Usage, stdout);
-        return 0;
+        return files::printToStandardOutput("shader_compose", Usage) ? 0 : 1;
     }
     if (argc < 4) {
         std::fputs(Usage, stderr);

@@ -1,5 +1,6 @@
 // timeline-compiler: turns the hand-edited timeline source into what the build needs.
 #include "files/new_file.h"
+#include "files/standard_output.h"
 #include "files/read_file.h"
 #include "timeline/parameter_block.h"
 #include "timeline/source.h"
@@ -39,8 +40,7 @@ bool writeFile(const std::string& path, const std::string& text, std::string& re
 
 int main(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(Usage, stdout);
-        return 0;
+        return files::printToStandardOutput("timeline-compiler", Usage) ? 0 : 1;
     }
     bool block = argc >= 4 && std::strcmp(argv[1], "block") == 0;
     bool data = argc == 4 && std::strcmp(argv[1], "data") == 0;

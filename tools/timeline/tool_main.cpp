@@ -4,6 +4,7 @@
 #include "timeline/evaluate.h"
 #include "timeline/show_timeline.h"
 #include "timeline/source.h"
+#include "files/standard_output.h"
 
 #include <cstdio>
 #include <cstring>
@@ -113,8 +114,7 @@ int trackOrComplain(const char* name) {
 int main(int argc, char** argv) {
     std::string command = argc >= 2 ? argv[1] : "";
     if (command == "--help" || command == "-h") {
-        std::fputs(Usage, stdout);
-        return 0;
+        return files::printToStandardOutput("timeline-tool", Usage) ? 0 : 1;
     }
     if (command == "at" && argc == 4) {
         int track = trackOrComplain(argv[2]);
