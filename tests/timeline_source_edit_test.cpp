@@ -244,4 +244,22 @@ TEST(TimelineSourceEdit, ASaveTheChecksRefuseIsNotWritten) {
     std::filesystem::remove_all(folder);
 }
 
+// Windows line ends stay Windows line ends, and a last line without its end gets one only where a
+// new line follows it.
+TEST(TimelineSourceEdit, LineEndsAreKept) {
+    const std::string crlf = "param post_strobo Float 82 = 0\r\n  clip 0 4b Linear\r\n    key 0 1\r\n    key 2b 2\r\n";
+    EditableSource out;
+    std::string why;
+    ASSERT_TRUE(timeline_source::setKey(editable(crlf), 0, 2000, {3.0f}, out, why)) << why;
+    EXPECT_EQ(out.text, replaced(crlf, "key 2b 2", "key 2b 3"));
+    ASSERT_TRUE(timeline_source::setKey(editable(crlf), 0, 1000, {5.0f}, out, why)) << why;
+    EXPECT_EQ(out.text, replaced(crlf, "    key 2b 2", "    key 1b 5\r\n    key 2b 2"));
+
+    const std::string unended = "param post_strobo Float 82 = 0\n  clip 0 4b Linear\n    key 0 1";
+    ASSERT_TRUE(timeline_source::setKey(editable(unended), 0, 0, {2.0f}, out, why)) << why;
+    EXPECT_EQ(out.text, "param post_strobo Float 82 = 0\n  clip 0 4b Linear\n    key 0 2");
+    ASSERT_TRUE(timeline_source::setKey(editable(unended), 0, 3000, {2.0f}, out, why)) << why;
+    EXPECT_EQ(out.text, unended + "\n    key 3000 2");
+}
+
 }  // namespace
