@@ -535,6 +535,40 @@ TEST_F(CaptureGl, TheMasterDecodesToThePngFramesAndTheMusicAtEveryScale) {
     }
 }
 
+// The files in the making (files/new_file.h) in `folder`.
+int filesInTheMaking(const fs::path& folder) {
+    std::error_code ignored;
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) count += files::isTemporaryName(entry.path().filename().string());
+    return count;
+}
+
+// Whether a process has a child (capture's ffmpeg), read from /proc.
+bool hasChild(pid_t parent) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string state;
+        long ppid = 0;
+        if (fields >> state >> ppid && ppid == parent) return true;
+    }
+    return false;
+}
+
+// Waits until the capture has started ffmpeg: its video in the making (and, but for a shard, the
+// music beside it) is in the output's folder, and ffmpeg runs.
+void waitForTheVideoInTheMaking(const fs::path& video, pid_t capture) {
+    const int files = video.extension() == ".mkv" && video.filename().string().rfind("shard-", 0) == 0 ? 1 : 2;
+    for (int i = 0; i < 600 && (filesInTheMaking(video.parent_path()) < files || !hasChild(capture)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 // A join takes only a complete set of shards of its own range and options, and says which one
 // is wrong; it writes nothing then.
 TEST_F(CaptureGl, AJoinRefusesAMissingOrForeignShardNamingIt) {
@@ -647,40 +681,31 @@ TEST_F(CaptureGl, AJoinRefusesAMissingOrForeignShardNamingIt) {
     std::vector<fs::path> left = written();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<fs::path>{shards, first, second})) << "no file of a join is left beside its output";
-}
 
-// The files in the making (files/new_file.h) in `folder`.
-int filesInTheMaking(const fs::path& folder) {
-    std::error_code ignored;
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(folder, ignored)) count += files::isTemporaryName(entry.path().filename().string());
-    return count;
-}
-
-// Whether a process has a child (capture's ffmpeg), read from /proc.
-bool hasChild(pid_t parent) {
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string text;
-        if (!std::getline(stat, text)) continue;
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(text.substr(close + 2));
-        std::string state;
-        long ppid = 0;
-        if (fields >> state >> ppid && ppid == parent) return true;
-    }
-    return false;
-}
-
-// Waits until the capture has started ffmpeg: its video in the making (and, but for a shard, the
-// music beside it) is in the output's folder, and ffmpeg runs.
-void waitForTheVideoInTheMaking(const fs::path& video, pid_t capture) {
-    const int files = video.extension() == ".mkv" && video.filename().string().rfind("shard-", 0) == 0 ? 1 : 2;
-    for (int i = 0; i < 600 && (filesInTheMaking(video.parent_path()) < files || !hasChild(capture)); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    // A closed terminal while ffmpeg joins (here an ffmpeg that never ends its join): the helper is
+    // ended at once, the sentence says so and nothing of the join is left.
+    std::string ffmpeg = commandOutput("command -v ffmpeg");
+    ffmpeg = ffmpeg.substr(0, ffmpeg.find('\n'));
+    const fs::path slow = folder / "slow";
+    fs::create_directories(slow);
+    std::ofstream(slow / "ffmpeg") << "#!/bin/sh\ncase \"$*\" in *concat*) exec sleep 600 ;; esac\nexec " << ffmpeg << " \"$@\"\n";
+    fs::permissions(slow / "ffmpeg", fs::perms::owner_all);
+    const std::string path = slow.string() + ":" + std::getenv("PATH");
+    std::vector<std::string> arguments = range;
+    arguments.insert(arguments.end(), {"--join", shards.string(), "--output", joined.string()});
+    const auto started = std::chrono::steady_clock::now();
+    const CaptureRun stopped = runCapture(arguments, path.c_str(), [&](pid_t capture) {
+        for (int i = 0; i < 600 && (filesInTheMaking(folder / "out") < 3 || !hasChild(capture)); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(capture, SIGHUP);
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << "the helper was not ended";
+    EXPECT_EQ(stopped.status, 130) << stopped.stderrText;
+    EXPECT_EQ(stopped.stderrText, "capture: stopped while joining; nothing was written\n");
+    left = written();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<fs::path>{shards, first, second})) << "no file of a stopped join is left";
 }
 
 // The video frames ffprobe counts in a file; -1 when it does not play.
