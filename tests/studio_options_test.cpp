@@ -56,6 +56,7 @@ TEST(StudioOptions, AcceptOrRefuseWithOneSentence) {
         {{"--lead"}, false, "--lead needs a value"},
         {{"--fullscreen"}, false, "unknown option '--fullscreen'"},
         {{"--source", ""}, false, "--source needs a folder, not an empty name"},
+        {{"--tracks", ","}, false, "--tracks wants parameter names separated by commas"},
     };
     for (const Case& c : cases) {
         studio::Options options;
@@ -79,8 +80,9 @@ TEST(StudioOptions, ValuesLandWhereTheySay) {
     EXPECT_EQ(options.lead, ClockLead) << "the demo's lead unless told otherwise";
 
     const char* args[] = {"--size", "640x360", "--start", "70000", "--loop", "30s", "64.5b", "--source", "/tmp/tree",
-                          "--draft-lighting", "--lead", "0.06s"};
-    ASSERT_TRUE(studio::parseOptions(12, args, options, error)) << error;
+                          "--draft-lighting", "--lead", "0.06s", "--tracks", "post_strobo,,camera_position"};
+    ASSERT_TRUE(studio::parseOptions(14, args, options, error)) << error;
+    EXPECT_EQ(options.tracks, (std::vector<std::string>{"post_strobo", "camera_position"}));
     EXPECT_EQ(options.lead, std::lround(audio::beatsOfSeconds(0.06) * 1000));  // to the nearest MilliBeat
     EXPECT_TRUE(options.draftLighting);
     EXPECT_EQ(options.width, 640);
