@@ -14,8 +14,9 @@
 // the driver's code at the first draw; with MESA_SHADER_CACHE_DISABLE=true, else a program built
 // before comes from Mesa's cache).
 //
-// The program of a view is drawn as the show draws it: with its switches (render/pass_variants.h)
-// fixed at the view's values. --unfixed draws the program with every switch a uniform.
+// The programs of a view, the baseline's too, are drawn as the show draws them: with their
+// switches (render/pass_variants.h) fixed at the view's values. --unfixed draws both with every
+// switch a uniform.
 #include "embedded/demo_scene_shaders.h"
 #include "host/graphics.h"
 #include "platform/platform.h"
@@ -141,17 +142,24 @@ uint32_t viewKey(const SwitchSet& set, const SceneView& view) {
     return key;
 }
 
+// A program's text as the show draws it in `view`: its switches fixed at the view's values (none
+// when the text declares none of them), or as it stands with --unfixed.
+std::string asDrawn(const std::string& text, const SceneView& view) {
+    if (unfixed || text.empty()) return text;
+    const SwitchSet switches = switchesOf(text.c_str());
+    return fixedText(text.c_str(), switches, viewKey(switches, view));
+}
+
 void SceneFrame(benchmark::State& state, const SceneView* view) {
     const EmbeddedFile& source = *Sources[indexOf(view->scene)];
-    const SwitchSet switches = switchesOf(source.text());
-    Program current(unfixed ? std::string(source.text()) : fixedText(source.text(), switches, viewKey(switches, *view)),
-                    source.name);
+    Program current(asDrawn(source.text(), *view), source.name);
     if (!current.compile(*view)) {
         state.SkipWithError("the scene program did not compile");
         return;
     }
+    // The baseline's switches are fixed as the current program's are: like is compared with like.
     const bool paired = !baselineSources[indexOf(view->scene)].empty();
-    Program baseline(paired ? baselineSources[indexOf(view->scene)] : std::string(), source.name);
+    Program baseline(paired ? asDrawn(baselineSources[indexOf(view->scene)], *view) : std::string(), source.name);
     if (paired && !baseline.compile(*view)) {
         state.SkipWithError("the baseline program did not compile");
         return;
