@@ -1,7 +1,8 @@
 // Loading and frame costs of the render engine at the show's size (1280 × 720), on whatever GL
-// the headless backend finds (llvmpipe here). GL work is timed with timer queries; loading steps
-// that wait for GL after every tile are timed on the wall clock, which then equals the GL time.
-// Mesa's shader cache is off, so every compile is a first one.
+// the headless backend finds (llvmpipe here). Everything is timed on the wall clock with GL
+// finished on both sides: llvmpipe's GL_TIME_ELAPSED query spans only the last tile each thread
+// drew, so it reads a few milliseconds for a scene draw of a tenth of a second or more. Mesa's
+// shader cache is off, so every compile is a first one.
 //
 //   build/bench/render_bench                                  everything, in loading order (minutes)
 //   build/bench/render_bench --benchmark_filter='Compile|Create|Frame'   without the IBL
@@ -14,8 +15,6 @@
 #include "render/environment_probe.h"
 #include "render/show_parts.h"
 #include "embedded/demo_ibl_shaders.h"
-
-#include "bench/gpu_timer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-GpuTimer gpu;
 ShaderPass irradiancePass = makeIrradiancePass();
 ShaderPass prefilterPass = makePrefilterPass();
 Show show;  // its passes, targets and probes; the lighting filters above are the benchmark's own
@@ -188,9 +186,11 @@ void Frame(benchmark::State& state) {
     show.drawFrame(scene, -1, 0);  // the driver's machine code for these programs
     int32_t t = 4000;
     for (auto _ : state) {
-        gpu.begin();
+        glFinish();
+        const Clock::time_point start = Clock::now();
         show.drawFrame(scene, t, t);
-        state.SetIterationTime(gpu.endSeconds());
+        glFinish();
+        state.SetIterationTime(secondsSince(start));
         t += 16;
     }
 }
@@ -199,9 +199,11 @@ void FrameStep(benchmark::State& state, int32_t step) {
     ensureLoaded();
     show.drawFrame(Scene::Figure, -1, 0);
     for (auto _ : state) {
-        gpu.begin();
+        glFinish();
+        const Clock::time_point start = Clock::now();
         show.drawFrameStep(Scene::Figure, step, 4000, 4000);
-        state.SetIterationTime(gpu.endSeconds());
+        glFinish();
+        state.SetIterationTime(secondsSince(start));
     }
 }
 
@@ -244,10 +246,6 @@ int main(int argc, char** argv) {
     std::string error;
     if (!openGraphics(Width, Height, false, error)) {
         std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-        return 1;
-    }
-    if (!gpu.create()) {
-        std::fprintf(stderr, "render_bench: the GL driver offers no timer queries; a GL 3.3 or newer driver has them.\n");
         return 1;
     }
     registerAll();
