@@ -319,5 +319,8 @@ bool Show::replaceSource(const char* source, const char* replacement, const char
 }
 
 IblSource Show::iblSource() const { return state_->iblSource; }
+std::string Show::lightingCacheEntry(const std::string& folder, const IblSettings& ibl) const {
+    return iblCacheEntry(folder, state_->probes.data(), SceneCount, ibl);
+}
 const timeline::Timeline& Show::timeline() const { return *state_->timeline; }
 uint32_t Show::screenFramebuffer() const { return state_->screenFramebuffer; }

@@ -110,6 +110,9 @@ public:
     bool replaceSource(const char* source, const char* replacement, const char* name = nullptr);
 
     IblSource iblSource() const;  // where the last lighting maps came from
+    // The file in the cache folder `folder` that holds the lighting maps at `ibl` (empty when the
+    // folder is), so that a program can say whether loading will draw them.
+    std::string lightingCacheEntry(const std::string& folder, const IblSettings& ibl) const;
     const timeline::Timeline& timeline() const;
     uint32_t screenFramebuffer() const;  // where the output pass draws, as the last load said
     // What it holds, to look at (render/show_parts.h).

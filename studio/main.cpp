@@ -4,7 +4,6 @@
 #include "platform/platform.h"
 #include "render/frame_pipeline.h"
 #include "render/ibl_cache.h"
-#include "render/show_parts.h"
 #include "studio/studio.h"
 #include "files/standard_output.h"
 
@@ -41,7 +40,7 @@ int main(int argc, char** argv) {
     // once on a software renderer, under a second to read back.
     studio.ibl = options.draftLighting ? quickIblSettings() : IblSettings{};
     studio.lightingCache = iblCacheFolder("demo");
-    const std::string entry = iblCacheEntry(studio.lightingCache, showState(studio.show).probes.data(), SceneCount, studio.ibl);
+    const std::string entry = studio.show.lightingCacheEntry(studio.lightingCache, studio.ibl);
     if (entry.empty() || !std::filesystem::exists(entry)) {
         std::fprintf(stderr, "demo-studio: drawing the lighting maps%s; Escape stops.\n",
                      options.draftLighting ? "" : entry.empty() ? " at the show's sizes (minutes without a GPU; set XDG_CACHE_HOME to keep them)"
