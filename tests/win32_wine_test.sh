@@ -245,8 +245,9 @@ fi
 
 # The demo: wait for its window, which must cover the screen, then watch the screen's mean grey
 # (four times a second) through the loading bar to the black of the count-in, three readings in
-# a row (the warm-up's frames flash black for a moment between the bar's): the show has started. Some seconds on, the screen is saved and compared with the native stills of the
-# beats it can be showing; then Escape.
+# a row (the warm-up's frames flash black for a moment between the bar's): the show has started.
+# Some seconds on, the screen is saved and compared with the native stills of the beats it can
+# be showing; then Escape.
 window=""
 for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --classname 'demo.exe' 2>/dev/null | head -n 1)
@@ -294,13 +295,15 @@ if [ -z "$started" ]; then
   show_log; exit 1
 fi
 echo "loading bar seen; the show started (the screen went black) $(( (started - start) / 1000000 )) ms after the start"
-# 5 s on, the intro's figure (beat 10.4 when the black was seen at once; later, by up to a
-# frame's time, when the first frame of the show took long).
+# 5 s on: the intro's figure (a beat later or so when the show's first frame took long, and
+# the black was seen late).
 sleep "$(awk -v now="$(date +%s%N)" -v at="$started" 'BEGIN { s = 5 - (now - at) / 1e9; print (s > 0 ? s : 0) }')"
 taken=$(date +%s%N)
 ffmpeg -loglevel error -f x11grab -video_size "$screen" -i "$DISPLAY" -frames:v 1 "$shot/screen.png" ||
   { echo "the screenshot failed"; exit 1; }
-beat=$(awk -v t="$taken" -v at="$started" 'BEGIN { printf "%.0f", (t - at) / 1e9 / 0.48 * 1000 }')
+# The song's tempo gives the beat.
+tempo=$(awk '$1 == "tempo" { print $2; exit }' "$(dirname "$0")/../content/music/song.txt")
+beat=$(awk -v t="$taken" -v at="$started" -v tempo="$tempo" 'BEGIN { printf "%.0f", (t - at) / 1e9 * tempo / 60 * 1000 }')
 echo "screenshot $(( (taken - started) / 1000000 )) ms after the black: beat $((beat / 1000)).$(printf %03d $((beat % 1000)))"
 escape_ends "the demo" || exit
 
