@@ -990,8 +990,8 @@ TEST_F(CaptureGl, InterruptsLeaveTheOutputAsItWasOrWhole) {
          {video, kept}},
         {"stopped while ffmpeg takes no frames",
          [&](pid_t capture) {
-             afterLoading(capture);
-             std::this_thread::sleep_for(std::chrono::seconds(2));
+             waitForTheVideoInTheMaking(video, capture);
+             std::this_thread::sleep_for(std::chrono::seconds(2));  // the first frame fills the pipe
              kill(capture, SIGTERM);
          },
          path.c_str(), 130, "ffmpeg had stopped taking them, so it was ended and nothing was written\n", false, {video}},
