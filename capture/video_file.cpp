@@ -168,12 +168,13 @@ bool writeVideoFrame(VideoFile& video, const std::vector<uint8_t>& rgba, std::st
 
 namespace {
 
-// Ends ffmpeg's input and waits for it: for ever while it works, a few seconds once a stop was
-// asked (an ffmpeg that has stopped reading is then ended).
+// Ends ffmpeg's input and waits for it: for ever while it works, ten seconds once a stop was
+// asked, and not at all when it had stopped taking frames (it is ended then).
 int endFfmpeg(VideoFile& video) {
     if (video.pipe >= 0) ::close(video.pipe);
     video.pipe = -1;
-    const int status = video.ffmpeg > 0 ? waitForProgram(video.ffmpeg, interrupts::stopAsked() ? 10.0 : -1.0) : -1;
+    const double limit = video.stalled ? 0.0 : interrupts::stopAsked() ? 10.0 : -1.0;
+    const int status = video.ffmpeg > 0 ? waitForProgram(video.ffmpeg, limit) : -1;
     video.ffmpeg = -1;
     return status;
 }
