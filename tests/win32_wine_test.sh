@@ -15,8 +15,8 @@
 #   win32_wine_test.sh demo <wine prefix> <demo.exe> <show_stills> <screenshot_match>
 #       runs the real demo there: its window must cover the screen; once the show has started
 #       (the screen goes from the loading bar to black), a screenshot 5 s on must match the native
-#       still of one of the beats it can be showing within 40 dB PSNR (show_stills draws them,
-#       screenshot_match compares); then Escape, and exit code 0
+#       still of one of the beats it can be showing (4 before to 6 after) within 40 dB PSNR
+#       (show_stills draws them, screenshot_match compares); then Escape, and exit code 0
 #   win32_wine_test.sh studio <wine prefix> <demo-studio.exe> <source dir> <options>...
 #       runs demo-studio with these options (a window of --size WxH is expected) on a copy of the
 #       source tree's shaders and timeline, waits for the window titled demo-studio and for frames
@@ -308,11 +308,12 @@ echo "screenshot $(( (taken - started) / 1000000 )) ms after the black: beat $((
 escape_ends "the demo" || exit
 
 # The frame shown was drawn at most a few beats before the moment (a frame's time, the clock's
-# lead) or up to a frame's time after it (the black was seen late): stills from 4 beats before
-# to 3 after, an eighth of a beat apart. The stills match within 40 dB PSNR; the next beat's
-# picture is about 20 dB away and a black screen 8 dB.
+# lead) or after it, as the black is seen late by the show's first frame's time (a beat and a
+# half here): stills from 4 beats before to 6 after, an eighth of a beat apart. The stills match
+# within 40 dB PSNR (45 to 52 dB here); the next beat's picture is about 20 dB away and a black
+# screen 8 dB.
 times=()
-for step in $(seq -32 24); do
+for step in $(seq -32 48); do
   t=$((beat + step * 125))
   [ "$t" -ge 0 ] && times+=("$t")
 done
