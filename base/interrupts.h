@@ -1,5 +1,5 @@
-// SIGINT, SIGTERM and SIGHUP (a closed terminal, a dropped ssh session) for the demo, the studio
-// and the capture tools: the first asks the program to stop at its next chance (after the frame
+// SIGINT, SIGTERM and SIGHUP (a closed terminal, a dropped ssh session) for the demo, capture
+// and show-report: the first asks the program to stop at its next chance (after the frame
 // being drawn, or as Escape would), so it ends properly; a second ends it at once, as by default
 // (it may be inside a GL call that takes seconds), after removing the files it was writing.
 #pragma once

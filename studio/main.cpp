@@ -1,4 +1,5 @@
 // demo-studio: plays the show while its shaders and timeline are edited (see --help).
+#include "base/interrupts.h"
 #include "gl/context.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo-studio: the window system kept the full screen; playing there.\n");
     }
     platform::startKeyRecording();
+    interrupts::catchThem();  // ended as by Escape: the display mode and the sound are given back
     platform::setWindowTitle("demo-studio");
     // The show's lighting maps come from the cache the capture program shares: minutes to draw
     // once on a software renderer, under a second to read back.

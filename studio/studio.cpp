@@ -1,5 +1,6 @@
 #include "studio/studio.h"
 
+#include "base/interrupts.h"
 #include "embedded/demo_music.h"
 #include "gl/gl.h"
 #include "platform/platform.h"
@@ -13,9 +14,10 @@ namespace {
 
 constexpr int32_t ErrorLinesShown = 6;  // of a reload's errors on screen; stderr has them all
 
-// Escape and a closed window stop the lighting work between its tiles, and then the studio.
+// Escape, a closed window and SIGINT, SIGTERM or SIGHUP stop the lighting work between its
+// tiles, and then the studio.
 bool keepLoading(void* studio) {
-    if (platform::pumpMessages()) return true;
+    if (platform::pumpMessages() && !interrupts::stopAsked()) return true;
     static_cast<Studio*>(studio)->quitRequested = true;
     return false;
 }
@@ -155,7 +157,7 @@ std::vector<TextLine> Studio::headsUpLines(int32_t t, int32_t frameMilliseconds)
 void Studio::draw(int32_t t) { show.drawFrame(sceneAt(t), t, t); }
 
 bool Studio::frame() {
-    if (quitRequested || !platform::pumpMessages()) return false;
+    if (quitRequested || !platform::pumpMessages() || interrupts::stopAsked()) return false;
     for (const platform::KeyPress& press : platform::takeKeyPresses()) handle(press);
     for (const platform::MouseEvent& event : platform::takeMouseEvents()) handleMouse(event);
 

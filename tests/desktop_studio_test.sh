@@ -2,7 +2,8 @@
 # Runs demo-studio as a maker does, on a private virtual X display with SDL's dummy audio: the
 # first start draws the (draft) lighting maps into an empty cache, the second reads them back; a
 # saved post pass is reloaded, a broken one is named with its line and a good save clears it; the
-# transport keys are taken; Escape ends it with exit code 0.
+# transport keys are taken; Escape ends it with exit code 0. On the second start the watched
+# shaders folder is moved away, which it says, and SIGHUP (a closed terminal) ends it as Escape does.
 #   desktop_studio_test.sh <demo-studio> <source tree>
 set -u
 studio=$1
@@ -41,13 +42,14 @@ start() {
   pid=$!
   wait_for "ready after" 300
 }
+# quit [SIGNAL]: Escape, or the signal given.
 quit() {
-  local window
+  local window how=${1:-Escape}
   window=$(xdotool search --pid "$pid" 2>/dev/null | head -n 1)
   [ -n "$window" ] || fail "the studio has no window"
-  xdotool key --window "$window" Escape
+  if [ "$how" = Escape ]; then xdotool key --window "$window" Escape; else kill -"$how" "$pid"; fi
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "Escape did not end the studio within 10 s"
+  kill -0 "$pid" 2>/dev/null && fail "$how did not end the studio within 10 s"
   wait "$pid"
   local status=$?
   pid=""
@@ -69,5 +71,8 @@ quit
 
 start
 grep -q "lighting maps read from the cache" "$log" || fail "the second start did not read the lighting maps back"
-quit
-echo "both starts, the reloads and Escape behaved"
+mv "$work/tree/shaders" "$work/shaders-away"
+wait_for "$work/tree/shaders was moved away or removed" 30
+mv "$work/shaders-away" "$work/tree/shaders"
+quit HUP
+echo "both starts, the reloads, the folder moved away, Escape and SIGHUP behaved"
