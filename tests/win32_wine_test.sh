@@ -265,16 +265,16 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
   { echo "the demo's window is ${WIDTH}x${HEIGHT} at $X,$Y, not the screen's $screen: its picture is not seen"; show_log; exit 1; }
 
 # One line a frame: the nanosecond it was read and the screen's mean grey (0 to 255).
-grey=$(mktemp)
-{
-  ffmpeg -loglevel error -f x11grab -framerate 4 -video_size "$screen" -i "$DISPLAY" -vf scale=1:1:flags=area \
-         -f rawvideo -pix_fmt gray - 2>/dev/null | stdbuf -oL od -An -tu1 -w1 -v |
-    while read -r value; do echo "$(date +%s%N) $value"; done >"$grey"
-} &
-grey_pid=$!
-stop_grey() { pkill -P "$grey_pid" 2>/dev/null; kill "$grey_pid" 2>/dev/null; grey_pid=""; }
 shot=$(mktemp -d)
-trap '[ -n "${grey_pid:-}" ] && stop_grey; rm -rf "$grey" "$shot"; cleanup' EXIT
+grey="$shot/grey.txt"
+mkfifo "$shot/grey.fifo"
+ffmpeg -loglevel error -f x11grab -framerate 4 -video_size "$screen" -i "$DISPLAY" -vf scale=1:1:flags=area \
+       -f rawvideo -pix_fmt gray - >"$shot/grey.fifo" 2>/dev/null &
+grey_pid=$!
+# Ending ffmpeg ends the reader too.
+stdbuf -oL od -An -tu1 -w1 -v <"$shot/grey.fifo" | while read -r value; do echo "$(date +%s%N) $value"; done >"$grey" &
+stop_grey() { kill "$grey_pid" 2>/dev/null; wait "$grey_pid" 2>/dev/null; grey_pid=""; }
+trap '[ -n "${grey_pid:-}" ] && stop_grey; rm -rf "$shot"; cleanup' EXIT
 # Loading takes minutes on the CPU; the show's start is waited for up to 6 minutes.
 started=""
 for _ in $(seq 1440); do
