@@ -72,8 +72,10 @@ const unsigned char* CubeMapTarget::allocate(int32_t size, int32_t levels, const
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, levels - 1);
     if (texels == nullptr) {
-        for (const CubeFace& f : CubeFaces) glTexImage2D(f.face, 0, CubeMapFormat, size, size, 0, GL_RGBA, GL_FLOAT, nullptr);
-        glGenerateMipmap(GL_TEXTURE_CUBE_MAP);  // allocates levels 1 to levels - 1
+        // Every level allocated empty, rather than mipmapped from a level 0 that holds nothing yet.
+        for (int32_t level = 0, s = size; level < levels; ++level, s = std::max(1, s >> 1)) {
+            for (const CubeFace& f : CubeFaces) glTexImage2D(f.face, level, CubeMapFormat, s, s, 0, GL_RGBA, GL_FLOAT, nullptr);
+        }
         return texels;
     }
     for (int32_t level = 0, s = size; level < levels; ++level, s >>= 1) {

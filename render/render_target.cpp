@@ -2,6 +2,9 @@
 
 #include "gl/gl.h"
 
+#include <algorithm>
+#include <vector>
+
 TextureFormat textureFormat(int32_t channels, TargetPrecision precision) {
     const bool half = precision == TargetPrecision::Half;
     switch (channels) {
@@ -18,6 +21,9 @@ void RenderTarget::create(int32_t fullWidth, int32_t fullHeight, TargetPrecision
 
     glGenFramebuffers(1, &framebuffer);
     glGenTextures(attachmentCount, textures);
+    // Every level starts black and is allocated level by level: a browser fills (and warns about)
+    // a texture read or mipmapped before anything was drawn into it.
+    const std::vector<float> zeros(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0.0f);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     GLenum drawBuffers[MaxAttachments] = {};
     for (int32_t i = 0; i < attachmentCount; ++i) {
@@ -25,14 +31,17 @@ void RenderTarget::create(int32_t fullWidth, int32_t fullHeight, TargetPrecision
         const TextureFormat f = textureFormat(a.channels, precision);
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + FirstTargetUnit + a.unitIndex));
         glBindTexture(GL_TEXTURE_2D, textures[i]);
-        glTexImage2D(GL_TEXTURE_2D, 0, f.internalFormat, width, height, 0, f.format, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, f.internalFormat, width, height, 0, f.format, GL_FLOAT, zeros.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         if (highestLevel(i) > 0) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, highestLevel(i));
-            glGenerateMipmap(GL_TEXTURE_2D);  // allocates the smaller levels
+            for (int32_t level = 1; level <= highestLevel(i); ++level) {
+                glTexImage2D(GL_TEXTURE_2D, level, f.internalFormat, std::max(1, width >> level), std::max(1, height >> level), 0,
+                             f.format, GL_FLOAT, zeros.data());
+            }
         } else {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         }

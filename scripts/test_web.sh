@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser player's tests: builds it (scripts/web.sh), then in Debian's chromium, headless on
-# its software WebGL2: stills from the middle of every section at 256x144 with the quick
+# its software WebGL2 (and the stills, the no-sound path and the address in Debian's firefox-esr,
+# headed on a virtual display): stills from the middle of every section at 256x144 with the quick
 # lighting maps must agree with the native ones within 25 dB PSNR; the show plays at 320x180
 # and what the screen shows (every composited frame, matched to native stills) keeps to what
 # the speakers play (an analyser beside the output, found in the music), a hidden tab holds both,
@@ -23,7 +24,7 @@ export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$wo
 mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 bash "$root/scripts/web.sh"
-bash "$root/scripts/install_missing.sh" "$root/build/setup.log" chromium
+bash "$root/scripts/install_missing.sh" "$root/build/setup.log" chromium firefox-esr xvfb xauth
 # Node.js and npm may come from elsewhere than Debian (their packages would clash): only when absent.
 command -v npm >/dev/null || bash "$root/scripts/install_missing.sh" "$root/build/setup.log" nodejs npm
 (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
@@ -42,4 +43,11 @@ browser_test chromium play "$page" "$work/beats" "$until_beat"
 browser_test chromium silent "$page"
 browser_test chromium address "$page"
 browser_test chromium nowebgl "$page"
+# Firefox has WebGL2 here only headed: on a virtual display of its own, without a sound server.
+firefox_test() { xvfb-run -a -s "-screen 0 1280x720x24" node "$root/tests/web/browser_test.mjs" firefox "$@"; }
+mkdir -p "$work/firefox"
+firefox_test stills "$page" "$work/firefox" 256x144 "${times[@]}"
+"$root/build/tests/picture_compare" "$work/firefox" "$work/native" "$least_psnr"
+firefox_test silent "$page"
+firefox_test address "$page"
 echo "test_web: the browser player passed"

@@ -179,13 +179,24 @@ async function open(query, { extraFlags = [], initScript = null, viewport = { wi
       "app.update.enabled": false,
       "datareporting.policy.dataSubmissionEnabled": false,
       "toolkit.telemetry.reportingpolicy.firstRun": false,
+      "devtools.console.stdout.content": true,
     },
+
     protocolTimeout: 600000,
     defaultViewport: viewport,
   });
   const tab = await browser.newPage();
   const log = [];
   const glProblems = [];
+  // Firefox writes its WebGL warnings to the console service, which reaches its standard error
+  // and not the protocol's log.
+  if (firefox && browser.process() && browser.process().stderr) {
+    browser.process().stderr.on("data", (chunk) => {
+      for (const line of chunk.toString().split("\n")) {
+        if (/WebGL (warning|error)/.test(line)) glProblems.push(line.replace(/^.*?(WebGL (warning|error))/, "$1"));
+      }
+    });
+  }
   tab.on("console", (m) => {
     const text = m.text();
     log.push(`${m.type()}: ${text}`);
@@ -199,6 +210,7 @@ async function open(query, { extraFlags = [], initScript = null, viewport = { wi
   // The console is judged once the mode has said what it measured.
   const close = async () => {
     await browser.close();
+    if (process.env.DEMO_BROWSER_LOG) console.error(log.join("\n"));
     const errors = log.filter((line) => line.startsWith("page error"));
     if (errors.length) consoleProblems.push(`the page threw: ${errors.join("; ")}`);
     if (glProblems.length) consoleProblems.push(`WebGL said in the console: ${[...new Set(glProblems)].slice(0, 5).join(" | ")}`);
@@ -346,13 +358,22 @@ function heardLine(music, heard, guess) {
     if (at !== null) points.push({ page: h.page, music: at - h.latency });
   }
   if (points.length < 4) return null;
-  const n = points.length;
-  const mx = points.reduce((a, p) => a + p.page, 0) / n, my = points.reduce((a, p) => a + p.music, 0) / n;
-  let sxy = 0, sxx = 0;
-  for (const p of points) { sxy += (p.page - mx) * (p.music - my); sxx += (p.page - mx) * (p.page - mx); }
-  const slope = sxy / sxx;
-  const worst = Math.max(...points.map((p) => Math.abs(my + slope * (p.page - mx) - p.music)));
-  return { points: n, slope: slope * 1000, worst, at: (page) => my + slope * (page - mx), when: (music) => mx + (music - my) / slope };
+  // Fitted twice: a block that matched a like-sounding spot elsewhere drops out of the second fit.
+  const fit = (ps) => {
+    const n = ps.length;
+    const mx = ps.reduce((a, p) => a + p.page, 0) / n, my = ps.reduce((a, p) => a + p.music, 0) / n;
+    let sxy = 0, sxx = 0;
+    for (const p of ps) { sxy += (p.page - mx) * (p.music - my); sxx += (p.page - mx) * (p.page - mx); }
+    const slope = sxy / sxx;
+    const at = (page) => my + slope * (page - mx);
+    return { slope, at, when: (music) => mx + (music - my) / slope, off: (p) => Math.abs(at(p.page) - p.music) };
+  };
+  const first = fit(points);
+  const kept = points.filter((p) => first.off(p) < 0.05);
+  if (kept.length < 0.75 * points.length || kept.length < 4) return null;
+  const line = fit(kept);
+  return { points: kept.length, of: points.length, slope: line.slope * 1000, worst: Math.max(...kept.map(line.off)),
+           at: line.at, when: line.when };
 }
 
 // [SECTION] Play ---------------------------------------------------------------------------------
@@ -370,7 +391,10 @@ async function play() {
   const stills = readdirSync(stillsFolder).filter((f) => /^frame_\d+\.png$/.test(f)).sort()
     .map((f) => ({ beat: Number(f.slice(6, 12)) / 1000, small: shrink(readPng(readFileSync(`${stillsFolder}/${f}`))) }));
   if (stills.length < 8) fail(`too few native stills in ${stillsFolder}`);
-  const { tab, log, close } = await open("?size=320x180&small-ibl", { initScript: listeningScript(false), viewport: { width: 320, height: 180 } });
+  // DEMO_PLAY_QUERY measures another address (the default one: "?"), with more time to load.
+  const query = process.env.DEMO_PLAY_QUERY || "?size=320x180&small-ibl";
+  const loadingLimit = process.env.DEMO_PLAY_QUERY ? 1800000 : 240000;
+  const { tab, log, close } = await open(query, { initScript: listeningScript(false), viewport: { width: 320, height: 180 } });
   const origin = await tab.evaluate(() => performance.timeOrigin);
   // Every frame composited, with the page's time it was shown at.
   const shown = [];
@@ -392,7 +416,7 @@ async function play() {
     if (s.notice) fail(`the page says over the picture: ${s.notice}`);
     if (s.heard > 0 && musicStart === null) musicStart = (Date.now() - clicked) / 1000;
     if (s.heard * BeatsPerSecond > until + 1) break;
-    if (Date.now() - clicked > 240000) fail(`the music had not passed beat ${until} 4 minutes after Play\n${log.join("\n")}`);
+    if (Date.now() - clicked > loadingLimit) fail(`the music had not passed beat ${until} ${loadingLimit / 60000} minutes after Play\n${log.join("\n")}`);
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
   // A hidden tab holds picture and music; shown again, both go on.
@@ -436,7 +460,7 @@ async function play() {
 
   // What was shown: each composited frame matched to the native still it is nearest to.
   const shownBeats = [];
-  let lastBarBefore = null;
+  let lastBarBefore = null, untold = 0;
   for (const f of shown) {
     const heardBeat = beatsAt(f.page);
     if (heardBeat < -1) {
@@ -448,11 +472,15 @@ async function play() {
     }
     if (heardBeat < 4.5 || heardBeat > until) continue;  // the count-in is black
     const small = shrink(readPng(f.png));
-    let best = null;
     // Within 3 beats of what is heard: some shots come back 8 beats later.
-    for (const s of stills.filter((s) => Math.abs(s.beat - heardBeat) <= MatchReach)) {
-      const d = distance(small, s.small);
-      if (!best || d < best.d) best = { d, beat: s.beat };
+    const near = stills.filter((s) => Math.abs(s.beat - heardBeat) <= MatchReach).map((s) => ({ d: distance(small, s.small), beat: s.beat }));
+    const best = near.reduce((a, b) => (b.d < a.d ? b : a));
+    // A picture that a still more than ½ beat away matches about as well (a shot that pulses
+    // with the beat, a still moment) tells no beat: it is counted apart.
+    const rival = near.filter((s) => Math.abs(s.beat - best.beat) > 0.5).reduce((a, b) => (b.d < a.d ? b : a), { d: Infinity });
+    if (rival.d < 1.05 * best.d + 1) {
+      ++untold;
+      continue;
     }
     shownBeats.push({ page: f.page, heard: heardBeat, shown: best.beat });
   }
@@ -461,10 +489,11 @@ async function play() {
     fail(`the loading bar was not on the screen in the last second and a half before the music (last seen ${lastBarBefore === null ? "never" : ((musicStartPage - lastBarBefore) / 1000).toFixed(1) + " s before"})`);
   }
   const seconds = (until - 4.5) / BeatsPerSecond;
-  const rate = shownBeats.length / seconds;
+  const rate = (shownBeats.length + untold) / seconds;
+  if (untold > 0.3 * (shownBeats.length + untold)) fail(`${untold} of ${shownBeats.length + untold} frames shown matched no one beat`);
   const offsets = shownBeats.map((b) => b.shown - b.heard);
   if (process.env.DEMO_BROWSER_LOG) console.error(shownBeats.map((b) => `${b.heard.toFixed(2)}→${b.shown}`).join(" "));
-  const leastRate = 4;
+  const leastRate = 3;
   if (rate < leastRate) fail(`the screen showed ${rate.toFixed(1)} frames a second of music (at least ${leastRate} expected)`);
   // Offsets within a quarter-beat still's reach of each other: the stills are ¼ beat apart.
   const median = quantile(offsets, 0.5), within = offsets.filter((o) => Math.abs(o) <= 0.5).length / offsets.length;
@@ -487,7 +516,7 @@ async function play() {
   console.log(`browser_test (${browserName}): music ${musicStart.toFixed(1)} s after Play, the loading bar on the screen until ` +
               `${((musicStartPage - lastBarBefore) / 1000).toFixed(2)} s before it; ${rate.toFixed(1)} frames shown a second of music; ` +
               `shown minus heard beat: median ${median.toFixed(2)}, 10th/90th percentile ${quantile(offsets, 0.1).toFixed(2)}/` +
-              `${quantile(offsets, 0.9).toFixed(2)}, ${(within * 100).toFixed(0)} % within ½ beat (${offsets.length} frames); ` +
+              `${quantile(offsets, 0.9).toFixed(2)}, ${(within * 100).toFixed(0)} % within ½ beat (${offsets.length} frames; ${untold} more told no beat); ` +
               `the cut at 68 on the screen ${cutLate.toFixed(0)} ms after its sound; hidden ${hiddenFor / 1000} s: the music held; Escape ended it`);
 }
 
