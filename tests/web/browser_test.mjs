@@ -20,7 +20,8 @@
 //       silence on the page's clock; (chromium) when the context starts later the music takes
 //       over at the picture's position
 //   node browser_test.mjs <browser> address <page>
-//       a malformed address and a refused size get one sentence each
+//       a malformed address and a refused size get one sentence each, in the message colour;
+//       the start screen fits a small window
 //   node browser_test.mjs chromium nowebgl <page>
 //       with WebGL switched off the page says so in one sentence
 //
@@ -603,7 +604,17 @@ async function address() {
     if (!said.includes(c.says)) fail(`${c.query}: the page says '${said}'`);
     if (colour !== "rgb(255, 136, 136)") fail(`${c.query}: the sentence is drawn in ${colour}, not the message colour`);
   }
-  console.log(`browser_test (${browserName}): ${cases.map((c) => c.query).join(", ")} each got a sentence`);
+  // The start screen fits a small window: the title, the button and the lines all inside it.
+  for (const viewport of [{ width: 320, height: 180 }, { width: 180, height: 320 }]) {
+    const { tab, close } = await open("", { viewport });
+    const outside = await tab.evaluate(() => [...document.querySelectorAll("#start > *")].filter((e) => {
+      const r = e.getBoundingClientRect();
+      return e.scrollWidth > e.clientWidth + 1 || r.left < 0 || r.top < 0 || r.right > innerWidth || r.bottom > innerHeight;
+    }).map((e) => e.tagName.toLowerCase() + (e.id ? "#" + e.id : "")));
+    await close();
+    if (outside.length) fail(`at ${viewport.width}x${viewport.height} the start screen's ${outside.join(", ")} do not fit the window`);
+  }
+  console.log(`browser_test (${browserName}): ${cases.map((c) => c.query).join(", ")} each got a sentence; the start screen fits 320x180 and 180x320`);
 }
 
 async function noWebgl() {
