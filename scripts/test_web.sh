@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser player's tests: builds it (scripts/web.sh), then in Debian's chromium, headless on
-# its software WebGL2 (and the stills, the no-sound path and the address in Debian's firefox-esr,
-# headed on a virtual display): stills from the middle of every section at 256x144 with the quick
+# its software WebGL2 (and the stills, the play read from the canvas, the no-sound path and the
+# address in Debian's firefox-esr, headed on a virtual display): stills from the middle of every section at 256x144 with the quick
 # lighting maps must agree with the native ones within 25 dB PSNR; the show plays at 320x180
 # and what the screen shows (every composited frame, matched to native stills) keeps to what
 # the speakers play (an analyser beside the output, found in the music), a hidden tab holds both,
@@ -48,6 +48,7 @@ firefox_test() { xvfb-run -a -s "-screen 0 1280x720x24" node "$root/tests/web/br
 mkdir -p "$work/firefox"
 firefox_test stills "$page" "$work/firefox" 256x144 "${times[@]}"
 "$root/build/tests/picture_compare" "$work/firefox" "$work/native" "$least_psnr"
+firefox_test play "$page" "$work/beats" "$until_beat"
 firefox_test silent "$page"
 firefox_test address "$page"
 echo "test_web: the browser player passed"

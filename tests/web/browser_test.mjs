@@ -15,6 +15,9 @@
 //       at a steady rate; the shown beat is the heard one (median within ¼ beat, 90 % within ½);
 //       the cut at 68 is on the screen within two frames of its sound; a hidden tab holds
 //       picture and music, and they go on together when it is shown; Escape ends the show
+//   node browser_test.mjs firefox play <page> <native stills folder> <until beat>
+//       the same in silence (no sound server): the page reads its canvas at every animation
+//       frame, matched to the stills against the page's clock
 //   node browser_test.mjs <browser> silent <page>
 //       with a context that never runs, the page says so in one sentence and the show plays in
 //       silence on the page's clock; (chromium) when the context starts later the music takes
@@ -382,6 +385,44 @@ function heardLine(music, heard, guess) {
 // [SECTION] Play ---------------------------------------------------------------------------------
 
 const MatchReach = 3;  // beats
+
+// The beat a shown picture (shrunk) shows: the nearest native still within MatchReach of the
+// heard beat, or null when a still more than ½ beat away matches it about as well (a shot that
+// pulses with the beat, a still moment: it tells no beat).
+function beatShown(small, stills, heardBeat) {
+  const near = stills.filter((s) => Math.abs(s.beat - heardBeat) <= MatchReach).map((s) => ({ d: distance(small, s.small), beat: s.beat }));
+  if (!near.length) return null;
+  const best = near.reduce((a, b) => (b.d < a.d ? b : a));
+  const rival = near.filter((s) => Math.abs(s.beat - best.beat) > 0.5).reduce((a, b) => (b.d < a.d ? b : a), { d: Infinity });
+  return rival.d < 1.05 * best.d + 1 ? null : best.beat;
+}
+
+// Judges what the screen showed against what was heard: `shownBeats` [{page, heard, shown}] of
+// the frames between the count-in and `until`, `untold` more that told no beat, and when the
+// heard position passed the cut at 68 (page ms). Answers the measured line for the log.
+function judgeScreen(shownBeats, untold, until, cutHeard) {
+  const seconds = (until - 4.5) / BeatsPerSecond;
+  const rate = (shownBeats.length + untold) / seconds;
+  if (untold > 0.5 * (shownBeats.length + untold)) fail(`${untold} of ${shownBeats.length + untold} frames shown matched no one beat`);
+  const offsets = shownBeats.map((b) => b.shown - b.heard);
+  if (process.env.DEMO_BROWSER_LOG) console.error(shownBeats.map((b) => `${b.heard.toFixed(2)}→${b.shown}`).join(" "));
+  const leastRate = 3;
+  if (rate < leastRate) fail(`the screen showed ${rate.toFixed(1)} frames a second of music (at least ${leastRate} expected)`);
+  const median = quantile(offsets, 0.5), within = offsets.filter((o) => Math.abs(o) <= 0.5).length / offsets.length;
+  if (Math.abs(median) > 0.25 || within < 0.9) {
+    fail(`the screen showed beats ${median.toFixed(2)} beat from the heard ones (median); ${(within * 100).toFixed(0)} % within ½ beat`);
+  }
+  const cutShown = shownBeats.find((b) => b.shown >= 68);
+  const frameTime = 1000 / rate;
+  if (!cutShown) fail("the cut at beat 68 never reached the screen");
+  const cutLate = cutShown.page - cutHeard;
+  if (cutLate > 2 * frameTime + 50 || cutLate < -2 * frameTime - 50) {
+    fail(`the cut at beat 68 reached the screen ${cutLate.toFixed(0)} ms from its sound (a frame is ${frameTime.toFixed(0)} ms)`);
+  }
+  return `${rate.toFixed(1)} frames shown a second of music; shown minus heard beat: median ${median.toFixed(2)}, 10th/90th percentile ` +
+         `${quantile(offsets, 0.1).toFixed(2)}/${quantile(offsets, 0.9).toFixed(2)}, ${(within * 100).toFixed(0)} % within ½ beat ` +
+         `(${offsets.length} frames; ${untold} more told no beat); the cut at 68 on the screen ${cutLate.toFixed(0)} ms after its sound`;
+}
 const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
@@ -474,53 +515,102 @@ async function play() {
       continue;
     }
     if (heardBeat < 4.5 || heardBeat > until) continue;  // the count-in is black
-    const small = shrink(readPng(f.png));
-    // Within 3 beats of what is heard: some shots come back 8 beats later.
-    const near = stills.filter((s) => Math.abs(s.beat - heardBeat) <= MatchReach).map((s) => ({ d: distance(small, s.small), beat: s.beat }));
-    const best = near.reduce((a, b) => (b.d < a.d ? b : a));
-    // A picture that a still more than ½ beat away matches about as well (a shot that pulses
-    // with the beat, a still moment) tells no beat: it is counted apart.
-    const rival = near.filter((s) => Math.abs(s.beat - best.beat) > 0.5).reduce((a, b) => (b.d < a.d ? b : a), { d: Infinity });
-    if (rival.d < 1.05 * best.d + 1) {
+    const shownBeat = beatShown(shrink(readPng(f.png)), stills, heardBeat);
+    if (shownBeat === null) {
       ++untold;
       continue;
     }
-    shownBeats.push({ page: f.page, heard: heardBeat, shown: best.beat });
+    shownBeats.push({ page: f.page, heard: heardBeat, shown: shownBeat });
   }
   const musicStartPage = line.when(0);
   if (lastBarBefore === null || musicStartPage - lastBarBefore > 1500) {
     fail(`the loading bar was not on the screen in the last second and a half before the music (last seen ${lastBarBefore === null ? "never" : ((musicStartPage - lastBarBefore) / 1000).toFixed(1) + " s before"})`);
   }
-  const seconds = (until - 4.5) / BeatsPerSecond;
-  const rate = (shownBeats.length + untold) / seconds;
-  if (untold > 0.5 * (shownBeats.length + untold)) fail(`${untold} of ${shownBeats.length + untold} frames shown matched no one beat`);
-  const offsets = shownBeats.map((b) => b.shown - b.heard);
-  if (process.env.DEMO_BROWSER_LOG) console.error(shownBeats.map((b) => `${b.heard.toFixed(2)}→${b.shown}`).join(" "));
-  const leastRate = 3;
-  if (rate < leastRate) fail(`the screen showed ${rate.toFixed(1)} frames a second of music (at least ${leastRate} expected)`);
-  // Offsets within a quarter-beat still's reach of each other: the stills are ¼ beat apart.
-  const median = quantile(offsets, 0.5), within = offsets.filter((o) => Math.abs(o) <= 0.5).length / offsets.length;
-  if (Math.abs(median) > 0.25 || within < 0.9) {
-    fail(`the screen showed beats ${median.toFixed(2)} beat from the heard ones (median); ${(within * 100).toFixed(0)} % within ½ beat`);
-  }
-  // The cut at 68: the first frame at or after it against the time its sound was heard.
-  const cutHeard = line.when(68 / BeatsPerSecond);
-  const cutShown = shownBeats.find((b) => b.shown >= 68);
-  const frameTime = 1000 / rate;
-  if (!cutShown) fail("the cut at beat 68 never reached the screen");
-  const cutLate = cutShown.page - cutHeard;
-  if (cutLate > 2 * frameTime + 50 || cutLate < -2 * frameTime - 50) {
-    fail(`the cut at beat 68 reached the screen ${cutLate.toFixed(0)} ms from its sound (a frame is ${frameTime.toFixed(0)} ms)`);
-  }
+  const screen = judgeScreen(shownBeats, untold, until, line.when(68 / BeatsPerSecond));
   if (Math.abs(hiding.held) > 0.05 || hiding.state !== "suspended") {
     fail(`a hidden tab did not hold the music (it moved ${hiding.held.toFixed(2)} s in ${hiddenFor / 1000} s; the context ${hiding.state})`);
   }
   if (hiding.moved < 0.5) fail(`the music did not go on when the tab was shown again (${hiding.moved.toFixed(2)} s in 1.5 s)`);
   console.log(`browser_test (${browserName}): music ${musicStart.toFixed(1)} s after Play, the loading bar on the screen until ` +
-              `${((musicStartPage - lastBarBefore) / 1000).toFixed(2)} s before it; ${rate.toFixed(1)} frames shown a second of music; ` +
-              `shown minus heard beat: median ${median.toFixed(2)}, 10th/90th percentile ${quantile(offsets, 0.1).toFixed(2)}/` +
-              `${quantile(offsets, 0.9).toFixed(2)}, ${(within * 100).toFixed(0)} % within ½ beat (${offsets.length} frames; ${untold} more told no beat); ` +
-              `the cut at 68 on the screen ${cutLate.toFixed(0)} ms after its sound; hidden ${hiddenFor / 1000} s: the music held; Escape ended it`);
+              `${((musicStartPage - lastBarBefore) / 1000).toFixed(2)} s before it; ${screen}; hidden ${hiddenFor / 1000} s: the music held; ` +
+              `Escape ended it`);
+}
+
+// Firefox: the protocol has no screencast, so the page reads its own canvas at every animation
+// frame (what the browser is about to show; the drawing buffer is kept), shrunk in the page as
+// the stills are shrunk here, with the music's position then. Without a sound server the show
+// plays in silence: the position is the page's clock.
+const canvasReadScript = `(() => {
+  window.__shown = [];
+  const [w, h] = [${Small[0]}, ${Small[1]}];
+  const copy = document.createElement("canvas");
+  let last = "";
+  const look = () => {
+    requestAnimationFrame(look);
+    const source = document.getElementById("canvas");
+    const sound = window.Module && window.Module.demoSound;
+    if (!sound || !source || source.width === 0) return;
+    copy.width = source.width;
+    copy.height = source.height;
+    const context = copy.getContext("2d", { willReadFrequently: true });
+    context.drawImage(source, 0, 0);
+    const rgba = context.getImageData(0, 0, copy.width, copy.height).data;
+    const small = new Array(w * h * 3).fill(0);
+    for (let y = 0; y < h; ++y) for (let x = 0; x < w; ++x) {
+      const x0 = Math.floor(x * copy.width / w), x1 = Math.floor((x + 1) * copy.width / w);
+      const y0 = Math.floor(y * copy.height / h), y1 = Math.floor((y + 1) * copy.height / h);
+      for (let c = 0; c < 3; ++c) {
+        let sum = 0;
+        for (let yy = y0; yy < y1; ++yy) for (let xx = x0; xx < x1; ++xx) sum += rgba[(yy * copy.width + xx) * 4 + c];
+        small[(y * w + x) * 3 + c] = sum / ((x1 - x0) * (y1 - y0));
+      }
+    }
+    const key = small.join(",");
+    if (key === last) return;
+    last = key;
+    window.__shown.push({ page: performance.now(), heard: sound.position(), small });
+  };
+  requestAnimationFrame(look);
+})();`;
+
+async function playByCanvas() {
+  const [stillsFolder, untilText] = rest;
+  const until = Number(untilText);
+  const stills = readdirSync(stillsFolder).filter((f) => /^frame_\d+\.png$/.test(f)).sort()
+    .map((f) => ({ beat: Number(f.slice(6, 12)) / 1000, small: shrink(readPng(readFileSync(`${stillsFolder}/${f}`))) }));
+  if (stills.length < 8) fail(`too few native stills in ${stillsFolder}`);
+  const { tab, log, close } = await open("?size=320x180&small-ibl", { initScript: canvasReadScript, viewport: { width: 320, height: 180 } });
+  await tab.click("#play");
+  const clicked = Date.now();
+  for (;;) {
+    const s = await tab.evaluate(() => ({ failed: document.getElementById("message").textContent,
+                                          heard: (Module.demoHeardFrames || 0) / 44100 }));
+    if (s.failed) fail(`the page says: ${s.failed}\n${log.join("\n")}`);
+    if (s.heard * BeatsPerSecond > until + 1) break;
+    if (Date.now() - clicked > 240000) fail(`the music had not passed beat ${until} 4 minutes after Play\n${log.join("\n")}`);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  const shown = await tab.evaluate(() => window.__shown);
+  await tab.keyboard.press("Escape");
+  await tab.waitForFunction(() => document.getElementById("message").textContent.includes("ended"), { timeout: 20000 })
+    .catch(() => fail("Escape did not end the show within 20 s"));
+  await close();
+  // The page's clock as a line over the page's time, for when the cut was "heard".
+  const playing = shown.filter((f) => f.heard > 0);
+  if (playing.length < 8) fail(`${playing.length} frames were read from the canvas while the show played`);
+  const [a, b] = [playing[0], playing[playing.length - 1]];
+  const cutHeard = a.page + (68 / BeatsPerSecond - a.heard) * (b.page - a.page) / (b.heard - a.heard);
+  const shownBeats = [];
+  let untold = 0;
+  for (const f of playing) {
+    const heardBeat = f.heard * BeatsPerSecond;
+    if (heardBeat < 4.5 || heardBeat > until) continue;
+    const shownBeat = beatShown(Float32Array.from(f.small), stills, heardBeat);
+    if (shownBeat === null) ++untold;
+    else shownBeats.push({ page: f.page, heard: heardBeat, shown: shownBeat });
+  }
+  const screen = judgeScreen(shownBeats, untold, until, cutHeard);
+  console.log(`browser_test (${browserName}): in silence on the page's clock, read from the canvas at each animation frame: ${screen}`);
 }
 
 // [SECTION] No sound -----------------------------------------------------------------------------
@@ -626,7 +716,7 @@ async function noWebgl() {
   console.log(`browser_test (${browserName}): without WebGL: ${said}`);
 }
 
-const modes = { stills, play, silent, address, nowebgl: noWebgl };
+const modes = { stills, play: browserName === "firefox" ? playByCanvas : play, silent, address, nowebgl: noWebgl };
 if (!["chromium", "firefox"].includes(browserName) || !modes[mode]) {
   fail("usage: browser_test.mjs chromium|firefox stills|play|silent|address|nowebgl <page> ...");
 }
