@@ -265,16 +265,16 @@ TEST(SongRender, ACutSilencesWhatCameBeforeItForGood) {
 // amplitude 6 dB less and a silent span (only the filters' tail) far below, each span measured
 // apart from its neighbours.
 TEST(SpanLoudness, EachSpanReadsItsOwnLevel) {
-    constexpr float Rate = 48000.0f;
+    constexpr float SpanRate = 48000.0f;
     constexpr size_t Span = 24000;  // half a second
     music::StereoBuffer tone(4 * Span);
     for (size_t i = 0; i < tone.frames(); ++i) {
         const float amplitude = i < 2 * Span ? 0.5f : i < 3 * Span ? 0.25f : 0.0f;
-        tone.left[i] = tone.right[i] = amplitude * std::sin(2.0f * 3.14159265f * 997.0f * static_cast<float>(i) / Rate);
+        tone.left[i] = tone.right[i] = amplitude * std::sin(2.0f * 3.14159265f * 997.0f * static_cast<float>(i) / SpanRate);
     }
-    const std::vector<double> loudness = music::spanLoudness(tone, Rate, {0, Span, 2 * Span, 3 * Span, 4 * Span});
+    const std::vector<double> loudness = music::spanLoudness(tone, SpanRate, {0, Span, 2 * Span, 3 * Span, 4 * Span});
     ASSERT_EQ(loudness.size(), 4u);
-    EXPECT_NEAR(loudness[1], music::integratedLoudness(tone, Rate, Span, 2 * Span), 0.05);
+    EXPECT_NEAR(loudness[1], music::integratedLoudness(tone, SpanRate, Span, 2 * Span), 0.05);
     EXPECT_NEAR(loudness[0], loudness[1], 0.05) << "the filters settle within the first span";
     EXPECT_NEAR(loudness[1] - loudness[2], 6.02, 0.1);
     EXPECT_LT(loudness[3], loudness[2] - 40.0);

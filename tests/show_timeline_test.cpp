@@ -93,7 +93,9 @@ TEST(ShowTimeline, EachFrameSendsEveryBoundTrackOnceOrOnlyTheDeclaredOnes) {
     std::set<int32_t> bound;
     for (int32_t t = 0; t < show.trackCount; ++t) {
         const int32_t location = show.tracks[t].location;
-        if (location >= 0) EXPECT_TRUE(bound.insert(location).second) << nameOf(t) << ": location " << location << " twice";
+        if (location >= 0) {
+            EXPECT_TRUE(bound.insert(location).second) << nameOf(t) << ": location " << location << " twice";
+        }
     }
     RecordingSink all;
     timeline::evaluate(show, 100156, all);
