@@ -14,7 +14,8 @@
 //       loading bar is on the screen in the last second before the music; frames are shown
 //       at a steady rate; the shown beat is the heard one (median within ¼ beat, 90 % within ½);
 //       the cut at 68 is on the screen within two frames of its sound; a hidden tab holds
-//       picture and music, and they go on together when it is shown; Escape ends the show
+//       picture and music, and they go on together when it is shown; Escape ends the show.
+//       DEMO_PLAY_QUERY=<address query> plays another address instead, with 30 minutes to load.
 //   node browser_test.mjs firefox play <page> <native stills folder> <until beat>
 //       the same in silence (no sound server): the page reads its canvas at every animation
 //       frame, matched to the stills against the page's clock
