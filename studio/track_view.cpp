@@ -390,25 +390,22 @@ bool TrackView::paste() {
     return take(std::move(next), copied.size() == 1 ? "key pasted" : "keys pasted");
 }
 
-bool TrackView::undo() {
-    if (undoTexts.empty()) return refuse("nothing to undo");
-    redoTexts.push_back(edited.text);
-    const std::string text = std::move(undoTexts.back());
-    undoTexts.pop_back();
+// Undo and redo are one move: the newest text of one history replaces the edited text, which goes
+// onto the other.
+bool TrackView::stepHistory(std::vector<std::string>& from, std::vector<std::string>& to, const char* empty,
+                            const char* done) {
+    if (from.empty()) return refuse(empty);
+    to.push_back(edited.text);
+    const std::string text = std::move(from.back());
+    from.pop_back();
     replaceText(text);
-    say("undone");
+    say(done);
     return true;
 }
 
-bool TrackView::redo() {
-    if (redoTexts.empty()) return refuse("nothing to redo");
-    undoTexts.push_back(edited.text);
-    const std::string text = std::move(redoTexts.back());
-    redoTexts.pop_back();
-    replaceText(text);
-    say("redone");
-    return true;
-}
+bool TrackView::undo() { return stepHistory(undoTexts, redoTexts, "nothing to undo", "undone"); }
+
+bool TrackView::redo() { return stepHistory(redoTexts, undoTexts, "nothing to redo", "redone"); }
 
 bool TrackView::dragKey(int32_t col, int32_t from, int32_t to, float value) {
     const std::vector<TrackColumn> cols = columns();

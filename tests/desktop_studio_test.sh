@@ -12,30 +12,11 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb, xdotool)"; exit 1; }
 done
 
-work=$(mktemp -d)
-log="$work/log"
-. "$(dirname "$0")/virtual_display.sh"
-cleanup() { [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; stop_virtual_display; rm -rf "$work"; }
-trap cleanup EXIT
-start_virtual_display 1280x720
-export XDG_CACHE_HOME="$work/cache" SDL_AUDIODRIVER=dummy
-
-mkdir -p "$work/tree/content"
-cp -r "$source_tree/shaders" "$work/tree/"
-cp -r "$source_tree/content/timeline" "$work/tree/content/"
+. "$(dirname "$0")/studio_run.sh"
+studio_display 1280x720
 output="$work/tree/shaders/post/output.frag"
 cp "$output" "$work/output.frag"
 
-fail() { echo "$1"; echo "--- studio output:"; cat "$log"; exit 1; }
-# Waits up to $2 seconds for a line matching $1 in the log.
-wait_for() {
-  for _ in $(seq $(($2 * 10))); do
-    grep -q -- "$1" "$log" && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the studio ended while waiting for '$1'"
-    sleep 0.1
-  done
-  fail "no '$1' after $2 s"
-}
 start() {
   : >"$log"
   "$studio" --windowed --size 256x144 --draft-lighting --start 70b --source "$work/tree" >"$log" 2>&1 &

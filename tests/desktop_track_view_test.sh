@@ -11,30 +11,12 @@ for tool in Xvfb xdotool ffmpeg; do
   command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb, xdotool, ffmpeg)"; exit 1; }
 done
 
-work=$(mktemp -d)
-log="$work/log"
-. "$(dirname "$0")/virtual_display.sh"
-cleanup() { [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; stop_virtual_display; rm -rf "$work"; }
-trap cleanup EXIT
+. "$(dirname "$0")/studio_run.sh"
 size=320x180
-start_virtual_display $size
-export XDG_CACHE_HOME="$work/cache" SDL_AUDIODRIVER=dummy
-
-mkdir -p "$work/tree/content"
-cp -r "$source_tree/shaders" "$work/tree/"
-cp -r "$source_tree/content/timeline" "$work/tree/content/"
+studio_display $size
 timeline="$work/tree/content/timeline/show.timeline"
 cp "$timeline" "$work/original.timeline"
 
-fail() { echo "$1"; echo "--- studio output:"; cat "$log"; exit 1; }
-wait_for() {
-  for _ in $(seq $(($2 * 10))); do
-    grep -q -- "$1" "$log" && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the studio ended while waiting for '$1'"
-    sleep 0.1
-  done
-  fail "no '$1' after $2 s"
-}
 # The mean brightness (0-255) of the picture's right half, which the track view leaves uncovered.
 brightness() {
   ffmpeg -loglevel error -f x11grab -video_size $size -i "$DISPLAY" -frames:v 1 \

@@ -90,13 +90,7 @@ cd "$folder" || exit 1
 start=$(date +%s%N)
 "$WINELOADER" ./demo.exe >"$log" 2>&1 &
 run_pid=$!
-window=""
-for _ in $(seq 600); do
-  window=$(xdotool search --onlyvisible --classname 'demo.exe' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$run_pid" 2>/dev/null || break
-  sleep 0.1
-done
+window=$(wait_for_class_window demo.exe "$run_pid")
 [ -n "$window" ] || { echo "the demo opened no window"; grep -v '^ALSA lib' "$log"; exit 1; }
 echo "window after $(( ($(date +%s%N) - start) / 1000000 )) ms"
 # Loading: the lighting maps are made and the shaders built.

@@ -2,6 +2,7 @@
 #   start_virtual_display <W>x<H>   starts Xvfb with a screen of that size, waits until it takes
 #                                   connections and exports DISPLAY; sets xvfb_pid
 #   stop_virtual_display            ends that Xvfb and waits until it has gone
+#   wait_for_class_window <class> <pid>  prints the first visible window of that class (below)
 # Xvfb picks a free display number itself and reports it once it listens (-displayfd): choosing
 # one by looking for lock files races with a server that is still starting or going away.
 
@@ -30,4 +31,17 @@ stop_virtual_display() {
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=""
+}
+
+# wait_for_class_window <class name> <pid>: prints the first visible window of that class, waiting
+# up to 60 s; prints nothing if the program with that pid ends first or the time is up.
+wait_for_class_window() {
+  local window=""
+  for _ in $(seq 600); do
+    window=$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "$window"
 }

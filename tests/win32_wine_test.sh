@@ -248,13 +248,7 @@ fi
 # a row (the warm-up's frames flash black for a moment between the bar's): the show has started.
 # Some seconds on, the screen is saved and compared with the native stills of the beats it can
 # be showing; then Escape.
-window=""
-for _ in $(seq 600); do
-  window=$(xdotool search --onlyvisible --classname 'demo.exe' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$run_pid" 2>/dev/null || break
-  sleep 0.1
-done
+window=$(wait_for_class_window demo.exe "$run_pid")
 if [ -z "$window" ]; then
   echo "the demo opened no window"; show_log; exit 1
 fi
