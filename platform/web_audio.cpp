@@ -108,9 +108,14 @@ EM_ASYNC_JS(void, web_audio_start, (int waitMilliseconds), {
     document.addEventListener("visibilitychange", sound.onVisibility);
 });
 
-// Seconds heard since the start; negative before it.
+// Seconds heard since the start, negative before it, read for the moment the frame about to be
+// drawn will be on the screen: the frame time's fixed lead (the page's Module.demoFixedLead, ms)
+// makes up for a desktop's display; a browser's frame takes as long as it is measured to take
+// (Module.demoScreenLead, ms; see web_backend.cpp), and the difference is added.
 EM_JS(double, web_audio_heard_seconds, (), {
-    return Module.demoSound ? Module.demoSound.position() : -1;
+    if (!Module.demoSound) return -1;
+    const lead = Module.demoScreenLead !== undefined && Module.demoFixedLead !== undefined ? Module.demoScreenLead - Module.demoFixedLead : 0;
+    return Module.demoSound.position() + lead / 1000;
 });
 
 EM_JS(void, web_audio_stop, (), {

@@ -49,27 +49,40 @@ EM_JS(void, web_show_failure, (const char* sentence), {
 EM_JS(void, web_presented, (), { Module.demoPresents = (Module.demoPresents || 0) + 1; });
 
 // Fences the frame just issued, then waits for animation frames until the previous frame's fence
-// has passed (a lost context or a fence that never signals lets go after two seconds).
+// has passed (a lost context or a fence that never signals lets go after two seconds). How long a
+// frame takes from the moment its time was read until it is drawn is kept, smoothed, as
+// Module.demoScreenLead (ms), for the audio side to read the music's position for when the frame
+// will be seen: the animation frame that finds its fence passed, or, when it had passed before
+// this wait began, the moment the next frame's time was read.
 EM_ASYNC_JS(void, web_wait_for_the_screen, (), {
     const gl = GL.currentContext && GL.currentContext.GLctx;
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
     if (!gl) { await nextFrame(); return; }
     const previous = Module.demoFrameFence;
-    Module.demoFrameFence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+    const readAt = Module.demoFrameReadAt !== undefined ? Module.demoFrameReadAt : performance.now();
+    Module.demoFrameFence = { sync: gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0), readAt };
     gl.flush();
     const begun = performance.now();
     await nextFrame();
-    if (!previous) return;
-    while (gl.getSyncParameter(previous, gl.SYNC_STATUS) !== gl.SIGNALED && !gl.isContextLost() &&
-           performance.now() - begun < 2000) {
-        await nextFrame();
+    if (previous) {
+        let drawnAt = readAt;
+        while (gl.getSyncParameter(previous.sync, gl.SYNC_STATUS) !== gl.SIGNALED && !gl.isContextLost() &&
+               performance.now() - begun < 2000) {
+            await nextFrame();
+            drawnAt = performance.now();
+        }
+        gl.deleteSync(previous.sync);
+        const took = Math.min(Math.max(drawnAt - previous.readAt, 0), 2000);
+        Module.demoScreenLead = Module.demoScreenLead === undefined ? took : 0.9 * Module.demoScreenLead + 0.1 * took;
     }
-    gl.deleteSync(previous);
+    Module.demoFrameReadAt = performance.now();
 });
 EM_JS(void, web_forget_the_fence, (), {
     const gl = GL.currentContext && GL.currentContext.GLctx;
-    if (gl && Module.demoFrameFence) gl.deleteSync(Module.demoFrameFence);
+    if (gl && Module.demoFrameFence) gl.deleteSync(Module.demoFrameFence.sync);
     Module.demoFrameFence = undefined;
+    Module.demoFrameReadAt = undefined;
+    Module.demoScreenLead = undefined;
 });
 EM_JS(void, web_closed, (), {
     if (Module.demoClosed) Module.demoClosed();

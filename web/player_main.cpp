@@ -31,6 +31,10 @@ EM_JS(char*, web_query, (), {
     return stringToNewUTF8(items.map(([key, value]) => key + "=" + value).join("\n"));
 });
 
+// The lead every frame time gets over the music's position (ClockLead), in ms, for the audio
+// side, which reads the position for when a frame will be seen.
+EM_JS(void, web_fixed_lead, (double milliseconds), { Module.demoFixedLead = milliseconds; });
+
 EM_JS(void, web_still_drawn, (int time, const unsigned char* rgba, int width, int height), {
     if (Module.demoStill) Module.demoStill(time, HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
 });
@@ -120,6 +124,7 @@ int main() {
         web_stills_done(error.c_str());
         return error.empty() ? 0 : 1;
     }
+    web_fixed_lead(ClockLead * 60.0 / audio::BeatsPerMinute);
     DemoSettings settings;
     settings.width = q.width;
     settings.height = q.height;

@@ -649,7 +649,8 @@ async function silent() {
       .catch(() => fail("the sentence stayed on the picture once the sound had started"));
     const at = await tab.evaluate(async () => {
       await new Promise((resolve) => setTimeout(resolve, 2500));
-      return { heard: Module.demoHeardFrames / 44100, page: performance.now() };
+      // The music's own position, before the lead a frame time gets for the screen.
+      return { heard: Module.demoSound.position(), page: performance.now() };
     });
     const blocks = (await tab.evaluate(() => window.__heard)).filter((h) => h.page > at.page - 2000);
     const line = heardLine(music, blocks, (h) => h.show);
