@@ -42,7 +42,10 @@ inline std::string postPassText(const PostPassRow& row, const std::vector<std::s
     for (const std::string& define : tableFieldItems(row.defines)) {
         const size_t eq = define.find('=');
         text += "#define " + define.substr(0, eq);
-        if (eq != std::string::npos) text += " " + define.substr(eq + 1);
+        if (eq != std::string::npos) {
+            text += ' ';
+            text += define.substr(eq + 1);
+        }
         text += "\n";
     }
     for (int32_t i = 0; i < row.inputCount(); ++i) {

@@ -180,7 +180,10 @@ struct Edit {
 
 std::string valueWords(const std::vector<float>& value) {
     std::string s;
-    for (float v : value) s += (s.empty() ? "" : " ") + numberText(v);
+    for (float v : value) {
+        if (!s.empty()) s += ' ';
+        s += numberText(v);
+    }
     return s;
 }
 
