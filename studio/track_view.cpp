@@ -440,14 +440,18 @@ bool TrackView::fileChanged(std::string_view text, std::string& why) {
     }
     EditableSource source;
     if (!timeline_source::readEditable(text, edited.fileName, source, why)) return false;
-    // The outside edit joins the history, so undo goes back past it.
+    takeFileText(std::move(source));
+    return true;
+}
+
+// The file's text becomes the edited one; it joins the history, so undo goes back past it.
+void TrackView::takeFileText(EditableSource source) {
     undoTexts.push_back(std::move(edited.text));
     redoTexts.clear();
     edited = std::move(source);
     flat = timeline_source::flatten(edited.source);
     fileText = edited.text;
     outsideText.clear();
-    return true;
 }
 
 void TrackView::keepFile() {
@@ -459,12 +463,7 @@ void TrackView::keepFile() {
         refuse(why + "; fix the file, or save to keep the edits");
         return;
     }
-    undoTexts.push_back(std::move(edited.text));
-    redoTexts.clear();
-    edited = std::move(source);
-    flat = timeline_source::flatten(edited.source);
-    fileText = edited.text;
-    outsideText.clear();
+    takeFileText(std::move(source));
     say("took the file's version; undo brings the edits back");
 }
 

@@ -113,6 +113,7 @@ private:
     bool setComponent(int32_t parameter, int32_t component, int32_t time, float value);
     std::vector<TrackColumn> blockColumns(int32_t& firstRow, int32_t& lastRow) const;
     void replaceText(const std::string& text);
+    void takeFileText(timeline_source::EditableSource source);
     bool stepHistory(std::vector<std::string>& from, std::vector<std::string>& to, const char* empty,
                      const char* done);
 };
